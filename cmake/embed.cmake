@@ -1,0 +1,34 @@
+# Writes a C++ source that holds the given files as byte arrays and a
+# lookup by file name. Run as a script:
+#   cmake -DOUT=file.cpp -DFILES="a;b" -P embed.cmake
+set(arrays "")
+set(entries "")
+set(index 0)
+foreach(path IN LISTS FILES)
+  get_filename_component(name "${path}" NAME)
+  file(READ "${path}" hex HEX)
+  string(LENGTH "${hex}" hexLength)
+  math(EXPR size "${hexLength} / 2")
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
+  string(REGEX REPLACE "(0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,)" "\\1\n" bytes "${bytes}")
+  string(APPEND arrays "const unsigned char file${index}[] = {\n${bytes}0};\n")
+  string(APPEND entries "    {\"${name}\", {reinterpret_cast<const char*>(file${index}), ${size}}},\n")
+  math(EXPR index "${index} + 1")
+endforeach()
+file(WRITE "${OUT}.tmp" "// Generated from the ui/ folder at build time.
+#include \"core/embedded.h\"
+
+namespace {
+${arrays}
+const EmbeddedFile files[] = {
+${entries}};
+}  // namespace
+
+const EmbeddedFile* findEmbedded(std::string_view name) {
+  for (const EmbeddedFile& f : files)
+    if (f.name == name) return &f;
+  return nullptr;
+}
+")
+file(COPY_FILE "${OUT}.tmp" "${OUT}" ONLY_IF_DIFFERENT)
+file(REMOVE "${OUT}.tmp")

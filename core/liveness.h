@@ -1,0 +1,28 @@
+// Keeps the process alive while a page listens on /api/alive, and ends it
+// a few seconds after the last page has gone (or two minutes after start
+// when no page ever came).
+#pragma once
+
+#include <httplib.h>
+
+#include <cstdint>
+
+// Serves one liveness stream: ": hi" at once, ": ping" every 15 s, until
+// the client leaves. Counts the stream while it is open and records when
+// it ended. Runs on the request's own thread.
+void handleAlive(const httplib::Request& req, httplib::Response& res);
+
+// What the watchdog saw at one tick, and whether it ends the process.
+struct WatchdogTick {
+  std::int64_t openStreams;     // streams open now
+  std::int64_t msSinceLastEnd;  // now minus the recorded end, in ms
+  std::int64_t msSinceStart;    // since the watchdog started, in ms
+};
+
+// One tick of the watchdog's rule. `seen` remembers, across ticks, whether
+// any tick found a stream open; once set, only the short grace applies.
+bool watchdogShouldExit(const WatchdogTick& tick, bool& seen);
+
+// Runs for the life of the process on a thread of its own; ends the
+// process with status 0 when the rule says so. Never returns.
+[[noreturn]] void watchdog();

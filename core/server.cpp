@@ -1,0 +1,86 @@
+#include "core/server.h"
+
+#include <thread>
+#include <utility>
+
+#include "core/embedded.h"
+#include "core/guard.h"
+#include "core/liveness.h"
+#include "core/reply.h"
+
+namespace {
+
+// One thread per connection: a liveness or search stream holds its
+// connection for as long as the page is open, so a fixed pool could be
+// exhausted by streams alone.
+class ThreadPerConnection : public httplib::TaskQueue {
+ public:
+  void enqueue(std::function<void()> fn) override { std::thread(std::move(fn)).detach(); }
+  void shutdown() override {}
+};
+
+// Long enough to never end a connection in practice, short enough that the
+// library's millisecond arithmetic stays inside an int.
+constexpr time_t kNoTimeoutSeconds = 20 * 24 * 3600;
+
+void notImplemented(const httplib::Request&, httplib::Response& res) {
+  replyText(res, 501, "not implemented yet");
+}
+
+std::string_view contentTypeFor(std::string_view name) {
+  if (name.ends_with(".html")) return "text/html; charset=utf-8";
+  if (name.ends_with(".png")) return "image/png";
+  return "application/octet-stream";
+}
+
+void serveEmbedded(const httplib::Request& req, httplib::Response& res) {
+  std::string_view name = req.path;
+  if (name == "/") name = "/index.html";
+  const EmbeddedFile* file = name.starts_with('/') ? findEmbedded(name.substr(1)) : nullptr;
+  if (!file) {
+    res.status = 404;
+    return;
+  }
+  res.set_content(file->data.data(), file->data.size(), std::string(contentTypeFor(file->name)).c_str());
+}
+
+// Registers one path for every method the library routes.
+void routeAllMethods(httplib::Server& server, const std::string& path, const httplib::Server::Handler& handler) {
+  server.Get(path, handler);
+  server.Post(path, handler);
+  server.Put(path, handler);
+  server.Patch(path, handler);
+  server.Delete(path, handler);
+  server.Options(path, handler);
+}
+
+}  // namespace
+
+void configureServer(httplib::Server& server) {
+  server.new_task_queue = [] { return new ThreadPerConnection; };
+  server.set_read_timeout(kNoTimeoutSeconds, 0);
+  server.set_write_timeout(kNoTimeoutSeconds, 0);
+  server.set_keep_alive_timeout(kNoTimeoutSeconds);
+  server.set_keep_alive_max_count(std::numeric_limits<size_t>::max());
+}
+
+void registerRoutes(httplib::Server& server, const AppContext& context) {
+  const std::pair<const char*, httplib::Server::Handler> api[] = {
+      {"/api/info", notImplemented},
+      {"/api/ls", notImplemented},
+      {"/api/search", notImplemented},
+      {"/api/stop", notImplemented},
+      {"/api/open", notImplemented},
+      {"/api/export", notImplemented},
+      {"/api/alive", handleAlive},
+      {"/api/file", notImplemented},
+      {"/api/peek", notImplemented},
+      {"/api/news", notImplemented},
+      {"/api/news/read", notImplemented},
+      {"/api/setup/info", notImplemented},
+      {"/api/setup/install", notImplemented},
+      {"/api/setup/launch", notImplemented},
+  };
+  for (const auto& [path, handler] : api) routeAllMethods(server, path, auth(context.apiToken, handler));
+  server.Get("/.*", serveEmbedded);
+}

@@ -1,0 +1,23 @@
+// The loopback HTTP server: its route table, the embedded pages, and the
+// way it serves connections.
+#pragma once
+
+#include <httplib.h>
+
+#include <string>
+
+// Values fixed at start-up and read by request threads without a lock.
+struct AppContext {
+  std::string apiToken;
+  std::string newsURL;
+  bool setupMode = false;
+};
+
+// Serves each connection on a thread of its own, with no read, write or
+// idle time-outs: event streams stay open for hours.
+void configureServer(httplib::Server& server);
+
+// Registers the static pages and the fourteen guarded /api/ routes. Each
+// /api/ path matches only itself, for any method; anything else falls to
+// the embedded files and is 404 when none has that name.
+void registerRoutes(httplib::Server& server, const AppContext& context);

@@ -1,0 +1,10 @@
+#include "desktop/launcher.h"
+
+#include "desktop/shell.h"
+#include "platform/env.h"
+
+std::vector<std::string> browserCandidates() {
+  return windowsBrowserCandidates({getEnv("ProgramFiles(x86)"), getEnv("ProgramFiles"), getEnv("LocalAppData")});
+}
+
+void openInDefaultBrowser(const std::string& url) { shellExec("open", url, ""); }

@@ -1,0 +1,75 @@
+#include "desktop/shell.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <vector>
+
+#include "desktop/display_posix.h"
+#include "platform/env.h"
+#include "platform/paths.h"
+#include "platform/process.h"
+
+extern char** environ;
+
+namespace {
+
+// Runs a program found on PATH and waits for it; its exit status, or -1
+// when it is missing or could not run.
+int runAndWait(const std::string& program, const std::vector<std::string>& args) {
+  const std::string exe = findOnPath(program);
+  if (exe.empty()) return -1;
+  std::vector<char*> argv{const_cast<char*>(exe.c_str())};
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  if (posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return -1;
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+// Shows a dialog through zenity or kdialog; the exit status of the first
+// one that could be run, or -1.
+int dialog(const std::vector<std::string>& zenityArgs, const std::vector<std::string>& kdialogArgs) {
+  if (!hasGraphicalDisplay()) return -1;
+  int status = runAndWait("zenity", zenityArgs);
+  if (status < 0) status = runAndWait("kdialog", kdialogArgs);
+  return status;
+}
+
+}  // namespace
+
+void shellExec(const std::string&, const std::string& file, const std::string&) {
+  const std::string opener = findOnPath("xdg-open");
+  if (!opener.empty()) startProcess(opener, {file});
+}
+
+bool confirmBox(const std::string& caption, const std::string& text) {
+  const int status = dialog({"--question", "--title=" + caption, "--text=" + text, "--no-markup"},
+                            {"--title", caption, "--yesno", text});
+  if (status < 0) std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+  return status == 0;
+}
+
+void messageBox(const std::string& caption, const std::string& text) {
+  const int status = dialog({"--info", "--title=" + caption, "--text=" + text, "--no-markup"},
+                            {"--title", caption, "--msgbox", text});
+  if (status != 0) std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+}
+
+std::string folderPath(int folder) {
+  switch (folder) {
+    case kFolderDesktop: {
+      const std::string home = getEnv("HOME");
+      return home.empty() ? "" : joinPath({home, "Desktop"});
+    }
+    case kFolderPrograms: {
+      const std::string data = localAppDataDir();
+      return data.empty() ? "" : joinPath({data, "applications"});
+    }
+    default:
+      return "";
+  }
+}

@@ -1,0 +1,22 @@
+#include "desktop/shell.h"
+
+#include "desktop/win_api.h"
+
+void shellExec(const std::string& verb, const std::string& file, const std::string& params) {
+  ShellExecuteWEntry()(nullptr, u16(verb).get(), u16(file).get(),
+                       params.empty() ? nullptr : u16(params).get(), nullptr, SW_SHOWNORMAL);
+}
+
+bool confirmBox(const std::string& caption, const std::string& text) {
+  return MessageBoxWEntry()(nullptr, u16(text).get(), u16(caption).get(), MB_YESNO | MB_ICONQUESTION) == IDYES;
+}
+
+void messageBox(const std::string& caption, const std::string& text) {
+  MessageBoxWEntry()(nullptr, u16(text).get(), u16(caption).get(), MB_OK | MB_ICONINFORMATION);
+}
+
+std::string folderPath(int folder) {
+  wchar_t buf[520] = {};
+  SHGetFolderPathWEntry()(nullptr, folder, nullptr, 0, buf);
+  return narrow(std::wstring_view(buf, 520));
+}

@@ -1,0 +1,29 @@
+// Environment, per-user folders and the running executable.
+// On Linux the Windows variable names win when set, so a test or a user can
+// point the program at other folders the same way on both systems.
+#pragma once
+
+#include <optional>
+#include <string>
+
+// The value of an environment variable; empty when unset. Names match
+// without regard to case on Windows, exactly elsewhere.
+std::string getEnv(const std::string& name);
+
+// The user's local application-data folder: LOCALAPPDATA; on Linux else
+// XDG_DATA_HOME, else $HOME/.local/share. Empty when none is known.
+std::string localAppDataDir();
+
+// The user's roaming application-data folder: AppData; on Linux else
+// XDG_CONFIG_HOME, else $HOME/.config. Empty when none is known.
+std::string roamingAppDataDir();
+
+// The system's temporary folder for the current user, without a trailing
+// separator.
+std::string tempDir();
+
+// Full path of the running executable, when the system can tell it.
+std::optional<std::string> executablePath();
+
+// The path with every symbolic link resolved; nullopt when that fails.
+std::optional<std::string> resolveLinks(const std::string& path);

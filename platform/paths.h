@@ -1,0 +1,36 @@
+// Lexical path rules for Windows and POSIX paths held as UTF-8 text.
+// Pure string functions: every style can be checked on any machine.
+#pragma once
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+enum class PathStyle { windows, posix };
+
+#ifdef _WIN32
+inline constexpr PathStyle kNativePathStyle = PathStyle::windows;
+#else
+inline constexpr PathStyle kNativePathStyle = PathStyle::posix;
+#endif
+
+// The separator the style writes ('\\' or '/').
+char pathSeparator(PathStyle style = kNativePathStyle);
+
+// Shortest lexically equal path: forward slashes become the style's
+// separator (Windows), repeated separators collapse, "." elements vanish,
+// ".." removes the element before it (and is dropped at a root), and no
+// trailing separator remains except at a root such as "C:\" or "/".
+// An empty path, or one that cleans to nothing, becomes ".".
+std::string cleanPath(std::string_view path, PathStyle style = kNativePathStyle);
+
+// Puts the separator between the non-empty elements and cleans the result.
+// All elements empty gives the empty text.
+std::string joinPath(std::initializer_list<std::string_view> elements,
+                     PathStyle style = kNativePathStyle);
+
+// Everything but the last element, cleaned ("C:\a\b.exe" -> "C:\a").
+std::string parentPath(std::string_view path, PathStyle style = kNativePathStyle);
+
+// The last element ("C:\a\b.exe" -> "b.exe"); empty for a root.
+std::string baseName(std::string_view path, PathStyle style = kNativePathStyle);

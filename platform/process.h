@@ -1,0 +1,14 @@
+// Starting other programs.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// Starts `exe` with the arguments (not including the program itself),
+// inheriting the environment and working folder, without waiting for it.
+// True when the program was started. On Windows the command line follows
+// the standard quoting rules, so the program reads back these arguments.
+bool startProcess(const std::string& exe, const std::vector<std::string>& args);
+
+// The full path of a program found in the folders of PATH, or empty.
+std::string findOnPath(const std::string& name);

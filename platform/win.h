@@ -1,0 +1,39 @@
+// The only header that includes <windows.h>. Private to the Windows bodies
+// of platform/ and desktop/.
+#pragma once
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef UNICODE
+#define UNICODE
+#endif
+#ifndef _UNICODE
+#define _UNICODE
+#endif
+// Windows 10: the oldest system the program supports; mingw-w64 otherwise
+// hides declarations newer than Windows XP.
+#ifndef _WIN32_WINNT
+#define _WIN32_WINNT 0x0A00
+#endif
+
+#include <windows.h>
+
+#include <string>
+#include <string_view>
+
+#include "platform/utf.h"
+
+// UTF-8 to the wide text a W function takes (lone surrogates kept).
+inline std::wstring widen(std::string_view text) {
+  std::u16string u = utf8ToUtf16(text);
+  return std::wstring(u.begin(), u.end());
+}
+
+// Wide text from Windows back to UTF-8, up to the first NUL.
+inline std::string narrow(std::wstring_view text) {
+  return utf16ToUtf8(std::u16string_view(reinterpret_cast<const char16_t*>(text.data()), text.size()));
+}

@@ -1,0 +1,39 @@
+#include "core/json_writer.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(JsonWriter, MapsListKeysInByteOrder) {
+  EXPECT_EQ(toJson({{"ok", false}, {"error", "x"}}), R"({"error":"x","ok":false})");
+  EXPECT_EQ(toJson({{"b", 1}, {"B", 2}, {"a", {{"z", nullptr}, {"y", true}}}}),
+            R"({"B":2,"a":{"y":true,"z":null},"b":1})");
+}
+
+TEST(JsonWriter, NullListIsNotEmptyList) {
+  EXPECT_EQ(toJson({{"r", nullptr}}), R"({"r":null})");
+  EXPECT_EQ(toJson({{"r", nlohmann::json::array()}}), R"({"r":[]})");
+  EXPECT_EQ(toJson(nlohmann::json::array({1, -2, 3000000000LL})), "[1,-2,3000000000]");
+}
+
+TEST(JsonWriter, StringEscapes) {
+  struct Row {
+    std::string in;
+    std::string out;
+  } rows[] = {
+      {"a&b", R"("a\u0026b")"},
+      {"<script>", R"("\u003cscript\u003e")"},
+      {"say \"hi\"", R"("say \"hi\"")"},
+      {"C:\\dir", R"("C:\\dir")"},
+      {"\n\r\t\b\f", R"("\n\r\t\b\f")"},
+      {std::string("\x01\x1f\0", 3), R"("\u0001\u001f\u0000")"},
+      {"\xE2\x80\xA8\xE2\x80\xA9", R"("\u2028\u2029")"},
+      {"caf\xC3\xA9 \xF0\x9F\x98\x80", "\"caf\xC3\xA9 \xF0\x9F\x98\x80\""},
+      {"bad\xFF", R"("bad\ufffd")"},
+      {"\xED\xA0\x80", R"("\ufffd\ufffd\ufffd")"},  // an encoded surrogate is not UTF-8
+      {"\x7f", "\"\x7f\""},
+  };
+  for (const Row& row : rows) EXPECT_EQ(toJson(row.in), row.out) << row.out;
+}
+
+}  // namespace

@@ -1,0 +1,53 @@
+#include "platform/utf.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(Utf16, RoundTripsValidTextAndLoneSurrogates) {
+  const std::string samples[] = {
+      "plain", "Zürich ß", "日本語", "emoji \xF0\x9F\x98\x80 pair",
+      "lone high \xED\xA0\x80 end",  // U+D800 in three-byte form
+      "lone low \xED\xBF\xBF",       // U+DFFF
+  };
+  for (const std::string& s : samples) EXPECT_EQ(utf16ToUtf8(utf8ToUtf16(s)), s) << s;
+}
+
+TEST(Utf16, EncodesSurrogatesAndPairsAsWindowsDoes) {
+  EXPECT_EQ(utf8ToUtf16("\xF0\x9F\x98\x80"), (std::u16string{0xD83D, 0xDE00}));
+  EXPECT_EQ(utf8ToUtf16("a\xED\xA0\x80"), (std::u16string{u'a', 0xD800}));
+  // An unpaired surrogate read from Windows comes back in three-byte form.
+  EXPECT_EQ(utf16ToUtf8(std::u16string{0xDC00, u'x'}), "\xED\xB0\x80x");
+}
+
+TEST(Utf16, InvalidBytesBecomeReplacementCharacters) {
+  EXPECT_EQ(utf8ToUtf16("a\xFF" "b"), (std::u16string{u'a', 0xFFFD, u'b'}));
+  EXPECT_EQ(utf8ToUtf16("\xC3"), (std::u16string{0xFFFD}));          // truncated
+  EXPECT_EQ(utf8ToUtf16("\xC0\xAF"), (std::u16string{0xFFFD, 0xFFFD}));  // overlong
+}
+
+TEST(Utf16, ReadsUpToTheFirstNul) {
+  EXPECT_EQ(utf16ToUtf8(std::u16string{u'a', 0, u'b'}), "a");
+  EXPECT_FALSE(utf8ToUtf16NoNul(std::string("a\0b", 3)));
+  EXPECT_TRUE(utf8ToUtf16NoNul("ab"));
+}
+
+TEST(CopyU16, AlwaysLeavesTheFieldTerminated) {
+  char16_t field[64];
+  const std::string fits(63, 'x');
+  copyU16(field, 64, fits);
+  EXPECT_EQ(std::u16string(field), std::u16string(63, u'x'));
+
+  copyU16(field, 64, std::string(80, 'y'));
+  EXPECT_EQ(std::u16string(field), std::u16string(63, u'y'));
+
+  // 62 units and then a pair: the cut falls inside the pair.
+  copyU16(field, 64, std::string(62, 'z') + "\xF0\x9F\x98\x80");
+  EXPECT_EQ(field[62], 0xD83D);
+  EXPECT_EQ(field[63], 0);
+
+  copyU16(field, 64, std::string("bad\0text", 8));
+  EXPECT_EQ(field[0], u'z');  // untouched
+}
+
+}  // namespace
