@@ -1,0 +1,87 @@
+// Starts the real Linux binary and talks to it over loopback HTTP.
+import { spawn } from 'node:child_process';
+import { mkdtempSync, readFileSync, existsSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join, dirname } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import http from 'node:http';
+
+const root = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
+export const binary = process.env.SK_BINARY || join(root, 'build', 'linux', 'seekwell');
+export const standInDir = join(dirname(fileURLToPath(import.meta.url)), 'stand-in');
+
+export function scratchDir(prefix = 'sk-api-') {
+  return mkdtempSync(join(tmpdir(), prefix));
+}
+
+// Environment with private per-user folders and no graphical display, so
+// that the program prints its page address instead of opening a browser.
+export function privateEnv(home, extra = {}) {
+  const env = { ...process.env };
+  delete env.DISPLAY;
+  delete env.WAYLAND_DISPLAY;
+  return { ...env, HOME: home, AppData: join(home, 'config'), LOCALAPPDATA: join(home, 'local'), ...extra };
+}
+
+// Starts the program; resolves once its page address is known (printed on
+// standard output, or passed to the stand-in browser when `argsFile` is
+// given). The result's `exited` resolves with the exit code and time.
+export function startApp({ args = ['--portable'], env, argsFile } = {}) {
+  const home = scratchDir();
+  const proc = spawn(binary, args, { env: env || privateEnv(home), stdio: ['ignore', 'pipe', 'inherit'] });
+  const exited = new Promise((resolve) => proc.on('exit', (code) => resolve({ code, at: Date.now() })));
+  const address = new Promise((resolve, reject) => {
+    let out = '';
+    proc.stdout.on('data', (chunk) => {
+      out += chunk;
+      const line = out.split('\n')[0];
+      if (out.includes('\n')) resolve(line);
+    });
+    if (argsFile) {
+      const timer = setInterval(() => {
+        if (!existsSync(argsFile)) return;
+        const first = readFileSync(argsFile, 'utf8').split('\n')[0];
+        if (first.startsWith('--app=')) {
+          clearInterval(timer);
+          resolve(first.slice('--app='.length));
+        }
+      }, 50);
+      exited.then(() => clearInterval(timer));
+    }
+    exited.then(() => reject(new Error('the program ended before it gave its address')));
+  });
+  return address.then((url) => {
+    const u = new URL(url);
+    return { proc, exited, url, base: `${u.protocol}//${u.host}`, token: u.searchParams.get('t'), path: u.pathname };
+  });
+}
+
+// One request with the raw headers and body of the reply.
+export function request(url, { method = 'GET', headers = {} } = {}) {
+  return new Promise((resolve, reject) => {
+    const req = http.request(url, { method, headers }, (res) => {
+      const chunks = [];
+      res.on('data', (c) => chunks.push(c));
+      res.on('end', () => resolve({ status: res.statusCode, headers: res.headers, body: Buffer.concat(chunks) }));
+    });
+    req.on('error', reject);
+    req.end();
+  });
+}
+
+// Opens an event stream; resolves with the response once `until` has
+// arrived in the body. `close()` ends the connection.
+export function openStream(url, until = ': hi\n\n') {
+  return new Promise((resolve, reject) => {
+    const req = http.get(url, (res) => {
+      let text = '';
+      const stream = { res, get text() { return text; }, close: () => req.destroy() };
+      if (res.statusCode !== 200) return resolve(stream);
+      res.on('data', (c) => {
+        text += c;
+        if (text.includes(until)) resolve(stream);
+      });
+    });
+    req.on('error', (e) => (e.code === 'ECONNRESET' ? undefined : reject(e)));
+  });
+}
