@@ -1,6 +1,6 @@
 #include "desktop/com_win.h"
 
-#include "desktop/win_api.h"
+#include "desktop/winapi_win.h"
 
 #include <propidl.h>
 

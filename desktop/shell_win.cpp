@@ -1,6 +1,6 @@
 #include "desktop/shell.h"
 
-#include "desktop/win_api.h"
+#include "desktop/winapi_win.h"
 
 void shellExec(const std::string& verb, const std::string& file, const std::string& params) {
   ShellExecuteWEntry()(nullptr, u16(verb).get(), u16(file).get(),

@@ -9,3 +9,11 @@ char32_t simpleFold(char32_t cp);
 // True when both texts have the same number of code points and each pair
 // folds to the same code point. Invalid bytes compare as U+FFFD.
 bool equalFold(std::string_view a, std::string_view b);
+
+// Appends text lower-cased per code point with the simple lower-case
+// mapping; each byte that does not start a valid UTF-8 sequence becomes
+// U+FFFD. ASCII runs take a fast path.
+void appendLower(std::string& out, std::string_view text);
+
+// The lower-cased copy of text, as appendLower.
+std::string toLower(std::string_view text);

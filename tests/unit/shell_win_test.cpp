@@ -3,7 +3,7 @@
 
 #include "desktop/com_win.h"
 #include "desktop/shell.h"
-#include "desktop/win_api.h"
+#include "desktop/winapi_win.h"
 #include "platform/env.h"
 
 #include <propidl.h>

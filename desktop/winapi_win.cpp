@@ -1,4 +1,4 @@
-#include "desktop/win_api.h"
+#include "desktop/winapi_win.h"
 
 void* resolveWinEntry(const wchar_t* library, const char* name) {
   HMODULE module = LoadLibraryW(library);

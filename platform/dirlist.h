@@ -1,0 +1,59 @@
+// Reading one folder: its entries in ascending byte order of their names,
+// with the facts the walk needs, fetched as cheaply as the system allows.
+// On Windows one enumeration call returns everything; on Linux the listing
+// tells folders, links and files apart and the rest is read per entry only
+// when asked for.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+// What the listing itself says an entry is.
+enum class EntryKind : std::uint8_t {
+  file,     // a regular file
+  dir,      // a real folder (never a link or junction)
+  link,     // a symbolic link, or a reparse point standing for another path
+  other,    // FIFO, device, socket…
+  unknown,  // the listing did not say; entryInfo tells
+};
+
+struct DirEntry {
+  std::string name;
+  EntryKind kind;
+};
+
+struct FileInfo {
+  bool isDir = false;         // a real folder
+  bool isLink = false;        // symbolic link, junction or other name surrogate
+  bool hiddenAttr = false;    // Windows hidden or system attribute (never on Linux)
+  bool isRegular = false;     // a regular file that may be opened and read
+  std::int64_t size = 0;      // bytes
+  std::int64_t modifiedMs = 0;  // Unix milliseconds, rounded down
+  std::int64_t createdMs = 0;   // creation time, or modifiedMs when the system has none
+};
+
+class DirListing {
+ public:
+  ~DirListing();
+  DirListing(const DirListing&) = delete;
+  DirListing& operator=(const DirListing&) = delete;
+
+  // Lists the folder completely. nullptr when it cannot be listed, at the
+  // start or part-way through, and on Linux for pseudo file systems (proc,
+  // sysfs, cgroup…), which are never entered.
+  static std::unique_ptr<DirListing> open(const std::string& folder);
+
+  const std::vector<DirEntry>& entries() const { return entries_; }
+
+  // The information of entries()[index], not following links. False when
+  // it cannot be read (the entry vanished, access denied).
+  bool entryInfo(size_t index, FileInfo& out) const;
+
+ private:
+  DirListing() = default;
+  struct Native;
+  std::vector<DirEntry> entries_;
+  std::unique_ptr<Native> native_;
+};
