@@ -32,3 +32,37 @@ bool equalFold(std::string_view a, std::string_view b) {
   }
   return i == a.size() && j == b.size();
 }
+
+void appendLower(std::string& out, std::string_view text) {
+  const size_t n = text.size();
+  size_t pos = 0;
+  while (pos < n) {
+    // ASCII runs, the bulk of names and file contents, lower-case in place.
+    const size_t runStart = pos;
+    while (pos < n && static_cast<unsigned char>(text[pos]) < 0x80) ++pos;
+    if (pos > runStart) {
+      const size_t base = out.size();
+      out.append(text, runStart, pos - runStart);
+      for (size_t i = base; i < out.size(); ++i) {
+        const char c = out[i];
+        if (c >= 'A' && c <= 'Z') out[i] = static_cast<char>(c + 32);
+      }
+    }
+    if (pos >= n) break;
+    size_t length = 1;
+    const char32_t cp = decodeUtf8(text, pos, length);
+    if (cp == kInvalidCodePoint) {
+      appendUtf8(out, 0xFFFD);
+    } else {
+      appendUtf8(out, static_cast<char32_t>(utf8proc_tolower(static_cast<utf8proc_int32_t>(cp))));
+    }
+    pos += length;
+  }
+}
+
+std::string toLower(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  appendLower(out, text);
+  return out;
+}

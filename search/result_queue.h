@@ -1,0 +1,41 @@
+// The bounded hand-off of hits from the walker threads to the one thread
+// that streams them. Full means the walkers wait: a slow reader holds the
+// walk back instead of letting hits pile up.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <vector>
+
+#include "core/cancel.h"
+#include "search/records.h"
+
+class ResultQueue {
+ public:
+  explicit ResultQueue(size_t capacity) : capacity_(capacity) {}
+
+  // Waits until the hit fits or `cancel` is cancelled; true when queued.
+  // The waiters must be woken by wakeAll() when `cancel` fires.
+  bool push(Result&& hit, const Cancellation& cancel);
+
+  // Wakes every waiting producer so that it looks at its signal again.
+  void wakeAll();
+
+  // No more hits will come; the consumer sees the end once the queue is empty.
+  void close();
+
+  enum class PopStatus { items, timeout, closed };
+  // Moves up to `max` queued hits into `out`, waiting until `deadline` for
+  // the first. `closed` only once everything has been taken.
+  PopStatus popSome(std::vector<Result>& out, size_t max, std::chrono::steady_clock::time_point deadline);
+
+ private:
+  const size_t capacity_;
+  std::mutex mu_;  // guards items_ and closed_
+  std::condition_variable notFull_;
+  std::condition_variable notEmpty_;
+  std::deque<Result> items_;
+  bool closed_ = false;
+};
