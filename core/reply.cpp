@@ -17,7 +17,7 @@ void replyText(httplib::Response& res, int status, std::string_view message) {
   res.set_content(std::move(body), "text/plain; charset=utf-8");
 }
 
-void EventStream::send(std::string_view name, std::string_view json) {
+void EventStream::sendEncoded(std::string_view name, std::string_view json) {
   std::string frame;
   frame.reserve(name.size() + json.size() + 16);
   frame += "event: ";
@@ -29,7 +29,7 @@ void EventStream::send(std::string_view name, std::string_view json) {
 }
 
 void EventStream::send(std::string_view name, const nlohmann::json& value) {
-  send(name, std::string_view(toJson(value)));
+  sendEncoded(name, toJson(value));
 }
 
 void EventStream::comment(std::string_view text) {

@@ -23,9 +23,10 @@ class EventStream {
  public:
   explicit EventStream(httplib::DataSink& sink) : sink_(sink) {}
 
-  // "event: <name>\ndata: <json>\n\n" with the JSON already encoded.
-  void send(std::string_view name, std::string_view json);
+  // "event: <name>\ndata: <json>\n\n".
   void send(std::string_view name, const nlohmann::json& value);
+  // The same with the JSON already encoded (hot paths build it themselves).
+  void sendEncoded(std::string_view name, std::string_view json);
 
   // ": <text>\n\n", ignored by clients; keeps the connection in use.
   void comment(std::string_view text);

@@ -7,6 +7,7 @@
 #include "core/guard.h"
 #include "core/liveness.h"
 #include "core/reply.h"
+#include "search/stream.h"
 
 namespace {
 
@@ -68,8 +69,8 @@ void registerRoutes(httplib::Server& server, const AppContext& context) {
   const std::pair<const char*, httplib::Server::Handler> api[] = {
       {"/api/info", notImplemented},
       {"/api/ls", notImplemented},
-      {"/api/search", notImplemented},
-      {"/api/stop", notImplemented},
+      {"/api/search", handleSearch},
+      {"/api/stop", handleStop},
       {"/api/open", notImplemented},
       {"/api/export", notImplemented},
       {"/api/alive", handleAlive},

@@ -19,6 +19,15 @@ enum class EntryKind : std::uint8_t {
   unknown,  // the listing did not say; entryInfo tells
 };
 
+// True where the listing itself carries every entry's information
+// (Windows); elsewhere entryInfo costs a system call per entry, so callers
+// ask only when they need more than the name and kind.
+#ifdef _WIN32
+inline constexpr bool kListingCarriesInfo = true;
+#else
+inline constexpr bool kListingCarriesInfo = false;
+#endif
+
 struct DirEntry {
   std::string name;
   EntryKind kind;

@@ -8,40 +8,46 @@
 #include <string_view>
 #include <vector>
 
+// Every member of the records below has an initializer, so that a
+// designated initializer may name only some (no missing-initializer warning).
 struct Criteria {
-  std::vector<std::string> Roots;
-  std::string Name;
-  std::string NameMode;
+  std::vector<std::string> Roots{};
+  std::string Name{};
+  std::string NameMode{};
   bool MatchCase = false;
-  std::vector<std::string> Exts;
+  std::vector<std::string> Exts{};
   std::int64_t MinSize = 0;
   std::int64_t MaxSize = 0;
-  std::string DateField;
-  std::string From;
-  std::string To;
+  std::string DateField{};
+  std::string From{};
+  std::string To{};
   bool Hidden = false;
   bool Subfolders = false;
   bool Folders = false;
-  std::string Exclude;
-  std::string Content;
+  std::string Exclude{};
+  std::string Content{};
   bool Duplicates = false;
+
+  friend bool operator==(const Criteria&, const Criteria&) = default;
 };
 
 struct Result {
-  std::string Name;         // "n": the entry's own name
-  std::string Dir;          // "d": the folder as the walk reached it
-  std::int64_t Size = 0;    // "s": bytes; 0 for a folder
+  std::string Name{};         // "n": the entry's own name
+  std::string Dir{};          // "d": the folder as the walk reached it
+  std::int64_t Size = 0;      // "s": bytes; 0 for a folder
   std::int64_t Modified = 0;  // "m": Unix milliseconds, rounded down
   std::int64_t Created = 0;   // "c": Unix milliseconds
-  bool IsDir = false;       // "f": left out when false
-  std::int64_t Group = 0;   // "g": left out when 0
+  bool IsDir = false;         // "f": left out when false
+  std::int64_t Group = 0;     // "g": left out when 0
+
+  friend bool operator==(const Result&, const Result&) = default;
 };
 
 struct Progress {
   std::int64_t Scanned = 0;
   std::int64_t Found = 0;
-  std::string Dir;
-  std::string Phase;
+  std::string Dir{};
+  std::string Phase{};
 };
 
 // Decodes a request strictly: a key of the wrong JSON type (or a fraction
@@ -49,7 +55,8 @@ struct Progress {
 // Missing keys keep their zero values; unknown keys are ignored.
 std::optional<Criteria> decodeCriteria(std::string_view json);
 
-// Appends the JSON forms, fields in declaration order.
+// Append the JSON forms to `out`, fields in declaration order. A list
+// holds list[begin, end), the range cut to the list's size.
 void appendResultJson(std::string& out, const Result& r);
 void appendResultListJson(std::string& out, const std::vector<Result>& list, size_t begin, size_t end);
 void appendProgressJson(std::string& out, const Progress& p);

@@ -1,0 +1,129 @@
+#include "platform/dirlist.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/stat.h>
+#include <sys/vfs.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
+
+namespace {
+
+// Kernel interfaces that look like folders: they hold no user files, and
+// reading the files in them can block, never end or act on the system.
+// Plain tmpfs holds real files and is listed.
+constexpr unsigned long kPseudoFileSystems[] = {
+    PROC_SUPER_MAGIC, SYSFS_MAGIC,        DEVPTS_SUPER_MAGIC, CGROUP_SUPER_MAGIC, CGROUP2_SUPER_MAGIC, DEBUGFS_MAGIC,
+    TRACEFS_MAGIC,    SECURITYFS_MAGIC,   PSTOREFS_MAGIC,     BPF_FS_MAGIC,       BINFMTFS_MAGIC,      SELINUX_MAGIC,
+    SMACK_MAGIC,      AUTOFS_SUPER_MAGIC, NSFS_MAGIC,         EFIVARFS_MAGIC,
+    0x62656570,  // configfs
+    0x65735543,  // fusectl
+    0x19800202,  // mqueue
+};
+
+// devtmpfs reports the tmpfs magic number, so it is told apart by being the
+// file system mounted at /dev. A tmpfs at /dev (as in containers) holds
+// device nodes too and is refused for the same reason; /dev/shm is a mount
+// of its own and stays listable.
+std::optional<dev_t> devicesFileSystem() {
+  struct statfs fs;
+  struct stat st;
+  if (statfs("/dev", &fs) != 0 || static_cast<unsigned long>(fs.f_type) != TMPFS_MAGIC) return std::nullopt;
+  if (stat("/dev", &st) != 0) return std::nullopt;
+  return st.st_dev;
+}
+
+bool isPseudoFileSystem(int fd) {
+  struct statfs fs;
+  if (fstatfs(fd, &fs) != 0) return true;
+  const auto type = static_cast<unsigned long>(fs.f_type);
+  if (std::find(std::begin(kPseudoFileSystems), std::end(kPseudoFileSystems), type) != std::end(kPseudoFileSystems)) {
+    return true;
+  }
+  if (type != TMPFS_MAGIC) return false;
+  static const std::optional<dev_t> devices = devicesFileSystem();
+  struct stat st;
+  return devices && fstat(fd, &st) == 0 && st.st_dev == *devices;
+}
+
+EntryKind kindOf(unsigned char type) {
+  switch (type) {
+    case DT_REG: return EntryKind::file;
+    case DT_DIR: return EntryKind::dir;
+    case DT_LNK: return EntryKind::link;
+    case DT_UNKNOWN: return EntryKind::unknown;
+    default: return EntryKind::other;
+  }
+}
+
+// Milliseconds rounded down: tv_nsec is never negative, so before 1970 the
+// whole seconds are already below the instant and the sum stays a floor.
+std::int64_t toMs(const struct statx_timestamp& t) {
+  return static_cast<std::int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+// One large buffer per thread: a folder of thousands of entries then takes
+// a handful of system calls, with no allocation per folder.
+constexpr std::size_t kListBufferSize = 64 * 1024;
+
+}  // namespace
+
+// The folder stays open so that entryInfo asks about names relative to it:
+// no path is built per entry, and a folder renamed meanwhile still answers.
+struct DirListing::Native {
+  explicit Native(int f) : fd(f) {}
+  ~Native() { close(fd); }
+  Native(const Native&) = delete;
+  Native& operator=(const Native&) = delete;
+  const int fd;
+};
+
+DirListing::~DirListing() = default;
+
+std::unique_ptr<DirListing> DirListing::open(const std::string& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  auto native = std::make_unique<Native>(fd);
+  if (isPseudoFileSystem(fd)) return nullptr;
+
+  std::unique_ptr<DirListing> listing(new DirListing());
+  thread_local const std::unique_ptr<char[]> buffer(new char[kListBufferSize]);
+  while (true) {
+    const ssize_t n = getdents64(fd, buffer.get(), kListBufferSize);
+    if (n < 0) return nullptr;
+    if (n == 0) break;
+    for (ssize_t pos = 0; pos < n;) {
+      const auto* d = reinterpret_cast<const struct dirent64*>(buffer.get() + pos);
+      pos += d->d_reclen;
+      const char* name = d->d_name;
+      if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
+      listing->entries_.push_back({name, kindOf(d->d_type)});
+    }
+  }
+  std::sort(listing->entries_.begin(), listing->entries_.end(),
+            [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
+  listing->native_ = std::move(native);
+  return listing;
+}
+
+bool DirListing::entryInfo(size_t index, FileInfo& out) const {
+  if (index >= entries_.size()) return false;
+  struct statx st;
+  // AT_NO_AUTOMOUNT: asking about an automount point must not mount it.
+  if (statx(native_->fd, entries_[index].name.c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
+            STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_MTIME | STATX_BTIME, &st) != 0) {
+    return false;
+  }
+  out.isDir = S_ISDIR(st.stx_mode);
+  out.isLink = S_ISLNK(st.stx_mode);
+  out.isRegular = S_ISREG(st.stx_mode);
+  out.hiddenAttr = false;
+  out.size = static_cast<std::int64_t>(st.stx_size);
+  out.modifiedMs = toMs(st.stx_mtime);
+  out.createdMs = (st.stx_mask & STATX_BTIME) ? toMs(st.stx_btime) : out.modifiedMs;
+  return true;
+}

@@ -1,0 +1,119 @@
+#include "platform/dirlist.h"
+
+#include <algorithm>
+
+#include "platform/win.h"
+
+namespace {
+
+// FILETIME counts 100 ns from 1601-01-01; this many lie before 1970-01-01.
+constexpr std::uint64_t kUnixEpochTicks = 116444736000000000ULL;
+constexpr std::uint64_t kTicksPerMs = 10000;
+
+std::int64_t toUnixMs(const FILETIME& t) {
+  const std::uint64_t ticks = (static_cast<std::uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
+  if (ticks >= kUnixEpochTicks) return static_cast<std::int64_t>((ticks - kUnixEpochTicks) / kTicksPerMs);
+  // Before 1970 rounding down moves away from zero.
+  return -static_cast<std::int64_t>((kUnixEpochTicks - ticks + kTicksPerMs - 1) / kTicksPerMs);
+}
+
+// Closes the search handle on every way out of open().
+class FindHandle {
+ public:
+  explicit FindHandle(HANDLE h) : h_(h) {}
+  ~FindHandle() {
+    if (h_ != INVALID_HANDLE_VALUE) FindClose(h_);
+  }
+  FindHandle(const FindHandle&) = delete;
+  FindHandle& operator=(const FindHandle&) = delete;
+  HANDLE get() const { return h_; }
+
+ private:
+  HANDLE h_;
+};
+
+bool isDotOrDotDot(const wchar_t* name) {
+  return name[0] == L'.' && (name[1] == L'\0' || (name[1] == L'.' && name[2] == L'\0'));
+}
+
+struct Found {
+  DirEntry entry;
+  FileInfo info;
+};
+
+Found describe(const WIN32_FIND_DATAW& data) {
+  Found f;
+  f.entry.name = narrow(data.cFileName);
+  const DWORD attrs = data.dwFileAttributes;
+  // dwReserved0 holds the reparse tag only for reparse points. A name
+  // surrogate (symbolic link, junction, mount point) stands for another
+  // path and is never a folder to enter; other reparse points (cloud
+  // placeholders, deduplicated files) are what their attributes say. Tag 0
+  // is never a real tag: Wine reports its Unix symbolic links that way, and
+  // an entry that cannot be judged is safer not followed.
+  const DWORD tag = data.dwReserved0;
+  f.info.isLink = (attrs & FILE_ATTRIBUTE_REPARSE_POINT) && (tag == 0 || IsReparseTagNameSurrogate(tag));
+  f.info.isDir = !f.info.isLink && (attrs & FILE_ATTRIBUTE_DIRECTORY);
+  f.info.isRegular = !f.info.isLink && !f.info.isDir;
+  f.info.hiddenAttr = attrs & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+  f.info.size = static_cast<std::int64_t>((static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow);
+  f.info.modifiedMs = toUnixMs(data.ftLastWriteTime);
+  // A file system that keeps no creation time (some network shares)
+  // reports zero, which would read as 1601.
+  const FILETIME& created = data.ftCreationTime;
+  f.info.createdMs = (created.dwHighDateTime | created.dwLowDateTime) ? toUnixMs(created) : f.info.modifiedMs;
+  f.entry.kind = f.info.isLink ? EntryKind::link : f.info.isDir ? EntryKind::dir : EntryKind::file;
+  return f;
+}
+
+}  // namespace
+
+// Everything entryInfo answers was delivered by the enumeration itself.
+struct DirListing::Native {
+  std::vector<FileInfo> infos;  // parallel to entries_
+};
+
+DirListing::~DirListing() = default;
+
+std::unique_ptr<DirListing> DirListing::open(const std::string& folder) {
+  std::wstring pattern = widen(folder);
+  // A drive root such as C:\ already ends with its separator.
+  if (pattern.empty() || (pattern.back() != L'\\' && pattern.back() != L'/')) pattern += L'\\';
+  pattern += L'*';
+
+  WIN32_FIND_DATAW data;
+  // Basic information leaves out the 8.3 short name, which nothing here
+  // needs and costs a lookup per entry; large fetches take fewer calls.
+  const FindHandle find(FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr,
+                                         FIND_FIRST_EX_LARGE_FETCH));
+  std::vector<Found> found;
+  if (find.get() == INVALID_HANDLE_VALUE) {
+    // A drive root has no "." entry, so an empty one answers "no file"
+    // instead of listing nothing.
+    if (GetLastError() != ERROR_FILE_NOT_FOUND) return nullptr;
+    const DWORD attrs = GetFileAttributesW(widen(folder).c_str());
+    if (attrs == INVALID_FILE_ATTRIBUTES || !(attrs & FILE_ATTRIBUTE_DIRECTORY)) return nullptr;
+  } else {
+    do {
+      if (!isDotOrDotDot(data.cFileName)) found.push_back(describe(data));
+    } while (FindNextFileW(find.get(), &data));
+    if (GetLastError() != ERROR_NO_MORE_FILES) return nullptr;
+  }
+
+  std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) { return a.entry.name < b.entry.name; });
+  std::unique_ptr<DirListing> listing(new DirListing());
+  listing->native_ = std::make_unique<Native>();
+  listing->entries_.reserve(found.size());
+  listing->native_->infos.reserve(found.size());
+  for (Found& f : found) {
+    listing->entries_.push_back(std::move(f.entry));
+    listing->native_->infos.push_back(f.info);
+  }
+  return listing;
+}
+
+bool DirListing::entryInfo(size_t index, FileInfo& out) const {
+  if (index >= entries_.size()) return false;
+  out = native_->infos[index];
+  return true;
+}

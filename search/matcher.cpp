@@ -1,0 +1,359 @@
+#include "search/matcher.h"
+
+#include <re2/re2.h>
+
+#include <algorithm>
+#include <ctime>
+#include <functional>
+
+#include "platform/unicode.h"
+#include "platform/utf.h"
+
+namespace {
+
+constexpr size_t npos = std::string_view::npos;
+constexpr std::int64_t kDayMs = 24 * 60 * 60 * 1000;
+
+// Unicode white space: the ASCII controls, NEL, no-break space and the
+// space separators, lines and paragraphs.
+bool isSpace(char32_t cp) {
+  switch (cp) {
+    case '\t':
+    case '\n':
+    case '\v':
+    case '\f':
+    case '\r':
+    case ' ':
+    case 0x85:
+    case 0xA0:
+    case 0x1680:
+    case 0x2028:
+    case 0x2029:
+    case 0x202F:
+    case 0x205F:
+    case 0x3000: return true;
+    default: return cp >= 0x2000 && cp <= 0x200A;
+  }
+}
+
+// Calls visit(word) for each run of code points that are not white space;
+// an invalid byte belongs to a word.
+template <typename Visit>
+void forEachWord(std::string_view text, Visit visit) {
+  size_t start = npos;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t length = 1;
+    const char32_t cp = decodeUtf8(text, pos, length);
+    const bool space = cp != kInvalidCodePoint && isSpace(cp);
+    if (space && start != npos) {
+      visit(text.substr(start, pos - start));
+      start = npos;
+    } else if (!space && start == npos) {
+      start = pos;
+    }
+    pos += length;
+  }
+  if (start != npos) visit(text.substr(start));
+}
+
+std::string_view trimSpace(std::string_view text) {
+  size_t first = npos;
+  size_t last = 0;
+  forEachWord(text, [&](std::string_view word) {
+    const size_t at = static_cast<size_t>(word.data() - text.data());
+    if (first == npos) first = at;
+    last = at + word.size();
+  });
+  return first == npos ? std::string_view{} : text.substr(first, last - first);
+}
+
+// The view lasts until the next call on the same thread: the tests run
+// per directory entry on every walker thread and must not allocate each time.
+std::string_view lowered(std::string_view text) {
+  thread_local std::string buffer;
+  buffer.clear();
+  appendLower(buffer, text);
+  return buffer;
+}
+
+// RE2 matches nothing at a byte that is not UTF-8, so even "*" would miss
+// a legacy-encoded Linux name or a Windows name holding an unpaired
+// surrogate. Each such byte is matched as U+FFFD instead, as lower-casing
+// treats it. Same lifetime as lowered().
+std::string_view asValidUtf8(std::string_view text) {
+  size_t pos = 0;
+  size_t length = 1;
+  while (pos < text.size()) {
+    if (static_cast<unsigned char>(text[pos]) < 0x80) {
+      ++pos;
+    } else if (decodeUtf8(text, pos, length) != kInvalidCodePoint) {
+      pos += length;
+    } else {
+      break;
+    }
+  }
+  if (pos == text.size()) return text;
+  thread_local std::string buffer;
+  buffer.assign(text, 0, pos);
+  while (pos < text.size()) {
+    if (decodeUtf8(text, pos, length) == kInvalidCodePoint) {
+      appendUtf8(buffer, 0xFFFD);
+    } else {
+      buffer.append(text, pos, length);
+    }
+    pos += length;
+  }
+  return buffer;
+}
+
+// The last extension, dot included; empty when a separator or the start
+// comes before any dot. Byte-wise is safe: UTF-8 continuation bytes are
+// never '.', '/' or '\\'.
+std::string_view lastExtension(std::string_view name) {
+  for (size_t i = name.size(); i-- > 0;) {
+    const char c = name[i];
+    if (c == '.') return name.substr(i);
+    if (c == '/' || c == '\\') break;
+  }
+  return {};
+}
+
+// Each character stands for itself except "*" and "?"; a byte that is not
+// UTF-8 becomes U+FFFD, as asValidUtf8 makes it in candidate names, so the
+// pattern always compiles and still matches the name it came from.
+std::string wildcardPattern(std::string_view glob, bool matchCase) {
+  std::string p = matchCase ? "^" : "(?i)^";
+  size_t pos = 0;
+  while (pos < glob.size()) {
+    const auto c = static_cast<unsigned char>(glob[pos]);
+    if (c >= 0x80) {
+      size_t length = 1;
+      if (decodeUtf8(glob, pos, length) == kInvalidCodePoint) {
+        appendUtf8(p, 0xFFFD);
+      } else {
+        p.append(glob, pos, length);
+      }
+      pos += length;
+      continue;
+    }
+    ++pos;
+    if (c == '*') {
+      p += ".*";
+    } else if (c == '?') {
+      p += '.';
+    } else if (c == '\0') {
+      p += "\\x00";
+    } else {
+      const bool word =
+          (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+      if (!word) p += '\\';
+      p += static_cast<char>(c);
+    }
+  }
+  p += '$';
+  return p;
+}
+
+// The page shows these texts to the user, in the wording users of other
+// RE2-syntax tools already know.
+std::string_view errorReason(RE2::ErrorCode code) {
+  switch (code) {
+    case RE2::ErrorBadEscape: return "invalid escape sequence";
+    case RE2::ErrorBadCharClass: return "invalid character class";
+    case RE2::ErrorBadCharRange: return "invalid character class range";
+    case RE2::ErrorMissingBracket: return "missing closing ]";
+    case RE2::ErrorMissingParen: return "missing closing )";
+    case RE2::ErrorUnexpectedParen: return "unexpected )";
+    case RE2::ErrorTrailingBackslash: return "trailing backslash at end of expression";
+    case RE2::ErrorRepeatArgument: return "missing argument to repetition operator";
+    case RE2::ErrorRepeatSize: return "invalid repeat count";
+    case RE2::ErrorRepeatOp: return "invalid nested repetition operator";
+    case RE2::ErrorBadPerlOp: return "invalid or unsupported Perl syntax";
+    case RE2::ErrorBadUTF8: return "invalid UTF-8";
+    case RE2::ErrorBadNamedCapture: return "invalid named capture";
+    case RE2::ErrorPatternTooLarge: return "expression too large";
+    case RE2::NoError:
+    case RE2::ErrorInternal: break;
+  }
+  return "regexp/syntax: internal error";
+}
+
+// The compiled pattern, or the error text when it does not compile.
+std::optional<std::string> compilePattern(const std::string& pattern, std::shared_ptr<const re2::RE2>& out) {
+  RE2::Options options;
+  options.set_log_errors(false);
+  auto re = std::make_shared<const re2::RE2>(pattern, options);
+  if (re->ok()) {
+    out = std::move(re);
+    return std::nullopt;
+  }
+  std::string_view part = re->error_arg();
+  // RE2 names no fragment for these two; the whole expression is at fault.
+  if (part.empty() &&
+      (re->error_code() == RE2::ErrorBadUTF8 || re->error_code() == RE2::ErrorPatternTooLarge)) {
+    part = pattern;
+  }
+  std::string error = "error parsing regexp: ";
+  error += errorReason(re->error_code());
+  error += ": `";
+  error += part;
+  error += '`';
+  return error;
+}
+
+// Days from 1970-01-01 to a date of the proleptic Gregorian calendar.
+std::int64_t daysFromCivil(int y, int m, int d) {
+  if (m <= 2) --y;
+  const int era = (y >= 0 ? y : y - 399) / 400;
+  const int yearOfEra = y - era * 400;
+  const int dayOfYear = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
+  const int dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+  return std::int64_t{era} * 146097 + dayOfEra - 719468;
+}
+
+std::optional<std::int64_t> mktimeMidnight(int y, int m, int d) {
+  std::tm tm{};
+  tm.tm_year = y - 1900;
+  tm.tm_mon = m - 1;
+  tm.tm_mday = d;
+  tm.tm_isdst = -1;
+  const std::time_t t = std::mktime(&tm);
+  if (t == static_cast<std::time_t>(-1)) return std::nullopt;
+  return static_cast<std::int64_t>(t);
+}
+
+// Local midnight of a valid date in Unix seconds. The Windows C runtime's
+// mktime covers only 1970 to 3000; beyond that the zone's offset on the
+// nearest day it covers stands in, so a far date still bounds the search.
+std::int64_t localMidnight(int y, int m, int d) {
+  if (const auto t = mktimeMidnight(y, m, d)) return *t;
+  const bool early = y < 1970;
+  const int refY = early ? 1970 : 3000, refM = early ? 1 : 12, refD = early ? 2 : 30;
+  const auto ref = mktimeMidnight(refY, refM, refD);
+  const std::int64_t eastOffset = ref ? daysFromCivil(refY, refM, refD) * 86400 - *ref : 0;
+  return daysFromCivil(y, m, d) * 86400 - eastOffset;
+}
+
+int parseDigits(std::string_view text) {
+  int n = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return -1;
+    n = n * 10 + (c - '0');
+  }
+  return n;
+}
+
+// Checked before mktime, which would quietly turn 2024-02-30 into March 1.
+std::optional<std::int64_t> localMidnightMs(std::string_view date) {
+  if (date.size() != 10 || date[4] != '-' || date[7] != '-') return std::nullopt;
+  const int y = parseDigits(date.substr(0, 4));
+  const int m = parseDigits(date.substr(5, 2));
+  const int d = parseDigits(date.substr(8, 2));
+  if (y < 0 || m < 1 || m > 12 || d < 1) return std::nullopt;
+  static constexpr int kMonthDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+  if (d > kMonthDays[m - 1] + (m == 2 && leap ? 1 : 0)) return std::nullopt;
+  return localMidnight(y, m, d) * 1000;
+}
+
+}  // namespace
+
+MatcherOrError newMatcher(const Criteria& c) {
+  Matcher m;
+  m.matchCase_ = c.MatchCase;
+  m.folders_ = c.Folders;
+  m.useCreated_ = c.DateField == "created";
+  m.minSize_ = c.MinSize;
+  m.maxSize_ = c.MaxSize;
+
+  const std::string_view trimmed = trimSpace(c.Name);
+  m.name_ = c.MatchCase ? std::string(trimmed) : toLower(trimmed);
+  if (!m.name_.empty()) {
+    if (c.NameMode == "regex" || c.NameMode == "wildcard") {
+      // A regex is the user's own text, spaces and case included.
+      const std::string pattern = c.NameMode == "wildcard" ? wildcardPattern(trimmed, c.MatchCase)
+                                  : c.MatchCase            ? c.Name
+                                                           : "(?i)" + c.Name;
+      if (auto error = compilePattern(pattern, m.re_)) return {std::nullopt, std::move(*error)};
+    } else if (c.NameMode == "starts") {
+      m.mode_ = Matcher::Mode::starts;
+    } else if (c.NameMode == "exact") {
+      m.mode_ = Matcher::Mode::exact;
+    } else {
+      forEachWord(m.name_, [&](std::string_view word) { m.words_.emplace_back(word); });
+    }
+  }
+
+  for (const std::string& raw : c.Exts) {
+    std::string_view ext = trimSpace(raw);
+    if (ext.starts_with('.')) ext.remove_prefix(1);
+    ext = trimSpace(ext);
+    if (!ext.empty()) m.exts_.push_back(toLower(ext));
+  }
+  std::sort(m.exts_.begin(), m.exts_.end());
+  m.exts_.erase(std::unique(m.exts_.begin(), m.exts_.end()), m.exts_.end());
+
+  m.fromMs_ = localMidnightMs(c.From);
+  if (const auto to = localMidnightMs(c.To)) m.toMs_ = *to + kDayMs;
+
+  // The needle keeps its white space: it is part of the text to find.
+  if (!c.Content.empty()) m.content_ = toLower(c.Content);
+
+  std::string_view rest = c.Exclude;
+  for (;;) {
+    const size_t comma = rest.find(',');
+    const std::string_view piece = trimSpace(rest.substr(0, comma));
+    if (!piece.empty()) m.excl_.push_back(toLower(piece));
+    if (comma == npos) break;
+    rest.remove_prefix(comma + 1);
+  }
+
+  return {std::optional<Matcher>(std::move(m)), {}};
+}
+
+bool Matcher::matchName(std::string_view name) const {
+  if (name_.empty()) return true;
+  // Case is the pattern's own "(?i)" flag, never a lower-cased candidate.
+  if (re_) return RE2::PartialMatch(asValidUtf8(name), *re_);
+  const std::string_view candidate = matchCase_ ? name : lowered(name);
+  switch (mode_) {
+    case Mode::starts: return candidate.starts_with(name_);
+    case Mode::exact: {
+      if (candidate == name_) return true;
+      const std::string_view ext = lastExtension(candidate);
+      return !ext.empty() && candidate.substr(0, candidate.size() - ext.size()) == name_;
+    }
+    case Mode::contains: break;
+  }
+  return std::all_of(words_.begin(), words_.end(),
+                     [&](const std::string& word) { return candidate.find(word) != npos; });
+}
+
+bool Matcher::excluded(std::string_view fullPath) const {
+  if (excl_.empty()) return false;
+  const std::string_view path = lowered(fullPath);
+  return std::any_of(excl_.begin(), excl_.end(),
+                     [&](const std::string& fragment) { return path.find(fragment) != npos; });
+}
+
+bool Matcher::metaMatch(std::string_view name, const FileInfo& info) const {
+  if (!matchName(name)) return false;
+  if (info.isDir) {
+    // A folder has no type or size, so a request for either, or for
+    // content, can only be answered by files.
+    if (!folders_ || !exts_.empty() || minSize_ > 0 || !content_.empty()) return false;
+  } else {
+    if (!exts_.empty()) {
+      std::string_view ext = lastExtension(name);
+      if (ext.empty()) return false;
+      ext.remove_prefix(1);
+      if (!std::binary_search(exts_.begin(), exts_.end(), lowered(ext), std::less<>())) return false;
+    }
+    if (minSize_ > 0 && info.size < minSize_) return false;
+    if (maxSize_ > 0 && info.size > maxSize_) return false;
+  }
+  if (!fromMs_ && !toMs_) return true;
+  const std::int64_t t = useCreated_ ? info.createdMs : info.modifiedMs;
+  return (!fromMs_ || t >= *fromMs_) && (!toMs_ || t < *toMs_);
+}

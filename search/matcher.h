@@ -1,0 +1,73 @@
+// A search request compiled once into the tests the walk puts to every
+// folder entry: name, exclusion, and type, size and date.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/dirlist.h"
+#include "search/records.h"
+
+namespace re2 {
+class RE2;
+}
+
+struct MatcherOrError;
+
+// Read-only once built: the walker threads share one without locking.
+// Candidate text is lower-cased into a per-thread buffer, so no test
+// allocates once a thread has warmed up.
+class Matcher {
+ public:
+  // True when the entry's own name (never a path) matches the name and
+  // mode of the request; an empty or blank name matches everything.
+  bool matchName(std::string_view name) const;
+
+  // True when the entry's full path contains one of the exclusion
+  // fragments, ignoring case.
+  bool excluded(std::string_view fullPath) const;
+
+  // matchName, then the folder rule or the extension and size bounds of a
+  // file, then the date bounds against the chosen time in `info`.
+  bool metaMatch(std::string_view name, const FileInfo& info) const;
+
+  // The lower-cased text a file must contain; empty when none is asked for.
+  const std::string& content() const { return content_; }
+
+ private:
+  enum class Mode : std::uint8_t { contains, starts, exact };
+
+  friend MatcherOrError newMatcher(const Criteria& criteria);
+  Matcher() = default;
+
+  Mode mode_ = Mode::contains;
+  bool matchCase_ = false;
+  bool folders_ = false;
+  bool useCreated_ = false;
+  std::int64_t minSize_ = 0;
+  std::int64_t maxSize_ = 0;
+  std::string name_;                    // trimmed, lower-cased unless matchCase_
+  std::vector<std::string> words_;      // name_ split at white space, for contains
+  std::shared_ptr<const re2::RE2> re_;  // regex and wildcard modes; overrides mode_
+  std::vector<std::string> exts_;       // sorted, unique, lower case, no dot
+  std::optional<std::int64_t> fromMs_;  // inclusive
+  std::optional<std::int64_t> toMs_;    // exclusive
+  std::string content_;
+  std::vector<std::string> excl_;
+};
+
+struct MatcherOrError {
+  std::optional<Matcher> matcher;
+  std::string error;  // set when matcher is empty
+};
+
+// Prepares everything that depends only on the request. Fails when the
+// name's pattern does not compile: a syntax fault in mode "regex" (a blank
+// name compiles nothing), or in either pattern mode a pattern too large for
+// the engine. The error reads "error parsing regexp: <reason>: `<part>`",
+// the offending part including the "(?i)" prefix added when case is ignored.
+MatcherOrError newMatcher(const Criteria& criteria);

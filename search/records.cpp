@@ -1,0 +1,135 @@
+#include "search/records.h"
+
+#include <algorithm>
+#include <charconv>
+#include <limits>
+#include <nlohmann/json.hpp>
+
+#include "core/json_writer.h"
+#include "platform/paths.h"
+
+namespace {
+
+using Json = nlohmann::json;
+
+// JSON null counts as a wrong type everywhere: the page never sends it, so
+// a null means a request built by something else, which is refused whole.
+bool readValue(const Json& value, std::string& field) {
+  if (!value.is_string()) return false;
+  field = value.get_ref<const std::string&>();
+  return true;
+}
+
+bool readValue(const Json& value, bool& field) {
+  if (!value.is_boolean()) return false;
+  field = value.get<bool>();
+  return true;
+}
+
+// The reader keeps written fractions and exponents as floating-point
+// values even when they are whole ("1.0", "1e3"); the page only ever sends
+// integer literals, so any float is refused rather than silently cut.
+bool readValue(const Json& value, std::int64_t& field) {
+  if (value.is_number_unsigned()) {
+    const auto n = value.get<std::uint64_t>();
+    if (n > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return false;
+    field = static_cast<std::int64_t>(n);
+    return true;
+  }
+  if (!value.is_number_integer()) return false;
+  field = value.get<std::int64_t>();
+  return true;
+}
+
+bool readValue(const Json& value, std::vector<std::string>& field) {
+  if (!value.is_array()) return false;
+  std::vector<std::string> items;
+  items.reserve(value.size());
+  for (const Json& item : value) {
+    if (!item.is_string()) return false;
+    items.push_back(item.get_ref<const std::string&>());
+  }
+  field = std::move(items);
+  return true;
+}
+
+template <typename T>
+bool readField(const Json& object, const char* key, T& field) {
+  const auto it = object.find(key);
+  return it == object.end() || readValue(*it, field);
+}
+
+void appendInt(std::string& out, std::int64_t n) {
+  char buf[24];
+  const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, n);
+  out.append(buf, end);
+}
+
+}  // namespace
+
+std::optional<Criteria> decodeCriteria(std::string_view json) {
+  const Json doc = Json::parse(json.begin(), json.end(), nullptr, /*allow_exceptions=*/false);
+  if (!doc.is_object()) return std::nullopt;
+  Criteria c;
+  const bool ok = readField(doc, "roots", c.Roots) && readField(doc, "name", c.Name) &&
+                  readField(doc, "nameMode", c.NameMode) && readField(doc, "matchCase", c.MatchCase) &&
+                  readField(doc, "exts", c.Exts) && readField(doc, "minSize", c.MinSize) &&
+                  readField(doc, "maxSize", c.MaxSize) && readField(doc, "dateField", c.DateField) &&
+                  readField(doc, "from", c.From) && readField(doc, "to", c.To) &&
+                  readField(doc, "hidden", c.Hidden) && readField(doc, "subfolders", c.Subfolders) &&
+                  readField(doc, "folders", c.Folders) && readField(doc, "exclude", c.Exclude) &&
+                  readField(doc, "content", c.Content) && readField(doc, "duplicates", c.Duplicates);
+  if (!ok) return std::nullopt;
+  return c;
+}
+
+void appendResultJson(std::string& out, const Result& r) {
+  out += R"({"n":)";
+  appendJsonString(out, r.Name);
+  out += R"(,"d":)";
+  appendJsonString(out, r.Dir);
+  out += R"(,"s":)";
+  appendInt(out, r.Size);
+  out += R"(,"m":)";
+  appendInt(out, r.Modified);
+  out += R"(,"c":)";
+  appendInt(out, r.Created);
+  if (r.IsDir) out += R"(,"f":true)";
+  if (r.Group != 0) {
+    out += R"(,"g":)";
+    appendInt(out, r.Group);
+  }
+  out += '}';
+}
+
+void appendResultListJson(std::string& out, const std::vector<Result>& list, size_t begin, size_t end) {
+  end = std::min(end, list.size());
+  out += '[';
+  for (size_t i = begin; i < end; ++i) {
+    if (i != begin) out += ',';
+    appendResultJson(out, list[i]);
+  }
+  out += ']';
+}
+
+void appendProgressJson(std::string& out, const Progress& p) {
+  out += R"({"scanned":)";
+  appendInt(out, p.Scanned);
+  out += R"(,"found":)";
+  appendInt(out, p.Found);
+  out += R"(,"dir":)";
+  appendJsonString(out, p.Dir);
+  out += R"(,"phase":)";
+  appendJsonString(out, p.Phase);
+  out += '}';
+}
+
+std::string resultPath(const Result& r) {
+  const char sep = pathSeparator();
+  std::string path;
+  path.reserve(r.Dir.size() + 1 + r.Name.size());
+  path += r.Dir;
+  if (r.Dir.empty() || r.Dir.back() != sep) path += sep;
+  path += r.Name;
+  return path;
+}

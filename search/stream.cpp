@@ -1,0 +1,195 @@
+#include "search/stream.h"
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include "core/cancel.h"
+#include "core/reply.h"
+#include "search/duplicates.h"
+#include "search/walk.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+constexpr std::int64_t kLimit = 300000;
+constexpr std::int64_t kDuplicatesLimit = 2000000;
+constexpr size_t kQueueCapacity = 2048;
+constexpr auto kTick = 150ms;
+constexpr size_t kBatch = 500;
+constexpr size_t kGroupedBatch = 1000;
+
+std::mutex searchMu;  // guards cancelSearch and lastResults; never held while waiting
+std::optional<Cancellation> cancelSearch;
+std::vector<Result> lastResults;
+
+// Sends all[begin, end) as one "r" event.
+void sendHits(EventStream& stream, const std::vector<Result>& all, size_t begin, size_t end) {
+  std::string json;
+  json.reserve((end - begin) * 96);
+  appendResultListJson(json, all, begin, end);
+  stream.sendEncoded("r", json);
+}
+
+void sendProgress(EventStream& stream, const Progress& p) {
+  std::string json;
+  appendProgressJson(json, p);
+  stream.sendEncoded("p", json);
+}
+
+Progress snapshot(const Progress& progress, std::mutex& progressMu) {
+  std::lock_guard lock(progressMu);
+  return progress;
+}
+
+// One search, from registration to "done", on the request's thread.
+class SearchRun {
+ public:
+  SearchRun(EventStream& stream, Criteria criteria) : stream_(stream), c_(std::move(criteria)) {}
+
+  void run() {
+    {
+      std::lock_guard lock(searchMu);
+      if (cancelSearch) cancelSearch->cancel();
+      cancelSearch = search_;
+      std::vector<Result>().swap(lastResults);
+    }
+    start_ = Clock::now();
+    nextTick_ = start_ + kTick;
+
+    ResultQueue queue(kQueueCapacity);
+    WalkOutcome outcome;
+    std::thread walkTask([&] {
+      outcome = Search(search_, c_.Duplicates ? kDuplicatesLimit : kLimit, queue, progress_, progressMu_, c_);
+    });
+    drain(queue);
+    walkTask.join();
+    flushBatch();
+
+    if (outcome.error) {
+      stream_.send("e", nlohmann::json{{"error", *outcome.error}});
+      search_.cancel();
+      return;
+    }
+    if (c_.Duplicates && !search_.cancelled()) groupDuplicates();
+
+    const bool stopped = !request_.cancelled() && search_.cancelled() && !outcome.limitReached;
+    const std::int64_t scanned = snapshot(progress_, progressMu_).Scanned;
+    const size_t count = all_.size();
+    {
+      std::lock_guard lock(searchMu);
+      lastResults = std::move(all_);
+    }
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start_).count();
+    stream_.send("done", nlohmann::json{{"count", count},
+                                        {"limit", outcome.limitReached},
+                                        {"ms", ms},
+                                        {"scanned", scanned},
+                                        {"stopped", stopped}});
+    search_.cancel();
+  }
+
+ private:
+  // Takes hits from the walk until it closes the queue, sending a batch as
+  // soon as it is full and progress at every tick.
+  void drain(ResultQueue& queue) {
+    for (;;) {
+      const size_t room = c_.Duplicates ? kQueueCapacity : kBatch - (all_.size() - pending_);
+      const auto status = queue.popSome(all_, room, nextTick_);
+      if (status == ResultQueue::PopStatus::closed) return;
+      if (all_.size() - pending_ >= kBatch) flushBatch();
+      if (Clock::now() >= nextTick_) walkTick();
+    }
+  }
+
+  // A duplicates search shows no hits while it walks.
+  void flushBatch() {
+    if (c_.Duplicates || pending_ == all_.size()) return;
+    sendHits(stream_, all_, pending_, all_.size());
+    pending_ = all_.size();
+  }
+
+  void walkTick() {
+    flushBatch();
+    Progress p = snapshot(progress_, progressMu_);
+    if (p.Phase.empty()) p.Phase = "scan";
+    p.Found = static_cast<std::int64_t>(all_.size());
+    sendProgress(stream_, p);
+    endTick();
+  }
+
+  // Every tick also looks whether the page is still there.
+  void endTick() {
+    if (stream_.clientGone()) request_.cancel();
+    nextTick_ += kTick;
+    if (nextTick_ < Clock::now()) nextTick_ = Clock::now() + kTick;
+  }
+
+  void groupDuplicates() {
+    std::mutex doneMu;
+    std::condition_variable doneCond;
+    bool finished = false;
+    std::vector<Result> grouped;
+    std::thread finder([&] {
+      std::vector<Result> result = FindDuplicates(search_, all_, progress_, progressMu_);
+      std::lock_guard lock(doneMu);
+      grouped = std::move(result);
+      finished = true;
+      doneCond.notify_one();
+    });
+    {
+      std::unique_lock lock(doneMu);
+      while (!doneCond.wait_until(lock, nextTick_, [&] { return finished; })) {
+        lock.unlock();
+        sendProgress(stream_, snapshot(progress_, progressMu_));
+        endTick();
+        lock.lock();
+      }
+    }
+    finder.join();
+    all_ = std::move(grouped);
+    for (size_t begin = 0; begin < all_.size(); begin += kGroupedBatch)
+      sendHits(stream_, all_, begin, std::min(all_.size(), begin + kGroupedBatch));
+  }
+
+  EventStream& stream_;
+  const Criteria c_;
+  const Cancellation request_;  // cancelled when the page goes away
+  const Cancellation search_ = request_.child();
+  Progress progress_;
+  std::mutex progressMu_;  // guards progress_
+  std::vector<Result> all_;
+  size_t pending_ = 0;  // all_[pending_, end) is the batch not yet sent
+  Clock::time_point start_;
+  Clock::time_point nextTick_;
+};
+
+}  // namespace
+
+void handleSearch(const httplib::Request& req, httplib::Response& res) {
+  std::optional<Criteria> criteria = decodeCriteria(req.get_param_value("q"));
+  if (!criteria) {
+    replyText(res, 400, "bad query");
+    return;
+  }
+  if (criteria->Duplicates) criteria->Folders = false;
+  startEventStream(res, [c = std::move(*criteria)](EventStream& stream) { SearchRun(stream, c).run(); });
+}
+
+void handleStop(const httplib::Request&, httplib::Response& res) {
+  {
+    std::lock_guard lock(searchMu);
+    if (cancelSearch) cancelSearch->cancel();
+  }
+  writeJSON(res, {{"ok", true}});
+}
+
+std::vector<Result> lastResultsSnapshot() {
+  std::lock_guard lock(searchMu);
+  return lastResults;
+}

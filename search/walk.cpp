@@ -1,0 +1,253 @@
+#include "search/walk.h"
+
+#include <array>
+#include <condition_variable>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "platform/dirlist.h"
+#include "platform/paths.h"
+#include "platform/unicode.h"
+#include "search/content.h"
+#include "search/matcher.h"
+
+namespace {
+
+constexpr int kWalkers = 8;
+
+// System folders that hold nothing a user looks for, entered only when
+// hidden entries are asked for. Compared with the lower-cased name.
+constexpr std::array<std::string_view, 7> kSkipFolders = {
+    "$recycle.bin", "system volume information", "$windows.~bt", "$windows.~ws",
+    "windowsapps",  "config.msi",                "recovery",
+};
+
+bool isSkipFolder(std::string_view name) {
+  const std::string lower = toLower(name);
+  for (std::string_view skip : kSkipFolders)
+    if (lower == skip) return true;
+  return false;
+}
+
+// The shared work list: a stack, so that walkers tend to go deep before wide
+// and the list stays short.
+class DirQueue {
+ public:
+  void push(std::string folder) {
+    {
+      std::lock_guard lock(mu_);
+      items_.push_back(std::move(folder));
+    }
+    cond_.notify_one();
+  }
+
+  // The next folder, or nullopt once nothing is queued and no walker is
+  // inside a folder (only those could queue more).
+  std::optional<std::string> pop() {
+    std::unique_lock lock(mu_);
+    for (;;) {
+      if (!items_.empty()) {
+        std::string folder = std::move(items_.back());
+        items_.pop_back();
+        ++active_;
+        return folder;
+      }
+      if (active_ > 0 && !closed_) {
+        cond_.wait(lock);
+        continue;
+      }
+      closed_ = true;
+      lock.unlock();
+      cond_.notify_all();
+      return std::nullopt;
+    }
+  }
+
+  void done() {
+    bool idle;
+    {
+      std::lock_guard lock(mu_);
+      idle = --active_ == 0 && items_.empty();
+    }
+    if (idle) cond_.notify_all();
+  }
+
+ private:
+  std::mutex mu_;  // guards the three fields below
+  std::condition_variable cond_;
+  std::vector<std::string> items_;
+  int active_ = 0;
+  bool closed_ = false;
+};
+
+std::string childPath(const std::string& folder, std::string_view name) {
+  std::string path;
+  path.reserve(folder.size() + 1 + name.size());
+  path = folder;
+  if (path.empty() || path.back() != pathSeparator()) path += pathSeparator();
+  path += name;
+  return path;
+}
+
+Result toResult(const std::string& folder, std::string_view name, const FileInfo& info) {
+  Result r;
+  r.Name = name;
+  r.Dir = folder;
+  r.IsDir = info.isDir;
+  r.Size = info.isDir ? 0 : info.size;
+  r.Modified = info.modifiedMs;
+  r.Created = info.createdMs;
+  return r;
+}
+
+// The roots as they will be walked: trimmed, cleaned, a bare drive turned
+// into its root, each folder once (the first spelling wins).
+std::vector<std::string> normaliseRoots(const std::vector<std::string>& roots) {
+  std::vector<std::string> out;
+  std::vector<std::string> keys;
+  for (const std::string& raw : roots) {
+    const size_t first = raw.find_first_not_of(" \t\r\n\v\f");
+    if (first == std::string::npos) continue;
+    const size_t last = raw.find_last_not_of(" \t\r\n\v\f");
+    std::string root = cleanPath(std::string_view(raw).substr(first, last - first + 1));
+    if (kNativePathStyle == PathStyle::windows && root.size() == 2 && root[1] == ':') root += '\\';
+    // Windows names ignore case; elsewhere two spellings are two folders.
+    std::string key = kNativePathStyle == PathStyle::windows ? toLower(root) : root;
+    bool seen = false;
+    for (const std::string& k : keys) seen = seen || k == key;
+    if (seen) continue;
+    keys.push_back(std::move(key));
+    out.push_back(std::move(root));
+  }
+  return out;
+}
+
+class Walk {
+ public:
+  Walk(const Matcher& matcher, const Criteria& criteria, const Cancellation& signal, std::int64_t limit,
+       ResultQueue& queue, Progress& progress, std::mutex& progressMu)
+      : matcher_(matcher), c_(criteria), signal_(signal), limit_(limit), queue_(queue),
+        progress_(progress), progressMu_(progressMu) {}
+
+  void run(const std::vector<std::string>& roots) {
+    for (const std::string& root : roots) dirs_.push(root);
+    std::vector<std::thread> walkers;
+    for (int i = 0; i < kWalkers; ++i) walkers.emplace_back([this] { walker(); });
+    for (std::thread& t : walkers) t.join();
+    std::lock_guard lock(progressMu_);
+    progress_.Dir.clear();
+    progress_.Scanned = scanned_.load();
+    progress_.Found = found_.load();
+  }
+
+  bool limitReached() const { return limitReached_.load(); }
+
+ private:
+  void walker() {
+    while (std::optional<std::string> folder = dirs_.pop()) {
+      processDir(*folder);
+      dirs_.done();
+    }
+  }
+
+  void setDir(const std::string& folder) {
+    std::lock_guard lock(progressMu_);
+    progress_.Dir = folder;
+    progress_.Scanned = scanned_.load();
+    progress_.Found = found_.load();
+  }
+
+  void emit(Result&& hit) {
+    if (found_.fetch_add(1) + 1 > limit_) {
+      limitReached_.store(true);
+      signal_.cancel();
+      return;
+    }
+    queue_.push(std::move(hit), signal_);
+  }
+
+  void processDir(const std::string& folder) {
+    if (signal_.cancelled()) return;
+    setDir(folder);
+    const std::unique_ptr<DirListing> listing = DirListing::open(folder);
+    if (!listing) return;
+
+    // Counted per folder and added once: one shared counter bumped per
+    // entry by eight threads would cost more than the entry's own tests.
+    std::int64_t examined = 0;
+    const auto& entries = listing->entries();
+    for (size_t i = 0; i < entries.size() && !signal_.cancelled(); ++i) {
+      ++examined;
+      examineEntry(folder, *listing, i);
+    }
+    scanned_.fetch_add(examined);
+  }
+
+  void examineEntry(const std::string& folder, const DirListing& listing, size_t index) {
+    const DirEntry& entry = listing.entries()[index];
+    const std::string& name = entry.name;
+    FileInfo info;
+    bool haveInfo = false;
+    const auto needInfo = [&] { return haveInfo || (haveInfo = listing.entryInfo(index, info)); };
+
+    if (kListingCarriesInfo || entry.kind == EntryKind::unknown) {
+      if (!needInfo()) return;
+    }
+    if (!c_.Hidden && (name.starts_with('.') || (haveInfo && info.hiddenAttr))) return;
+
+    const std::string path = childPath(folder, name);
+    if (matcher_.excluded(path)) return;
+    if (haveInfo ? info.isLink : entry.kind == EntryKind::link) return;
+
+    if (haveInfo ? info.isDir : entry.kind == EntryKind::dir) {
+      if (!c_.Hidden && isSkipFolder(name)) return;
+      if (c_.Folders && matcher_.matchName(name) && needInfo() && matcher_.metaMatch(name, info))
+        emit(toResult(folder, name, info));
+      if (c_.Subfolders) dirs_.push(path);
+      return;
+    }
+
+    // The name is tested before the information is read: on most entries
+    // it fails, and then no system call is spent on them.
+    if (!matcher_.matchName(name) || !needInfo() || !matcher_.metaMatch(name, info)) return;
+    if (!matcher_.content().empty() && !fileContains(path, matcher_.content(), info.size)) return;
+    emit(toResult(folder, name, info));
+  }
+
+  const Matcher& matcher_;
+  const Criteria& c_;
+  const Cancellation& signal_;
+  const std::int64_t limit_;
+  ResultQueue& queue_;
+  Progress& progress_;
+  std::mutex& progressMu_;
+  DirQueue dirs_;
+  std::atomic<std::int64_t> scanned_{0};
+  std::atomic<std::int64_t> found_{0};
+  std::atomic<bool> limitReached_{false};
+};
+
+// Closes the queue however Search ends.
+struct CloseOnExit {
+  ResultQueue& queue;
+  ~CloseOnExit() { queue.close(); }
+};
+
+}  // namespace
+
+WalkOutcome Search(const Cancellation& search, std::int64_t limit, ResultQueue& queue, Progress& progress,
+                   std::mutex& progressMu, const Criteria& criteria) {
+  CloseOnExit closer{queue};
+  MatcherOrError built = newMatcher(criteria);
+  if (!built.matcher) return {false, std::move(built.error)};
+
+  const Cancellation walkSignal = search.child();
+  // Walkers waiting on a full queue must look at the signal again once it fires.
+  walkSignal.onCancel([&queue] { queue.wakeAll(); });
+  Walk walk(*built.matcher, criteria, walkSignal, limit, queue, progress, progressMu);
+  walk.run(normaliseRoots(criteria.Roots));
+  const bool limitReached = walk.limitReached();
+  walkSignal.cancel();
+  return {limitReached, std::nullopt};
+}

@@ -1,0 +1,173 @@
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import http from 'node:http';
+import { mkdirSync, writeFileSync, openSync, ftruncateSync, closeSync, writeSync } from 'node:fs';
+import { join } from 'node:path';
+import { startApp, request, scratchDir, openStream } from './helpers.mjs';
+
+let app;
+let alive;
+const tree = scratchDir('sk-search-');
+
+// A large file that costs no disk: holes read back as zeros.
+function sparse(path, size, tail = '') {
+  const fd = openSync(path, 'w');
+  ftruncateSync(fd, size - tail.length);
+  if (tail) writeSync(fd, tail, size - tail.length);
+  closeSync(fd);
+}
+
+before(async () => {
+  mkdirSync(join(tree, 'many'));
+  for (let i = 0; i < 1234; i++) writeFileSync(join(tree, 'many', `file${i}.txt`), 'x');
+  mkdirSync(join(tree, 'names'));
+  for (const name of ['100% done.txt', 'a+b.txt', 'plain.txt']) writeFileSync(join(tree, 'names', name), 'x');
+  mkdirSync(join(tree, 'dups'));
+  writeFileSync(join(tree, 'dups', 'a1.bin'), 'same content here');
+  writeFileSync(join(tree, 'dups', 'a2.bin'), 'same content here');
+  writeFileSync(join(tree, 'dups', 'decoy.bin'), 'other content her');
+  writeFileSync(join(tree, 'dups', 'big1.bin'), 'B'.repeat(5000));
+  writeFileSync(join(tree, 'dups', 'big2.bin'), 'B'.repeat(5000));
+  mkdirSync(join(tree, 'slow'));
+  for (let i = 0; i < 40; i++) sparse(join(tree, 'slow', `zeros${i}.bin`), 200 * 1024 * 1024);
+  app = await startApp();
+  alive = await openStream(`${app.base}/api/alive?t=${app.token}`);
+});
+after(() => {
+  alive?.close();
+  app?.proc.kill();
+});
+
+// Runs one search to its end; the events in order and the raw text.
+function search(criteria, { onEvent } = {}) {
+  const url = `${app.base}/api/search?t=${app.token}&q=${encodeURIComponent(JSON.stringify(criteria))}`;
+  return new Promise((resolve, reject) => {
+    http.get(url, (res) => {
+      let raw = '';
+      const events = [];
+      let parsed = 0;
+      res.setEncoding('utf8');
+      res.on('data', (chunk) => {
+        raw += chunk;
+        let end;
+        while ((end = raw.indexOf('\n\n', parsed)) >= 0) {
+          const block = raw.slice(parsed, end);
+          parsed = end + 2;
+          const [, event, data] = block.match(/^event: (.*)\ndata: (.*)$/) || [];
+          events.push({ event, text: data, data: JSON.parse(data) });
+          onEvent?.(events.at(-1));
+        }
+      });
+      res.on('end', () => resolve({ status: res.statusCode, headers: res.headers, raw, events }));
+    }).on('error', reject);
+  });
+}
+
+const names = (events) => events.filter((e) => e.event === 'r').flatMap((e) => e.data.map((r) => r.n));
+
+test('hits stream in batches of at most 500, then one done with its five keys', async () => {
+  const { status, headers, raw, events } = await search({ roots: [join(tree, 'many')] });
+  assert.equal(status, 200);
+  assert.equal(headers['content-type'], 'text/event-stream');
+  assert.match(raw, /^(event: [a-z]+\ndata: [^\n]*\n\n)+$/);
+  const batches = events.filter((e) => e.event === 'r').map((e) => e.data.length);
+  assert.ok(batches.every((n) => n > 0 && n <= 500), `batches ${batches}`);
+  assert.equal(names(events).length, 1234);
+  for (const e of events.filter((e) => e.event === 'p')) assert.equal(e.data.phase, 'scan');
+  const done = events.at(-1);
+  assert.equal(done.event, 'done');
+  assert.match(done.text, /^\{"count":1234,"limit":false,"ms":\d+,"scanned":1234,"stopped":false\}$/);
+  const first = events.find((e) => e.event === 'r').text;
+  assert.match(first, /^\[\{"n":"file\d+\.txt","d":"[^"]+","s":1,"m":\d+,"c":\d+\}/);
+});
+
+test('a name with % and + arrives unchanged', async () => {
+  for (const [name, hit] of [['100%', '100% done.txt'], ['a+b', 'a+b.txt']]) {
+    const { events } = await search({ roots: [join(tree, 'names')], name });
+    assert.deepEqual(names(events), [hit], name);
+  }
+});
+
+test('an unreadable query is 400 and leaves a running search alone', async () => {
+  let stopped;
+  const running = search({ roots: [join(tree, 'slow')], content: 'needle' }, {
+    onEvent: async (e) => {
+      if (e.event !== 'p' || stopped) return;
+      stopped = true;
+      for (const q of ['not json', '{"minSize":"5"}', '{"minSize":1.5}', '{"roots":"C:"}']) {
+        const res = await request(`${app.base}/api/search?t=${app.token}&q=${encodeURIComponent(q)}`);
+        assert.equal(res.status, 400, q);
+        assert.equal(res.body.toString(), 'bad query\n', q);
+      }
+      await request(`${app.base}/api/stop?t=${app.token}`, { method: 'POST' });
+    },
+  });
+  const { events } = await running;
+  assert.equal(events.at(-1).data.stopped, true, 'stopped by the stop request, not by the bad queries');
+});
+
+test('an invalid regular expression gives one error event and no done', async () => {
+  const { events } = await search({ roots: [tree], name: '(', nameMode: 'regex' });
+  assert.equal(events.length, 1);
+  assert.equal(events[0].event, 'e');
+  assert.match(events[0].data.error, /^error parsing regexp: /);
+});
+
+test('stop during the walk ends the search with stopped true', async () => {
+  const started = Date.now();
+  const { events } = await search({ roots: [join(tree, 'slow')], content: 'needle', subfolders: true }, {
+    onEvent: (e) => e.event === 'p' && request(`${app.base}/api/stop?t=${app.token}`, { method: 'POST' }),
+  });
+  const done = events.at(-1);
+  assert.equal(done.event, 'done');
+  assert.equal(done.data.stopped, true);
+  assert.equal(done.data.limit, false);
+  assert.ok(Date.now() - started < 5000, 'the walk drained quickly');
+});
+
+test('a new search cancels the one before it', async () => {
+  let second;
+  const first = await search({ roots: [join(tree, 'slow')], content: 'needle' }, {
+    onEvent: (e) => {
+      if (e.event === 'p' && !second) second = search({ roots: [join(tree, 'names')] });
+    },
+  });
+  assert.equal(first.events.at(-1).data.stopped, true);
+  const { events } = await second;
+  assert.equal(events.at(-1).data.count, 3);
+  assert.equal(events.at(-1).data.stopped, false);
+});
+
+test('duplicates come grouped, largest first, without folders', async () => {
+  const { events } = await search({ roots: [join(tree, 'dups')], duplicates: true, folders: true });
+  const hits = events.filter((e) => e.event === 'r').flatMap((e) => e.data);
+  assert.deepEqual(hits.map((h) => [h.n, h.g]), [['big1.bin', 1], ['big2.bin', 1], ['a1.bin', 2], ['a2.bin', 2]]);
+  assert.equal(events.at(-1).data.count, 4);
+});
+
+test('stop while hashing drops the groups', async () => {
+  const dir = join(tree, 'hash');
+  mkdirSync(dir);
+  for (let i = 0; i < 12; i++) sparse(join(dir, `same${i}.bin`), 100 * 1024 * 1024);
+  let sawHash = false;
+  const { events } = await search({ roots: [dir], duplicates: true }, {
+    onEvent: (e) => {
+      if (e.event === 'p' && e.data.phase === 'hash' && !sawHash) {
+        sawHash = true;
+        request(`${app.base}/api/stop?t=${app.token}`, { method: 'POST' });
+      }
+    },
+  });
+  assert.ok(sawHash, 'progress showed the hash phase');
+  assert.equal(events.filter((e) => e.event === 'r').length, 0);
+  assert.equal(events.at(-1).data.count, 0);
+  assert.equal(events.at(-1).data.stopped, true);
+});
+
+test('stop with no search running answers ok', async () => {
+  const other = await startApp();
+  const res = await request(`${other.base}/api/stop?t=${other.token}`, { method: 'POST' });
+  other.proc.kill();
+  assert.equal(res.body.toString(), '{"ok":true}\n');
+  assert.equal(res.headers['content-type'], 'application/json');
+});

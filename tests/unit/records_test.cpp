@@ -1,0 +1,179 @@
+#include "search/records.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/paths.h"
+
+namespace {
+
+TEST(RecordsDecode, ReadsWhatIsGivenAndKeepsZeroValuesForTheRest) {
+  struct Row {
+    const char* name;
+    std::string json;
+    Criteria want;
+  } rows[] = {
+      // A bare drive root: files only, directly in the root, hidden skipped.
+      {"only roots", R"({"roots":["C:\\"]})", {.Roots = {"C:\\"}}},
+      {"empty object", "{}", {}},
+      {"white space around", " \n{ }\t", {}},
+      {"every key",
+       R"({"roots":["C:\\a","D:"],"name":"rep","nameMode":"starts","matchCase":true,
+           "exts":[".pdf","doc"],"minSize":1,"maxSize":2048,"dateField":"created",
+           "from":"2024-03-10","to":"2024-03-11","hidden":true,"subfolders":true,
+           "folders":true,"exclude":"temp, .git","content":"Hello","duplicates":true})",
+       {.Roots = {"C:\\a", "D:"},
+        .Name = "rep",
+        .NameMode = "starts",
+        .MatchCase = true,
+        .Exts = {".pdf", "doc"},
+        .MinSize = 1,
+        .MaxSize = 2048,
+        .DateField = "created",
+        .From = "2024-03-10",
+        .To = "2024-03-11",
+        .Hidden = true,
+        .Subfolders = true,
+        .Folders = true,
+        .Exclude = "temp, .git",
+        .Content = "Hello",
+        .Duplicates = true}},
+      {"unknown keys of any type are ignored",
+       R"({"x":null,"Name":5,"nested":{"roots":[1]},"name":"a"})",
+       {.Name = "a"}},
+      {"signed 64-bit extremes",
+       R"({"minSize":-9223372036854775808,"maxSize":9223372036854775807})",
+       {.MinSize = INT64_MIN, .MaxSize = INT64_MAX}},
+      {"negative zero is an integer", R"({"minSize":-0})", {}},
+      {"empty lists", R"({"roots":[],"exts":[]})", {}},
+      {"non-ASCII text", "{\"name\":\"caf\xC3\xA9 \\u00e9\"}", {.Name = "caf\xC3\xA9 \xC3\xA9"}},
+  };
+  for (const Row& row : rows) {
+    const std::optional<Criteria> got = decodeCriteria(row.json);
+    ASSERT_TRUE(got.has_value()) << row.name;
+    EXPECT_TRUE(*got == row.want) << row.name;
+  }
+}
+
+TEST(RecordsDecode, RefusesTheWholeRequestOnAnyWrongType) {
+  struct Row {
+    const char* name;
+    std::string json;
+  } rows[] = {
+      {"size as a string", R"({"minSize":"100"})"},
+      {"size with a fraction", R"({"minSize":1.5})"},
+      {"size written as a float", R"({"maxSize":1.0})"},
+      {"size with an exponent", R"({"maxSize":1e3})"},
+      {"size above signed 64 bits", R"({"maxSize":9223372036854775808})"},
+      {"size below signed 64 bits", R"({"minSize":-9223372036854775809})"},
+      {"size too large for any integer", R"({"minSize":1e999})"},
+      {"null text", R"({"name":null})"},
+      {"null list", R"({"roots":null})"},
+      {"null bool", R"({"hidden":null})"},
+      {"null size", R"({"minSize":null})"},
+      {"number as text", R"({"nameMode":1})"},
+      {"object as text", R"({"content":{}})"},
+      {"text as list", R"({"roots":"C:\\"})"},
+      {"number inside a list", R"({"exts":["pdf",1]})"},
+      {"null inside a list", R"({"roots":["C:\\",null]})"},
+      {"number as bool", R"({"subfolders":1})"},
+      {"text as bool", R"({"matchCase":"true"})"},
+      {"one bad key among good ones", R"({"roots":["C:\\"],"name":"a","duplicates":"no"})"},
+      {"top level list", R"([{"name":"a"}])"},
+      {"top level text", R"("name")"},
+      {"top level null", "null"},
+      {"empty text", ""},
+      {"cut short", R"({"name":"a")"},
+      {"trailing text", R"({"name":"a"} x)"},
+      {"comment", R"({/* c */"name":"a"})"},
+      {"invalid UTF-8 in a string", "{\"name\":\"\xFF\"}"},
+  };
+  for (const Row& row : rows) EXPECT_FALSE(decodeCriteria(row.json).has_value()) << row.name;
+}
+
+TEST(RecordsJson, ResultForms) {
+  struct Row {
+    const char* name;
+    Result hit;
+    const char* want;
+  } rows[] = {
+      {"file in a drive root: five keys, no f, no g",
+       {.Name = "a.txt", .Dir = "C:\\", .Size = 12, .Modified = 1700000000123, .Created = 1600000000000},
+       R"({"n":"a.txt","d":"C:\\","s":12,"m":1700000000123,"c":1600000000000})"},
+      {"folder ends with f",
+       {.Name = "docs", .Dir = "C:\\Users\\me", .Size = 0, .Modified = 5, .Created = 5, .IsDir = true},
+       R"({"n":"docs","d":"C:\\Users\\me","s":0,"m":5,"c":5,"f":true})"},
+      {"duplicate ends with g",
+       {.Name = "b", .Dir = "/x", .Size = 3, .Modified = 1, .Created = 2, .Group = 7},
+       R"({"n":"b","d":"/x","s":3,"m":1,"c":2,"g":7})"},
+      {"times before 1970 are negative",
+       {.Name = "old", .Dir = "/", .Size = 1, .Modified = -86400000, .Created = -1},
+       R"({"n":"old","d":"/","s":1,"m":-86400000,"c":-1})"},
+      {"names are escaped",
+       {.Name = "<b>&\"q\"\xFF", .Dir = "a\tb"},
+       R"({"n":"\u003cb\u003e\u0026\"q\"\ufffd","d":"a\tb","s":0,"m":0,"c":0})"},
+      {"largest values",
+       {.Name = "",
+        .Dir = "",
+        .Size = INT64_MAX,
+        .Modified = INT64_MIN,
+        .Created = 0,
+        .IsDir = true,
+        .Group = -1},
+       R"({"n":"","d":"","s":9223372036854775807,"m":-9223372036854775808,"c":0,"f":true,"g":-1})"},
+  };
+  for (const Row& row : rows) {
+    std::string out = "data:";
+    appendResultJson(out, row.hit);
+    EXPECT_EQ(out, std::string("data:") + row.want) << row.name;
+  }
+}
+
+TEST(RecordsJson, ResultListTakesTheRangeCutToTheList) {
+  const std::vector<Result> hits = {{.Name = "a"}, {.Name = "b"}, {.Name = "c"}};
+  const std::string a = R"({"n":"a","d":"","s":0,"m":0,"c":0})";
+  const std::string b = R"({"n":"b","d":"","s":0,"m":0,"c":0})";
+  const std::string c = R"({"n":"c","d":"","s":0,"m":0,"c":0})";
+  struct Row {
+    const char* name;
+    size_t begin, end;
+    std::string want;
+  } rows[] = {
+      {"whole list", 0, 3, "[" + a + "," + b + "," + c + "]"},
+      {"middle", 1, 2, "[" + b + "]"},
+      {"tail", 1, 3, "[" + b + "," + c + "]"},
+      {"empty range", 2, 2, "[]"},
+      {"end past the list", 2, 99, "[" + c + "]"},
+      {"begin past the end", 5, 9, "[]"},
+  };
+  for (const Row& row : rows) {
+    std::string out = "x";
+    appendResultListJson(out, hits, row.begin, row.end);
+    EXPECT_EQ(out, "x" + row.want) << row.name;
+  }
+}
+
+TEST(RecordsJson, ProgressKeepsFieldOrder) {
+  std::string out;
+  appendProgressJson(out, {.Scanned = 120345, .Found = 17, .Dir = "C:\\Users\\<me>", .Phase = "scan"});
+  EXPECT_EQ(out, R"({"scanned":120345,"found":17,"dir":"C:\\Users\\\u003cme\u003e","phase":"scan"})");
+  out.clear();
+  appendProgressJson(out, {});
+  EXPECT_EQ(out, R"({"scanned":0,"found":0,"dir":"","phase":""})");
+}
+
+TEST(RecordsPath, JoinsWithOneNativeSeparator) {
+  const std::string sep(1, pathSeparator());
+  struct Row {
+    const char* name;
+    std::string dir, file, want;
+  } rows[] = {
+      {"folder without separator", "top" + sep + "sub", "a.txt", "top" + sep + "sub" + sep + "a.txt"},
+      {"root keeps its one separator", "C:" + sep, "a.txt", "C:" + sep + "a.txt"},
+      {"nothing is cleaned", "a" + sep + "." + sep + "b", "..", "a" + sep + "." + sep + "b" + sep + ".."},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(resultPath({.Name = row.file, .Dir = row.dir}), row.want) << row.name;
+  }
+}
+
+}  // namespace

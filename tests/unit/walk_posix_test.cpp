@@ -1,0 +1,179 @@
+// The walk over small fixture trees. Linux only: the fixtures use symbolic
+// links and dot names; the Windows listing has tests of its own.
+#include "search/walk.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <thread>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class Walk : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = fs::temp_directory_path() /
+            ("sk-walk-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::remove_all(root_);
+    fs::create_directories(root_);
+  }
+  void TearDown() override { fs::remove_all(root_); }
+
+  void file(const std::string& rel, const std::string& text = "x") {
+    fs::create_directories((root_ / rel).parent_path());
+    std::ofstream(root_ / rel) << text;
+  }
+
+  struct Outcome {
+    std::set<std::string> hits;  // paths relative to the root, folders with a trailing "/"
+    std::vector<Result> results;
+    WalkOutcome walk;
+    Progress progress;
+  };
+
+  Outcome run(Criteria c, std::int64_t limit = 1000) {
+    if (c.Roots.empty()) c.Roots = {root_.string()};
+    Outcome out;
+    ResultQueue queue(64);
+    std::mutex mu;
+    std::thread t([&] { out.walk = Search(Cancellation(), limit, queue, out.progress, mu, c); });
+    while (queue.popSome(out.results, 100, std::chrono::steady_clock::now() + std::chrono::seconds(5)) !=
+           ResultQueue::PopStatus::closed) {
+    }
+    t.join();
+    for (const Result& r : out.results) {
+      std::string rel = fs::path(resultPath(r)).lexically_relative(root_).string();
+      out.hits.insert(r.IsDir ? rel + "/" : rel);
+    }
+    return out;
+  }
+
+  fs::path root_;
+};
+
+Criteria everything() {
+  Criteria c;
+  c.Subfolders = true;
+  return c;
+}
+
+TEST_F(Walk, HiddenEntriesAndSystemFolders) {
+  for (const char* f : {"a.txt", ".hidden.txt", ".git/x.txt", "Recovery/r.txt", "recovery", "sub/b.txt",
+                        "sub/deep/c.txt", "$RECYCLE.BIN/gone.txt"})
+    file(f);
+  Criteria c = everything();
+  EXPECT_EQ(run(c).hits, (std::set<std::string>{"a.txt", "recovery", "sub/b.txt", "sub/deep/c.txt"}));
+  c.Hidden = true;
+  EXPECT_EQ(run(c).hits, (std::set<std::string>{"a.txt", ".hidden.txt", ".git/x.txt", "Recovery/r.txt",
+                                                "recovery", "sub/b.txt", "sub/deep/c.txt",
+                                                "$RECYCLE.BIN/gone.txt"}));
+}
+
+TEST_F(Walk, SubfoldersOffReportsFoldersWithoutEnteringThem) {
+  file("a.txt");
+  file("sub/b.txt");
+  Criteria c;
+  c.Folders = true;
+  EXPECT_EQ(run(c).hits, (std::set<std::string>{"a.txt", "sub/"}));
+  c.Subfolders = true;
+  EXPECT_EQ(run(c).hits, (std::set<std::string>{"a.txt", "sub/", "sub/b.txt"}));
+}
+
+TEST_F(Walk, LinksAreNeitherReportedNorFollowed) {
+  file("a.txt");
+  file("sub/b.txt");
+  fs::create_symlink(root_ / "a.txt", root_ / "link.txt");
+  fs::create_directory_symlink(root_ / "sub", root_ / "linkdir");
+  Criteria c = everything();
+  c.Folders = true;
+  EXPECT_EQ(run(c).hits, (std::set<std::string>{"a.txt", "sub/", "sub/b.txt"}));
+}
+
+TEST_F(Walk, ExclusionFragmentInTheRootPathExcludesEverything) {
+  file("a.txt");
+  file("node_modules/m.js");
+  Criteria c = everything();
+  c.Exclude = "Node_Modules";
+  EXPECT_EQ(run(c).hits, (std::set<std::string>{"a.txt"}));
+  c.Exclude = " sk-walk-, x";
+  EXPECT_TRUE(run(c).hits.empty());
+}
+
+TEST_F(Walk, RootsAreCleanedAndWalkedOnce) {
+  file("a.txt");
+  file("sub/b.txt");
+  Criteria c = everything();
+  c.Roots = {root_.string(), " " + root_.string() + "/ ", (root_ / "sub" / "..").string(), "  "};
+  const Outcome out = run(c);
+  EXPECT_EQ(out.results.size(), 2u);
+  for (const Result& r : out.results)
+    EXPECT_EQ(r.Dir, r.Name == "a.txt" ? root_.string() : (root_ / "sub").string()) << r.Name;
+}
+
+TEST_F(Walk, NoRootsEndsAtOnce) {
+  Criteria c;
+  c.Roots = {" ", ""};
+  const Outcome out = run(c);
+  EXPECT_TRUE(out.results.empty());
+  EXPECT_FALSE(out.walk.limitReached);
+}
+
+TEST_F(Walk, LimitStopsTheWalkAfterTheFirstHitBeyondIt) {
+  for (int i = 0; i < 10; ++i) file("f" + std::to_string(i) + ".txt");
+  const Outcome out = run(everything(), 3);
+  EXPECT_EQ(out.results.size(), 3u);
+  EXPECT_TRUE(out.walk.limitReached);
+  EXPECT_EQ(out.progress.Found, 4);
+}
+
+TEST_F(Walk, ResultsCarrySizeTimesAndProgressCounts) {
+  file("sub/b.txt", "12345");
+  Criteria c = everything();
+  c.Folders = true;
+  const Outcome out = run(c);
+  ASSERT_EQ(out.results.size(), 2u);
+  for (const Result& r : out.results) {
+    EXPECT_EQ(r.Size, r.IsDir ? 0 : 5) << r.Name;
+    EXPECT_GT(r.Modified, 1600000000000) << r.Name;
+    EXPECT_GT(r.Created, 0) << r.Name;
+  }
+  EXPECT_EQ(out.progress.Scanned, 2);
+  EXPECT_EQ(out.progress.Found, 2);
+  EXPECT_EQ(out.progress.Dir, "");
+}
+
+TEST_F(Walk, InvalidRegexIsReturnedAndNothingIsWalked) {
+  file("a.txt");
+  Criteria c = everything();
+  c.Name = "(";
+  c.NameMode = "regex";
+  const Outcome out = run(c);
+  ASSERT_TRUE(out.walk.error);
+  EXPECT_TRUE(out.walk.error->starts_with("error parsing regexp: ")) << *out.walk.error;
+  EXPECT_TRUE(out.results.empty());
+}
+
+TEST_F(Walk, CancellingReleasesWalkersWaitingOnAFullQueue) {
+  for (int i = 0; i < 50; ++i) file("d" + std::to_string(i % 5) + "/f" + std::to_string(i) + ".txt");
+  Criteria c = everything();
+  c.Roots = {root_.string()};
+  ResultQueue queue(1);
+  Progress progress;
+  std::mutex mu;
+  Cancellation cancel;
+  WalkOutcome outcome;
+  std::thread t([&] { outcome = Search(cancel, 1000, queue, progress, mu, c); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // walkers now wait on the full queue
+  cancel.cancel();
+  t.join();  // hangs here if a walker still waits
+  std::vector<Result> left;
+  EXPECT_EQ(queue.popSome(left, 100, std::chrono::steady_clock::now()), ResultQueue::PopStatus::items);
+  EXPECT_LE(left.size(), 1u);
+  EXPECT_FALSE(outcome.limitReached);
+}
+
+}  // namespace
