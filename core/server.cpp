@@ -7,6 +7,9 @@
 #include "core/guard.h"
 #include "core/liveness.h"
 #include "core/reply.h"
+#include "files/delivery.h"
+#include "files/open_export.h"
+#include "files/places.h"
 #include "search/stream.h"
 
 namespace {
@@ -67,15 +70,15 @@ void configureServer(httplib::Server& server) {
 
 void registerRoutes(httplib::Server& server, const AppContext& context) {
   const std::pair<const char*, httplib::Server::Handler> api[] = {
-      {"/api/info", notImplemented},
-      {"/api/ls", notImplemented},
+      {"/api/info", handleInfo},
+      {"/api/ls", handleLs},
       {"/api/search", handleSearch},
       {"/api/stop", handleStop},
-      {"/api/open", notImplemented},
-      {"/api/export", notImplemented},
+      {"/api/open", handleOpen},
+      {"/api/export", handleExport},
       {"/api/alive", handleAlive},
-      {"/api/file", notImplemented},
-      {"/api/peek", notImplemented},
+      {"/api/file", handleFile},
+      {"/api/peek", handlePeek},
       {"/api/news", notImplemented},
       {"/api/news/read", notImplemented},
       {"/api/setup/info", notImplemented},

@@ -55,6 +55,13 @@ class Walk : public ::testing::Test {
   fs::path root_;
 };
 
+std::string numbered(const char* prefix, int n) {
+  std::string name(prefix);
+  name += std::to_string(n);
+  name += ".txt";
+  return name;
+}
+
 Criteria everything() {
   Criteria c;
   c.Subfolders = true;
@@ -123,7 +130,7 @@ TEST_F(Walk, NoRootsEndsAtOnce) {
 }
 
 TEST_F(Walk, LimitStopsTheWalkAfterTheFirstHitBeyondIt) {
-  for (int i = 0; i < 10; ++i) file("f" + std::to_string(i) + ".txt");
+  for (int i = 0; i < 10; ++i) file(numbered("f", i));
   const Outcome out = run(everything(), 3);
   EXPECT_EQ(out.results.size(), 3u);
   EXPECT_TRUE(out.walk.limitReached);
@@ -158,7 +165,7 @@ TEST_F(Walk, InvalidRegexIsReturnedAndNothingIsWalked) {
 }
 
 TEST_F(Walk, CancellingReleasesWalkersWaitingOnAFullQueue) {
-  for (int i = 0; i < 50; ++i) file("d" + std::to_string(i % 5) + "/f" + std::to_string(i) + ".txt");
+  for (int i = 0; i < 50; ++i) file(numbered("d", i % 5) + "/" + numbered("f", i));
   Criteria c = everything();
   c.Roots = {root_.string()};
   ResultQueue queue(1);
