@@ -2,6 +2,10 @@
 
 #include <utf8proc.h>
 
+#include <cstdint>
+#include <cstring>
+#include <memory>
+
 #include "platform/utf.h"
 
 char32_t simpleFold(char32_t cp) {
@@ -33,31 +37,112 @@ bool equalFold(std::string_view a, std::string_view b) {
   return i == a.size() && j == b.size();
 }
 
+namespace {
+
+// Lower-case mappings of the Basic Multilingual Plane, looked up instead of
+// asked for: file contents are lower-cased a chunk at a time, and binary
+// files are full of bytes that decode to code points of this plane.
+// Every simple lower-case mapping of the plane stays inside it.
+const char16_t* bmpLower() {
+  static const auto table = [] {
+    auto t = std::make_unique<char16_t[]>(0x10000);
+    for (char32_t cp = 0; cp < 0x10000; ++cp)
+      t[cp] = static_cast<char16_t>(utf8proc_tolower(static_cast<utf8proc_int32_t>(cp)));
+    return t;
+  }();
+  return table.get();
+}
+
+constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+
+// Eight ASCII bytes lower-cased at once: the high bit of each byte of the
+// two sums tells whether it is at least 'A' and whether it is above 'Z'.
+std::uint64_t lowerAsciiWord(std::uint64_t w) {
+  const std::uint64_t atLeastA = w + kOnes * (0x80 - 'A');
+  const std::uint64_t aboveZ = w + kOnes * (0x80 - 'Z' - 1);
+  return w | (((atLeastA & ~aboveZ) & kHighBits) >> 2);
+}
+
+char* writeUtf8(char* out, char32_t cp) {
+  if (cp < 0x80) {
+    *out++ = static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    *out++ = static_cast<char>(0xC0 | (cp >> 6));
+    *out++ = static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    *out++ = static_cast<char>(0xE0 | (cp >> 12));
+    *out++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    *out++ = static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    *out++ = static_cast<char>(0xF0 | (cp >> 18));
+    *out++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    *out++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    *out++ = static_cast<char>(0x80 | (cp & 0x3F));
+  }
+  return out;
+}
+
+}  // namespace
+
 void appendLower(std::string& out, std::string_view text) {
   const size_t n = text.size();
+  const size_t base = out.size();
+  // Each input byte becomes at most three output bytes (an invalid byte
+  // turns into U+FFFD); the excess is cut off at the end.
+  out.resize(base + 3 * n);
+  char* dst = out.data() + base;
+  const char* src = text.data();
+  const char16_t* lower = bmpLower();
   size_t pos = 0;
   while (pos < n) {
-    // ASCII runs, the bulk of names and file contents, lower-case in place.
-    const size_t runStart = pos;
-    while (pos < n && static_cast<unsigned char>(text[pos]) < 0x80) ++pos;
-    if (pos > runStart) {
-      const size_t base = out.size();
-      out.append(text, runStart, pos - runStart);
-      for (size_t i = base; i < out.size(); ++i) {
-        const char c = out[i];
-        if (c >= 'A' && c <= 'Z') out[i] = static_cast<char>(c + 32);
+    if (pos + 8 <= n) {
+      std::uint64_t w;
+      std::memcpy(&w, src + pos, 8);
+      if ((w & kHighBits) == 0) {
+        w = lowerAsciiWord(w);
+        std::memcpy(dst, &w, 8);
+        dst += 8;
+        pos += 8;
+        continue;
       }
     }
-    if (pos >= n) break;
+    const unsigned char c = static_cast<unsigned char>(src[pos]);
+    if (c < 0x80) {
+      *dst++ = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+      ++pos;
+      continue;
+    }
+    // Bytes that never start a sequence, and two-byte sequences, are the
+    // common case in binary files; they are decided here without a call.
+    if (c < 0xC2 || c > 0xF4) {
+      dst = writeUtf8(dst, 0xFFFD);
+      ++pos;
+      continue;
+    }
+    if (c < 0xE0) {
+      const unsigned char next = pos + 1 < n ? static_cast<unsigned char>(src[pos + 1]) : 0;
+      if ((next & 0xC0) == 0x80) {
+        dst = writeUtf8(dst, lower[((c & 0x1Fu) << 6) | (next & 0x3Fu)]);
+        pos += 2;
+      } else {
+        dst = writeUtf8(dst, 0xFFFD);
+        ++pos;
+      }
+      continue;
+    }
     size_t length = 1;
     const char32_t cp = decodeUtf8(text, pos, length);
     if (cp == kInvalidCodePoint) {
-      appendUtf8(out, 0xFFFD);
+      dst = writeUtf8(dst, 0xFFFD);
+    } else if (cp < 0x10000) {
+      dst = writeUtf8(dst, lower[cp]);
     } else {
-      appendUtf8(out, static_cast<char32_t>(utf8proc_tolower(static_cast<utf8proc_int32_t>(cp))));
+      dst = writeUtf8(dst, static_cast<char32_t>(utf8proc_tolower(static_cast<utf8proc_int32_t>(cp))));
     }
     pos += length;
   }
+  out.resize(static_cast<size_t>(dst - out.data()));
 }
 
 std::string toLower(std::string_view text) {

@@ -1,0 +1,82 @@
+#!/usr/bin/env python3
+"""Turns what bench/run left in its output folder into a Markdown table:
+per job and peer, the program's medians (API and engine alone), the peer's,
+their ratios and every side's hit count.
+
+usage: bench/report.py OUTPUT-FOLDER     (build/bench)
+"""
+import json
+import sys
+from pathlib import Path
+
+API, ENGINE = "seekwell API", "seekwell engine"
+GOAL_MB = 200
+
+
+def seconds(value):
+    return "n/a" if value is None else f"{value:.3f} s" if value < 10 else f"{value:.1f} s"
+
+
+def ratio(ours, peer):
+    return "n/a" if ours is None or peer is None else f"{ours / peer:.2f}"
+
+
+def job_rows(out, name):
+    counts = dict(line.split("\t") for line in (out / f"{name}.counts").read_text().splitlines())
+    timings = out / f"{name}.json"
+    medians = {r["command"]: r["median"] for r in json.loads(timings.read_text())["results"]} if timings.exists() else {}
+    reference = counts.get(API) if counts.get(API) != "failed" else counts.get(ENGINE)
+    api, engine = medians.get(API), medians.get(ENGINE)
+    rows = []
+    for peer, hits in counts.items():
+        if peer in (API, ENGINE):
+            continue
+        peer_median = medians.get(peer)
+        mark = " **differs**" if reference not in (None, "failed") and hits != reference else ""
+        rows.append([name if not rows else "", seconds(api) if not rows else "", seconds(engine) if not rows else "",
+                     f"`{peer}`", seconds(peer_median), ratio(api, peer_median), ratio(engine, peer_median),
+                     f"{counts.get(API)} / {counts.get(ENGINE)} / {hits}{mark}"])
+    return rows
+
+
+def memory_lines(out):
+    fields = dict((line.split("\t", 1) for line in (out / "memory").read_text().splitlines()))
+    done, _, peak_kb = fields["probe"].rpartition("\t")
+    lines = []
+    if done == "failed" or not peak_kb:
+        lines.append("- Fresh process, one large search: the search did not run.")
+    else:
+        d = json.loads(done)
+        mb = int(peak_kb) / 1024
+        verdict = "within" if mb < GOAL_MB else "OVER"
+        lines.append(f"- Fresh process, one search of {d['count']:,} hits (limit reached: {str(d['limit']).lower()}):"
+                     f" **{mb:.0f} MB** peak resident, {verdict} the {GOAL_MB} MB goal.")
+    if fields.get("after_all"):
+        lines.append(f"- The process that served every job above, at its end: {int(fields['after_all']) / 1024:.0f} MB peak resident.")
+    return lines
+
+
+def main():
+    out = Path(sys.argv[1])
+    jobs = (out / "jobs").read_text().split() if (out / "jobs").exists() else []
+    print("Median wall time per command, start to exit (for the API: until the \"done\" event).")
+    print("A ratio is the program's median over the peer's: below 1 the program is faster.")
+    print("Hits: API / engine / peer; they should agree, \"failed\" marks a side that did not run.")
+    print()
+    header = ["job", "seekwell API", "seekwell engine", "peer", "peer median", "API / peer", "engine / peer", "hits"]
+    print("| " + " | ".join(header) + " |")
+    print("|" + "---|" * len(header))
+    for name in jobs:
+        for row in job_rows(out, name):
+            print("| " + " | ".join(row) + " |")
+    print()
+    for name in jobs:
+        print(f"- {name}: {(out / f'{name}.title').read_text().strip()}")
+    print()
+    print("Peak resident memory of the server (VmHWM):")
+    print()
+    print("\n".join(memory_lines(out)))
+
+
+if __name__ == "__main__":
+    main()
