@@ -56,6 +56,10 @@ TEST_F(FileContains, MatchesLowerCasedBytes) {
       {"non-ASCII capital letter", "Das ist Ärger", "ärger", true},
       {"no full case folding", "Straße", "strasse", false},
       {"mapping that shortens the text", "\u212AELVIN", "kelvin", true},  // Kelvin sign
+      {"dotted capital I lowers to ASCII", "\xFF\u0130STANBUL", "istanbul", true},
+      {"Kelvin sign cut by a read boundary", std::string(kRead - 2, 'x') + "\u212Aelvin", "kelvin", false},
+      {"binary bytes around ASCII text", "\x80\xC4\xFFNeedle\xE2\x84", "needle", true},
+      {"binary byte inside the text", "nee\xC4\xB1" "dle", "needle", false},
       {"invalid byte reads as U+FFFD", "a\xFF!", "a\uFFFD!", true},
       {"letter cut by a read boundary", std::string(kRead - 1, 'x') + "Ärger", "ärger", false},
       {"letter just before a read boundary", std::string(kRead - 2, 'x') + "Ärger", "ärger", true},
