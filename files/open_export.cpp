@@ -1,8 +1,95 @@
 #include "files/open_export.h"
 
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "core/reply.h"
+#include "desktop/open_item.h"
+#include "files/export_file.h"
+#include "platform/new_file.h"
+#include "platform/paths.h"
+#include "platform/user_dirs.h"
+#include "search/stream.h"
 
-void handleOpen(const httplib::Request&, httplib::Response& res) { replyText(res, 501, "not implemented yet"); }
+namespace {
 
-void handleExport(const httplib::Request&, httplib::Response& res) { replyText(res, 501, "not implemented yet"); }
+// More exports than this within one second means something other than
+// exports holds the names; the last refusal is then reported.
+constexpr int kMaxNameAttempts = 1000;
 
+std::string textMember(const nlohmann::json& body, const char* key) {
+  const auto it = body.find(key);
+  return it != body.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+std::int64_t nowUnixMs() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+struct CreatedExport {
+  std::optional<NewFile> file;
+  std::string path;
+  FileStatus status;
+};
+
+CreatedExport createExportFile(const std::string& folder, const LocalTime& at) {
+  CreatedExport result;
+  for (int attempt = 1; attempt <= kMaxNameAttempts; ++attempt) {
+    result.path = joinPath({folder, exportFileName(at, attempt)});
+    CreatedFile created = NewFile::create(result.path);
+    result.status = std::move(created.status);
+    if (created.file) result.file.emplace(std::move(*created.file));
+    if (!created.exists) break;
+  }
+  return result;
+}
+
+FileStatus writeExport(NewFile& file, const std::vector<Result>& hits) {
+  FileStatus status = file.write(kByteOrderMark);
+  if (status.ok())
+    status = writeExportRecords(hits, [&file](std::string_view bytes) { return file.write(bytes); });
+  FileStatus closed = file.close();
+  return status.ok() ? closed : status;
+}
+
+}  // namespace
+
+void handleOpen(const httplib::Request& req, httplib::Response& res) {
+  const nlohmann::json body = nlohmann::json::parse(req.body, nullptr, false);
+  const std::string path = body.is_object() ? textMember(body, "path") : "";
+  const std::string mode = body.is_object() ? textMember(body, "mode") : "";
+  if (mode == "url") {
+    if (path.starts_with("https://")) openItem(path);
+  } else if (mode == "folder") {
+    revealItem(path);
+  } else {
+    openItem(path);
+  }
+  writeJSON(res, {{"ok", true}});
+}
+
+void handleExport(const httplib::Request&, httplib::Response& res) {
+  const std::vector<Result> hits = lastResultsSnapshot();
+  if (hits.empty()) {
+    writeJSON(res, {{"error", "No results to export"}, {"ok", false}});
+    return;
+  }
+  // The current instant always has a local form; the zero time only keeps
+  // the name well-formed should the system ever refuse it.
+  const LocalTime now = localTime(nowUnixMs()).value_or(LocalTime{});
+  CreatedExport created = createExportFile(documentsDir(), now);
+  if (!created.file) {
+    writeJSON(res, {{"error", created.status.error}, {"ok", false}});
+    return;
+  }
+  if (FileStatus written = writeExport(*created.file, hits); !written.ok()) {
+    removeFile(created.path);
+    writeJSON(res, {{"error", written.error}, {"ok", false}});
+    return;
+  }
+  revealItem(created.path);
+  writeJSON(res, {{"ok", true}, {"path", created.path}});
+}

@@ -1,7 +1,20 @@
-// Routes of opening files and folders, CSV export.
+// Handing hits to the desktop: /api/open opens a hit, shows it selected in
+// the file manager or opens a web address; /api/export writes the hits of
+// the last finished search to a new CSV file in the user's Documents
+// folder and shows it selected. Both may run on several request threads at
+// once; export holds the search lock only while copying the hits.
 #pragma once
 
 #include <httplib.h>
 
+// Body {"path","mode"} (anything unreadable counts as empty texts). Mode
+// "url" opens `path` only when it begins with "https://"; "folder" shows
+// it selected; any other mode opens it. Always answers {"ok":true}.
 void handleOpen(const httplib::Request& req, httplib::Response& res);
+
+// Answers {"ok":true,"path"} once the file is written and closed, else
+// {"error","ok":false}: no hits, the file could not be created, or writing
+// or closing it failed (the partial file is then removed). A name already
+// taken, by an export in the same second for instance, is never replaced:
+// " (2)", " (3)"… go before ".csv".
 void handleExport(const httplib::Request& req, httplib::Response& res);

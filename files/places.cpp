@@ -1,8 +1,66 @@
 #include "files/places.h"
 
+#include <string>
+#include <string_view>
+
+#include "core/app_info.h"
 #include "core/reply.h"
+#include "files/listing.h"
+#include "platform/dirlist.h"
+#include "platform/drives.h"
+#include "platform/env.h"
+#include "platform/folder_check.h"
+#include "platform/paths.h"
 
-void handleInfo(const httplib::Request&, httplib::Response& res) { replyText(res, 501, "not implemented yet"); }
+namespace {
 
-void handleLs(const httplib::Request&, httplib::Response& res) { replyText(res, 501, "not implemented yet"); }
+constexpr const char* kPlaceNames[] = {"Desktop", "Documents", "Downloads", "Pictures", "Videos", "Music"};
 
+// The vendor's site is the origin of the built-in news address, which the
+// build composes from the site and the feed's path.
+std::string vendorSite() {
+  const std::string_view news = SK_NEWS_URL_DEFAULT;
+  const size_t hostStart = news.find("://");
+  if (hostStart == std::string_view::npos) return std::string(news);
+  return std::string(news.substr(0, news.find('/', hostStart + 3)));
+}
+
+nlohmann::json places(const std::string& home) {
+  nlohmann::json list = nlohmann::json::array();
+  if (home.empty()) return list;
+  for (const char* name : kPlaceNames) {
+    const std::string path = joinPath({home, name});
+    if (isFolder(path)) list.push_back({{"name", name}, {"path", path}});
+  }
+  return list;
+}
+
+}  // namespace
+
+void handleInfo(const httplib::Request&, httplib::Response& res) {
+  const std::string home = homeDir();
+  writeJSON(res, {{"app", appName},
+                  {"drives", listDrives()},
+                  {"home", home},
+                  {"places", places(home)},
+                  {"version", appVersion},
+                  {"website", vendorSite()}});
+}
+
+void handleLs(const httplib::Request& req, httplib::Response& res) {
+  const std::string requested = req.get_param_value("path");
+  if (requested.empty()) {
+    writeJSON(res, {{"dirs", listDrives()}, {"parent", ""}, {"path", ""}});
+    return;
+  }
+  const std::unique_ptr<DirListing> listing = DirListing::open(requested);
+  if (!listing) {
+    writeJSON(
+        res, {{"dirs", nlohmann::json::array()}, {"error", folderListError(requested)}, {"path", requested}});
+    return;
+  }
+  const std::vector<std::string> dirs =
+      pickerFolders(listing->entries(), [&](size_t i, FileInfo& out) { return listing->entryInfo(i, out); });
+  const FolderView view = folderView(requested);
+  writeJSON(res, {{"dirs", dirs}, {"parent", view.parent}, {"path", view.path}});
+}

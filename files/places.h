@@ -1,7 +1,16 @@
-// Routes of places and drives, folder listing.
+// Where the page can look: /api/info (name, version, drives, home folder
+// and the standard folders under it) and /api/ls (the sub-folders of one
+// folder for the folder picker, or the drives). Both keep no state and may
+// run on several request threads at once.
 #pragma once
 
 #include <httplib.h>
 
+// Any method: {"app","drives","home","places","version","website"}, worked
+// out afresh on every call; never fails.
 void handleInfo(const httplib::Request& req, httplib::Response& res);
+
+// Any method, query parameter "path" (first value; absent or empty lists
+// the drives): {"dirs","parent","path"}, or for a folder that cannot be
+// read {"dirs":[],"error","path"} with the path as given, status 200.
 void handleLs(const httplib::Request& req, httplib::Response& res);

@@ -10,6 +10,10 @@
 // without regard to case on Windows, exactly elsewhere.
 std::string getEnv(const std::string& name);
 
+// The user's home folder: USERPROFILE; on Linux else HOME. Empty when
+// neither is set.
+std::string homeDir();
+
 // The user's local application-data folder: LOCALAPPDATA; on Linux else
 // XDG_DATA_HOME, else $HOME/.local/share. Empty when none is known.
 std::string localAppDataDir();

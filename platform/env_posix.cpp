@@ -26,6 +26,11 @@ std::string firstOf(const char* windowsName, const char* xdgName, const char* ho
 
 }  // namespace
 
+std::string homeDir() {
+  const std::string profile = getEnv("USERPROFILE");
+  return profile.empty() ? getEnv("HOME") : profile;
+}
+
 std::string localAppDataDir() { return firstOf("LOCALAPPDATA", "XDG_DATA_HOME", ".local/share"); }
 
 std::string roamingAppDataDir() { return firstOf("AppData", "XDG_CONFIG_HOME", ".config"); }

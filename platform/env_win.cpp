@@ -15,6 +15,8 @@ std::string getEnv(const std::string& name) {
   return narrow(std::wstring_view(buf.data(), got));
 }
 
+std::string homeDir() { return getEnv("USERPROFILE"); }
+
 std::string localAppDataDir() { return getEnv("LOCALAPPDATA"); }
 
 std::string roamingAppDataDir() { return getEnv("AppData"); }

@@ -1,0 +1,22 @@
+#include "platform/os_error.h"
+#include "platform/win.h"
+
+std::string lastFileError(std::string_view operation, std::string_view path) {
+  const DWORD code = GetLastError();
+  wchar_t* reason = nullptr;
+  const DWORD n = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+      code, 0, reinterpret_cast<wchar_t*>(&reason), 0, nullptr);
+  std::wstring message = n ? std::wstring(reason, n) : L"error " + std::to_wstring(code);
+  if (reason) LocalFree(reason);
+  // System messages end with a full stop and a line break; the page shows
+  // the text on one line.
+  while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' || message.back() == L' '))
+    message.pop_back();
+  std::string text(operation);
+  text += ' ';
+  text += path;
+  text += ": ";
+  text += narrow(message);
+  return text;
+}

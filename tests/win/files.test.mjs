@@ -1,0 +1,118 @@
+// /api/info and /api/ls of the real Seekwell.exe under Wine: drive roots,
+// the places under the Windows home folder, and folder listings with the
+// hidden attribute and links of a Windows file system.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import http from 'node:http';
+import { spawnSync } from 'node:child_process';
+import { mkdirSync, mkdtempSync, readdirSync, rmSync, statSync, symlinkSync, writeFileSync } from 'node:fs';
+import { basename, join } from 'node:path';
+import { prefix, root, startSeekwell } from './helpers.mjs';
+
+const driveC = join(prefix, 'drive_c');
+const tree = mkdtempSync(join(driveC, 'sk-files-'));
+const winTree = `C:\\${basename(tree)}`;
+let run;
+let page;
+let alive;
+
+// Holds a liveness stream of our own, so the program stays up however long
+// the requests take after the stand-in has let go.
+function holdAlive({ base, token }) {
+  return new Promise((resolve, reject) => {
+    const req = http.get(`${base}/api/alive?t=${token}`, (res) => {
+      res.once('data', () => resolve(req));
+    });
+    req.on('error', (e) => (e.code === 'ECONNRESET' ? undefined : reject(e)));
+  });
+}
+
+before(async () => {
+  const pick = join(tree, 'pick');
+  for (const name of ['b', 'A', '.git', 'Secret', 'Zeta', 'eagle', 'sub']) mkdirSync(join(pick, name), { recursive: true });
+  symlinkSync(join(pick, 'A'), join(pick, 'linked'));
+  writeFileSync(join(pick, 'c.txt'), 'x');
+  const hidden = spawnSync(join(root, 'scripts', 'wine'), ['cmd', '/c', 'attrib', '+h', `${winTree}\\pick\\Secret`], {
+    env: { ...process.env, WINEPREFIX: prefix },
+  });
+  assert.equal(hidden.status, 0, 'attrib +h');
+  run = await startSeekwell({ holdMs: 1500 });
+  page = await run.address();
+  alive = await holdAlive(page);
+});
+
+after(async () => {
+  alive?.destroy();
+  // The program ends by itself once no page holds it; a kill is the fallback.
+  await Promise.race([run?.exited, new Promise((r) => setTimeout(r, 20000))]);
+  run?.proc.kill();
+  rmSync(tree, { recursive: true, force: true });
+});
+
+async function call(route) {
+  const res = await fetch(`${page.base}${route}`, { headers: { 'X-Token': page.token } });
+  assert.equal(res.status, 200, route);
+  return res.text();
+}
+
+// The letters the prefix maps to a folder that exists, as the program
+// should find them.
+function prefixDrives() {
+  return readdirSync(join(prefix, 'dosdevices'))
+    .filter((name) => /^[a-z]:$/.test(name))
+    .filter((name) => {
+      try {
+        return statSync(join(prefix, 'dosdevices', name)).isDirectory();
+      } catch {
+        return false;
+      }
+    })
+    .map((name) => `${name[0].toUpperCase()}:\\`)
+    .sort();
+}
+
+test('info lists the ready drives in letter order and the places under the Windows home folder', async () => {
+  const text = await call('/api/info');
+  const info = JSON.parse(text);
+  assert.deepEqual(Object.keys(info), ['app', 'drives', 'home', 'places', 'version', 'website']);
+  assert.equal(info.app, 'Tarnwick Seekwell');
+  assert.equal(info.version, '1.3.0');
+  assert.deepEqual(info.drives, prefixDrives());
+  assert.ok(info.drives.includes('C:\\'));
+  assert.match(info.home, /^C:\\users\\[^\\]+$/i);
+  // Wine makes some of these links to Unix folders; links are followed.
+  const profile = join(driveC, 'users', info.home.split('\\').pop());
+  const existing = ['Desktop', 'Documents', 'Downloads', 'Pictures', 'Videos', 'Music'].filter((name) => {
+    try {
+      return statSync(join(profile, name)).isDirectory();
+    } catch {
+      return false;
+    }
+  });
+  assert.deepEqual(info.places, existing.map((name) => ({ name, path: `${info.home}\\${name}` })));
+});
+
+test('ls lists visible real folders, cleans the path and names the parent', async () => {
+  const listing = { dirs: ['A', 'b', 'eagle', 'sub', 'Zeta'], parent: winTree, path: `${winTree}\\pick` };
+  const rows = [
+    { name: 'no path', query: '', body: { dirs: prefixDrives(), parent: '', path: '' } },
+    { name: 'folder without hidden, dot, linked or file entries', query: `${winTree}\\pick`, body: listing },
+    { name: 'forward slashes and doubled separators', query: `C:/${basename(tree)}//pick/`, body: listing },
+    { name: 'empty folder', query: `${winTree}\\pick\\sub`, body: { dirs: [], parent: `${winTree}\\pick`, path: `${winTree}\\pick\\sub` } },
+  ];
+  for (const row of rows) {
+    const query = row.query ? `?path=${encodeURIComponent(row.query)}` : '';
+    assert.equal(await call(`/api/ls${query}`), `${JSON.stringify(row.body)}\n`, row.name);
+  }
+
+  const driveRoot = JSON.parse(await call(`/api/ls?path=${encodeURIComponent('C:\\')}`));
+  assert.deepEqual([driveRoot.path, driveRoot.parent], ['C:\\', ''], 'a drive root has no parent');
+  assert.ok(driveRoot.dirs.includes(basename(tree)), 'the drive root lists its folders');
+
+  const missing = `${winTree}/missing\\`;
+  const failed = JSON.parse(await call(`/api/ls?path=${encodeURIComponent(missing)}`));
+  assert.deepEqual(Object.keys(failed), ['dirs', 'error', 'path']);
+  assert.deepEqual(failed.dirs, []);
+  assert.equal(failed.path, missing, 'the path as given');
+  assert.ok(failed.error.startsWith(`open ${missing}: `) && failed.error.length > `open ${missing}: `.length, failed.error);
+});

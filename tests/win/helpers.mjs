@@ -1,0 +1,101 @@
+// Starts the real Seekwell.exe under Wine with the stand-in browser
+// (fake_browser.exe) as msedge.exe in the prefix's Program Files, the first
+// place the program looks for a browser. The stand-in records its command
+// line in args.txt beside it and holds the liveness stream for
+// SK_FAKE_HOLD_MS.
+import { spawn } from 'node:child_process';
+import { copyFileSync, mkdirSync, readFileSync, rmSync, existsSync, writeFileSync } from 'node:fs';
+import { join, dirname } from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+export const root = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
+export const build = join(root, 'build', 'windows');
+export const prefix = join(build, 'wineprefix');
+const edgeDir = join(prefix, 'drive_c', 'Program Files', 'Microsoft', 'Edge', 'Application');
+const argsFile = join(edgeDir, 'args.txt');
+// The stand-in's place and its record are shared by every test file, and
+// the files run in parallel: one run holds this folder at a time.
+const lockDir = join(prefix, 'sk-stand-in.lock');
+
+export function standInLines() {
+  return existsSync(argsFile) ? readFileSync(argsFile, 'utf8').trim().split(/\r?\n/) : [];
+}
+
+export async function waitFor(check, ms) {
+  const end = Date.now() + ms;
+  while (Date.now() < end) {
+    const value = check();
+    if (value) return value;
+    await new Promise((r) => setTimeout(r, 50));
+  }
+  throw new Error(`timed out; stand-in wrote: ${standInLines().join(' | ')}`);
+}
+
+function isRunning(pid) {
+  try {
+    process.kill(pid, 0);
+    return true;
+  } catch {
+    return false;
+  }
+}
+
+// Takes the lock, taking it over from a holder that has ended without
+// letting go.
+async function lock() {
+  for (;;) {
+    try {
+      mkdirSync(lockDir);
+      writeFileSync(join(lockDir, 'pid'), String(process.pid));
+      return;
+    } catch (e) {
+      if (e.code !== 'EEXIST') throw e;
+    }
+    let holder = NaN;
+    try {
+      holder = Number(readFileSync(join(lockDir, 'pid'), 'utf8'));
+    } catch {
+      // Just made by its holder, who has not written the pid yet.
+    }
+    if (holder && !isRunning(holder)) rmSync(lockDir, { recursive: true, force: true });
+    await new Promise((r) => setTimeout(r, 200));
+  }
+}
+
+function unlock() {
+  try {
+    if (readFileSync(join(lockDir, 'pid'), 'utf8') !== String(process.pid)) return;
+  } catch {
+    return;
+  }
+  rmSync(lockDir, { recursive: true, force: true });
+}
+
+// Starts Seekwell.exe --portable. `address()` resolves with the page's
+// origin and token once the stand-in has them; `exited` with the exit code and
+// time. The lock is let go once the program has ended and the stand-in has
+// closed, so no later run reads this one's record.
+export async function startSeekwell({ holdMs }) {
+  await lock();
+  process.on('exit', unlock);
+  mkdirSync(edgeDir, { recursive: true });
+  copyFileSync(join(build, 'tests', 'fake_browser.exe'), join(edgeDir, 'msedge.exe'));
+  rmSync(argsFile, { force: true });
+
+  const proc = spawn(join(root, 'scripts', 'wine'), [join(build, 'Seekwell.exe'), '--portable'], {
+    env: { ...process.env, WINEPREFIX: prefix, SK_FAKE_HOLD_MS: String(holdMs) },
+    stdio: 'ignore',
+  });
+  const exited = new Promise((resolve) => proc.on('exit', (code) => resolve({ code, at: Date.now() })));
+  const standInDone = () => standInLines().some((l) => l === 'closed' || l.startsWith('error'));
+  exited.then(() => waitFor(standInDone, holdMs + 15000).catch(() => {})).then(unlock);
+
+  const address = async () => {
+    await waitFor(() => standInLines()[0]?.startsWith('--app=') || standInDone(), 60000);
+    const first = standInLines()[0];
+    if (!first.startsWith('--app=')) throw new Error(`no page address; stand-in wrote: ${standInLines().join(' | ')}`);
+    const url = new URL(first.slice('--app='.length));
+    return { base: url.origin, token: url.searchParams.get('t') };
+  };
+  return { proc, exited, address };
+}
