@@ -17,21 +17,6 @@ std::int64_t toUnixMs(const FILETIME& t) {
   return -static_cast<std::int64_t>((kUnixEpochTicks - ticks + kTicksPerMs - 1) / kTicksPerMs);
 }
 
-// Closes the search handle on every way out of open().
-class FindHandle {
- public:
-  explicit FindHandle(HANDLE h) : h_(h) {}
-  ~FindHandle() {
-    if (h_ != INVALID_HANDLE_VALUE) FindClose(h_);
-  }
-  FindHandle(const FindHandle&) = delete;
-  FindHandle& operator=(const FindHandle&) = delete;
-  HANDLE get() const { return h_; }
-
- private:
-  HANDLE h_;
-};
-
 bool isDotOrDotDot(const wchar_t* name) {
   return name[0] == L'.' && (name[1] == L'\0' || (name[1] == L'.' && name[2] == L'\0'));
 }

@@ -49,23 +49,16 @@ std::string withoutVerbatimPrefix(std::string path) {
   return path;
 }
 
-struct HandleCloser {
-  HANDLE h;
-  ~HandleCloser() {
-    if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
-  }
-};
-
 }  // namespace
 
 std::optional<std::string> resolveLinks(const std::string& path) {
   const std::wstring wpath = widen(path);
-  HandleCloser file{CreateFileW(wpath.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr)};
-  if (file.h == INVALID_HANDLE_VALUE) return std::nullopt;
+  FileHandle file(CreateFileW(wpath.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!file.valid()) return std::nullopt;
   std::vector<wchar_t> buf(MAX_PATH);
   for (;;) {
-    DWORD n = GetFinalPathNameByHandleW(file.h, buf.data(), static_cast<DWORD>(buf.size()), FILE_NAME_NORMALIZED);
+    DWORD n = GetFinalPathNameByHandleW(file.get(), buf.data(), static_cast<DWORD>(buf.size()), FILE_NAME_NORMALIZED);
     if (n == 0) return std::nullopt;
     if (n < buf.size()) return withoutVerbatimPrefix(narrow(std::wstring_view(buf.data(), n)));
     buf.resize(n + 1);

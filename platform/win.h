@@ -27,6 +27,26 @@
 
 #include "platform/utf.h"
 
+// Closes a Windows handle on every way out of the scope that holds it.
+// An invalid handle is not closed.
+template <BOOL(WINAPI* Close)(HANDLE)>
+class ScopedHandle {
+ public:
+  explicit ScopedHandle(HANDLE h) : h_(h) {}
+  ~ScopedHandle() {
+    if (h_ != INVALID_HANDLE_VALUE && h_ != nullptr) Close(h_);
+  }
+  ScopedHandle(const ScopedHandle&) = delete;
+  ScopedHandle& operator=(const ScopedHandle&) = delete;
+  HANDLE get() const { return h_; }
+  bool valid() const { return h_ != INVALID_HANDLE_VALUE && h_ != nullptr; }
+
+ private:
+  HANDLE h_;
+};
+using FileHandle = ScopedHandle<CloseHandle>;
+using FindHandle = ScopedHandle<FindClose>;
+
 // UTF-8 to the wide text a W function takes (lone surrogates kept).
 inline std::wstring widen(std::string_view text) {
   std::u16string u = utf8ToUtf16(text);
