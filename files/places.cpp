@@ -16,15 +16,6 @@ namespace {
 
 constexpr const char* kPlaceNames[] = {"Desktop", "Documents", "Downloads", "Pictures", "Videos", "Music"};
 
-// The vendor's site is the origin of the built-in news address, which the
-// build composes from the site and the feed's path.
-std::string vendorSite() {
-  const std::string_view news = SK_NEWS_URL_DEFAULT;
-  const size_t hostStart = news.find("://");
-  if (hostStart == std::string_view::npos) return std::string(news);
-  return std::string(news.substr(0, news.find('/', hostStart + 3)));
-}
-
 nlohmann::json places(const std::string& home) {
   nlohmann::json list = nlohmann::json::array();
   if (home.empty()) return list;
@@ -44,7 +35,7 @@ void handleInfo(const httplib::Request&, httplib::Response& res) {
                   {"home", home},
                   {"places", places(home)},
                   {"version", appVersion},
-                  {"website", vendorSite()}});
+                  {"website", SK_VENDOR_SITE_DEFAULT}});
 }
 
 void handleLs(const httplib::Request& req, httplib::Response& res) {
