@@ -7,7 +7,8 @@ import { fileURLToPath } from 'node:url';
 import http from 'node:http';
 
 const root = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
-export const binary = process.env.SK_BINARY || join(root, 'build', 'linux', 'seekwell');
+export const binary =
+  process.env.SK_BINARY || join(process.env.SK_BUILD_ROOT || join(root, 'build'), 'linux', 'seekwell');
 export const standInDir = join(dirname(fileURLToPath(import.meta.url)), 'stand-in');
 
 export function scratchDir(prefix = 'sk-api-') {

@@ -9,7 +9,7 @@ import { join, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 export const root = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
-export const build = join(root, 'build', 'windows');
+export const build = join(process.env.SK_BUILD_ROOT || join(root, 'build'), 'windows');
 export const prefix = join(build, 'wineprefix');
 const edgeDir = join(prefix, 'drive_c', 'Program Files', 'Microsoft', 'Edge', 'Application');
 const argsFile = join(edgeDir, 'args.txt');
