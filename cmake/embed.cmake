@@ -1,12 +1,22 @@
 # Writes a C++ source that holds the given files as byte arrays and a
-# lookup by file name. Run as a script:
-#   cmake -DOUT=file.cpp -DFILES="a;b" -P embed.cmake
+# lookup by file name. Pages (.html) get the vendor's site, a build setting,
+# in place of @VENDOR_SITE@. Run as a script:
+#   cmake -DOUT=file.cpp -DFILES="a;b" -DVENDOR_SITE=https://... -P embed.cmake
+cmake_policy(VERSION 3.25)
 set(arrays "")
 set(entries "")
 set(index 0)
 foreach(path IN LISTS FILES)
   get_filename_component(name "${path}" NAME)
-  file(READ "${path}" hex HEX)
+  if(name MATCHES "\\.html$")
+    file(READ "${path}" text)
+    string(REPLACE "@VENDOR_SITE@" "${VENDOR_SITE}" text "${text}")
+    file(WRITE "${OUT}.page" "${text}")
+    file(READ "${OUT}.page" hex HEX)
+    file(REMOVE "${OUT}.page")
+  else()
+    file(READ "${path}" hex HEX)
+  endif()
   string(LENGTH "${hex}" hexLength)
   math(EXPR size "${hexLength} / 2")
   string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")

@@ -1,0 +1,85 @@
+// Drives the real page in Debian's Chromium against the real Linux binary.
+// The binary is started with a stand-in browser on PATH, which hands over
+// the page address; stand-ins for the desktop opener record what the page
+// asked the program to open.
+import { chromium } from 'playwright-core';
+import { mkdirSync, writeFileSync, readFileSync, truncateSync } from 'node:fs';
+import { join, dirname } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { startApp, scratchDir, privateEnv, standInDir as browserStandIn } from '../api/helpers.mjs';
+
+const openerStandIn = join(dirname(fileURLToPath(import.meta.url)), 'stand-in');
+
+export function launchBrowser() {
+  return chromium.launch({
+    executablePath: process.env.SK_CHROMIUM || '/usr/bin/chromium',
+    args: ['--no-sandbox', '--disable-gpu', '--disable-background-networking', '--disable-component-update',
+      '--disable-sync', '--no-first-run'],
+  });
+}
+
+// Starts the program with a private home; `files` (relative path → content
+// or {size}) are created under home/tree first.
+export async function startWithPage(browser, { files = {}, env = {} } = {}) {
+  const home = scratchDir('sk-ui-');
+  for (const [rel, content] of Object.entries(files)) writeTree(join(home, 'tree', rel), content);
+  const argsFile = join(home, 'browser-args.txt');
+  const openLog = join(home, 'opened.txt');
+  writeFileSync(openLog, '');
+  const app = await startApp({
+    argsFile,
+    env: privateEnv(home, {
+      DISPLAY: ':99',
+      PATH: `${openerStandIn}:${browserStandIn}:${process.env.PATH}`,
+      SK_FAKE_ARGS: argsFile,
+      SK_FAKE_HOLD_MS: '3000',
+      SK_FAKE_OPEN: openLog,
+      ...env,
+    }),
+  });
+  const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
+  await context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: app.base });
+  const page = await context.newPage();
+  page.on('pageerror', (e) => console.error('page error:', e.message));
+  await page.goto(app.url);
+  // The type chips appear once the information reply is in.
+  await page.waitForSelector('#typeChips .chip');
+  return {
+    ...app,
+    home,
+    tree: join(home, 'tree'),
+    page,
+    context,
+    opened: () => readFileSync(openLog, 'utf8').trim().split('\n').filter(Boolean),
+    clearOpened: () => truncateSync(openLog),
+    async close() {
+      await context.close();
+      app.proc.kill();
+    },
+  };
+}
+
+function writeTree(path, content) {
+  mkdirSync(dirname(path), { recursive: true });
+  if (content && typeof content === 'object' && 'size' in content) {
+    writeFileSync(path, '');
+    truncateSync(path, content.size);
+  } else if (content && typeof content === 'object' && 'dir' in content) {
+    mkdirSync(path, { recursive: true });
+  } else {
+    writeFileSync(path, content);
+  }
+}
+
+// Replaces the search folders with `folder` and runs a search for `name`
+// from the name box; resolves with the final status text.
+export async function searchFor(page, folder, name = '') {
+  await page.evaluate((f) => { roots = [f]; renderLocs(); }, folder);
+  await page.fill('#qName', name);
+  await page.press('#qName', 'Enter');
+  await page.waitForFunction(() => /^(Done|Stopped|Error)/.test(document.getElementById('stText').textContent));
+  return page.textContent('#stText');
+}
+
+export const rowNames = (page) =>
+  page.$$eval('#spacer .tr', (rows) => rows.map((r) => r.querySelector('.nm').textContent));

@@ -1,0 +1,195 @@
+// The search panel and the results table against the real server.
+import { test, before, after, beforeEach } from 'node:test';
+import assert from 'node:assert/strict';
+import { join } from 'node:path';
+import { launchBrowser, startWithPage, searchFor, rowNames } from './helpers.mjs';
+
+// 40 files: three "alpha" ones of known sizes among 37 others.
+const files = {};
+for (let i = 1; i <= 37; i++) files[`plain/beta-${String(i).padStart(2, '0')}.dat`] = 'b'.repeat(i);
+Object.assign(files, {
+  'plain/alpha-one.txt': 'x'.repeat(500),
+  'plain/Alpha-two.md': 'x'.repeat(3000),
+  'plain/alpha-three.csv': 'x'.repeat(100),
+  // duplicates: 3 + 2 + 2 files with the same contents, plus one unique
+  'dups/a1.bin': 'A'.repeat(300), 'dups/a2.bin': 'A'.repeat(300), 'dups/a3.bin': 'A'.repeat(300),
+  'dups/b1.bin': 'B'.repeat(200), 'dups/b2.bin': 'B'.repeat(200),
+  'dups/c1.bin': 'C'.repeat(100), 'dups/c2.bin': 'C'.repeat(100),
+  'dups/unique.bin': 'D'.repeat(100),
+  'names/report.txt': 'r', 'names/README': 'readme', 'names/archive.tar.gz': 'gz', 'names/sub/report-2.pdf': 'p',
+});
+// Large sparse files make a content search that runs long enough to stop.
+for (let i = 0; i < 12; i++) files[`slow/big-${i}.txt`] = { size: 200 * 1024 * 1024 };
+
+let browser;
+let app;
+let page;
+before(async () => {
+  browser = await launchBrowser();
+  app = await startWithPage(browser, { files });
+  page = app.page;
+});
+// Each test starts from a new search with no filter and no sort, so one
+// failure does not spread to the tests after it.
+beforeEach(async () => {
+  await page.evaluate(() => {
+    command('new');
+    document.getElementById('filterIn').value = '';
+    sortK = null;
+    sortDir = 1;
+  });
+});
+after(async () => {
+  await app?.close();
+  await browser?.close();
+});
+
+test('a search streams into the table with its status, count, title and empty state', async () => {
+  const status = await searchFor(page, join(app.tree, 'names'), 'report');
+  assert.match(status, /^Done · 2 found · scanned \d+ items in \d+\.\ds$/);
+  assert.equal(await page.textContent('#count'), '2 results');
+  assert.deepEqual((await rowNames(page)).sort(), ['report-2.pdf', 'report.txt']);
+  assert.equal(await page.title(), 'report — Seekwell');
+  assert.equal(await page.isVisible('#btnSearch'), true);
+  assert.equal(await page.isVisible('#btnStop'), false);
+
+  await searchFor(page, join(app.tree, 'names'), 'nothing-like-this');
+  assert.equal(await page.textContent('#count'), 'No results');
+  assert.equal(await page.isVisible('#empty'), true);
+  assert.equal(await page.textContent('#emptyHead'), 'No files found');
+
+  await searchFor(page, join(app.tree, 'names'), '');
+  assert.equal(await page.title(), 'Seekwell — Tarnwick');
+  const cells = await page.$$eval('#spacer .tr', (rows) =>
+    Object.fromEntries(rows.map((r) => [r.querySelector('.nm').textContent,
+      [r.querySelector('.badge').textContent, r.querySelector('.cx').textContent, r.querySelector('.cs').textContent]])));
+  assert.deepEqual(cells['archive.tar.gz'].slice(0, 2), ['gz', 'GZ']);
+  assert.deepEqual(cells.README.slice(0, 2), ['—', 'File']);
+  assert.equal(cells['report.txt'][2], '1 B');
+});
+
+test('an invalid pattern ends the search with the error in the status and a toast', async () => {
+  await page.selectOption('#qMode', 'regex');
+  const status = await searchFor(page, join(app.tree, 'names'), '(');
+  assert.match(status, /^Error: error parsing regexp: /);
+  assert.equal(await page.textContent('#toast'), status.slice('Error: '.length));
+  assert.equal(await page.isVisible('#btnSearch'), true);
+});
+
+test('Stop ends a running search with "Stopped · " and keeps the busy look until then', async () => {
+  await page.evaluate((f) => { roots = [f]; renderLocs(); }, join(app.tree, 'slow'));
+  await page.fill('#content', 'needle-that-is-not-there');
+  await page.click('#btnSearch');
+  await page.waitForSelector('#btnStop', { state: 'visible' });
+  assert.equal(await page.isVisible('#spin'), true);
+  await page.click('#btnStop');
+  await page.waitForFunction(() => /^(Done|Stopped)/.test(document.getElementById('stText').textContent));
+  assert.match(await page.textContent('#stText'), /^Stopped · 0 found · scanned \d+ items in \d+\.\ds$/);
+  assert.equal(await page.isVisible('#spin'), false);
+  assert.equal(await page.isVisible('#btnSearch'), true);
+});
+
+test('the filter narrows the hits and the header cycles through the sort orders', async () => {
+  await searchFor(page, join(app.tree, 'plain'), '');
+  assert.equal(await page.textContent('#count'), '40 results');
+  await page.fill('#filterIn', 'ALPHA');
+  assert.equal(await page.textContent('#count'), '3 of 40 results');
+  await page.fill('#filterIn', 'plain/alpha-o');
+  assert.equal(await page.textContent('#count'), '1 of 40 result');
+
+  await page.fill('#filterIn', 'alpha');
+  const arrival = await rowNames(page);
+  const size = page.locator('#thead .cell[data-k="s"]');
+  await size.click();
+  assert.equal(await size.textContent(), 'Size ▼');
+  assert.deepEqual(await rowNames(page), ['Alpha-two.md', 'alpha-one.txt', 'alpha-three.csv']);
+  await size.click();
+  assert.equal(await size.textContent(), 'Size ▲');
+  assert.deepEqual(await rowNames(page), ['alpha-three.csv', 'alpha-one.txt', 'Alpha-two.md']);
+  await size.click();
+  assert.equal(await size.textContent(), 'Size');
+  assert.deepEqual(await rowNames(page), arrival);
+  const name = page.locator('#thead .cell[data-k="n"]');
+  await name.click();
+  assert.deepEqual(await rowNames(page), ['alpha-one.txt', 'alpha-three.csv', 'Alpha-two.md']);
+});
+
+test('keys move the selection, Enter opens, the context menu acts on the row and stays inside', async () => {
+  await searchFor(page, join(app.tree, 'names'), 'report');
+  await page.click('#count');
+  await page.keyboard.press('ArrowUp');
+  assert.equal(await page.textContent('#stSel'), '1 selected');
+  assert.equal(await page.getAttribute('#spacer .tr.sel', 'data-i'), '0');
+  await page.keyboard.press('ArrowUp');
+  assert.equal(await page.getAttribute('#spacer .tr.sel', 'data-i'), '0');
+  await page.keyboard.press('ArrowDown');
+  await page.keyboard.press('ArrowDown');
+  assert.equal(await page.getAttribute('#spacer .tr.sel', 'data-i'), '1');
+  const selName = await page.textContent('#spacer .tr.sel .nm');
+  assert.equal(await page.textContent('#pv .pvName'), selName);
+
+  app.clearOpened();
+  await page.keyboard.press('Enter');
+  const selPath = await page.evaluate(() => fullPath(view[selIdx]));
+  await waitFor(() => app.opened().length > 0);
+  assert.deepEqual(app.opened(), [`xdg-open ${selPath}`]);
+
+  const row = page.locator('#spacer .tr[data-i="0"]');
+  await row.click({ button: 'right', position: { x: 5, y: 5 } });
+  assert.equal(await page.getAttribute('#spacer .tr.sel', 'data-i'), '0');
+  const firstPath = await page.evaluate(() => fullPath(view[0]));
+  await page.click('#menu [data-act="copy"]');
+  assert.equal(await page.isVisible('#menu'), false);
+  await page.waitForFunction(() => document.getElementById('toast').textContent === 'Path copied');
+  assert.equal(await page.evaluate(() => navigator.clipboard.readText()), firstPath);
+  await row.click({ button: 'right' });
+  await page.click('#menu [data-act="copyname"]');
+  await page.waitForFunction(() => document.getElementById('toast').textContent === 'Name copied');
+  assert.equal(await page.evaluate(() => navigator.clipboard.readText()), firstPath.split('/').pop());
+
+  app.clearOpened();
+  await row.click({ button: 'right' });
+  await page.click('#menu [data-act="folder"]');
+  await waitFor(() => app.opened().some((l) => l.startsWith('xdg-open')));
+  assert.ok(app.opened().includes(`xdg-open ${join(app.tree, 'names')}`), app.opened().join('\n'));
+
+  // Opened near the bottom-right corner, the menu is moved inside the window.
+  await page.evaluate(() => {
+    const row = document.querySelector('#spacer .tr');
+    row.dispatchEvent(new MouseEvent('contextmenu', { bubbles: true, clientX: 1275, clientY: 795 }));
+  });
+  const box = await page.locator('#menu').boundingBox();
+  assert.ok(box.x + box.width <= 1280 && box.y + box.height <= 800, JSON.stringify(box));
+  await page.keyboard.press('Escape');
+  assert.equal(await page.isVisible('#menu'), false);
+});
+
+test('export shows where the file went, or the server\'s reason', async () => {
+  await searchFor(page, join(app.tree, 'names'), 'report');
+  await page.click('#btnExport');
+  await page.waitForFunction(() => document.getElementById('toast').textContent.startsWith('Saved to '));
+  const saved = (await page.textContent('#toast')).slice('Saved to '.length);
+  assert.match(saved, /Seekwell-\d{4}-\d\d-\d\d-\d{6}\.csv$/);
+
+  await searchFor(page, join(app.tree, 'names'), 'nothing-like-this');
+  await page.keyboard.press('Control+E');
+  await page.waitForFunction(() => document.getElementById('toast').textContent === 'No results to export');
+});
+
+test('a duplicates search counts groups and orders the rows by group', async () => {
+  await page.check('#optDup');
+  await searchFor(page, join(app.tree, 'dups'), '');
+  assert.equal(await page.textContent('#count'), '7 duplicate files in 3 groups');
+  const groups = await page.$$eval('#spacer .tr .cx', (cells) => cells.map((c) => c.textContent));
+  assert.deepEqual(groups, ['#1', '#1', '#1', '#2', '#2', '#3', '#3']);
+  const names = await rowNames(page);
+  assert.deepEqual(names.slice(0, 3).sort(), ['a1.bin', 'a2.bin', 'a3.bin']);
+});
+
+async function waitFor(check, ms = 5000) {
+  const end = Date.now() + ms;
+  while (!check()) {
+    if (Date.now() > end) throw new Error('timed out');
+    await new Promise((r) => setTimeout(r, 50));
+  }
+}
