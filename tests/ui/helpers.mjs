@@ -1,7 +1,7 @@
 // Drives the real page in Debian's Chromium against the real Linux binary.
 // The binary is started with a stand-in browser on PATH, which hands over
-// the page address; stand-ins for the desktop opener record what the page
-// asked the program to open.
+// the page address; stand-ins for the desktop opener and the notifier record
+// what the program opened and announced.
 import { chromium } from 'playwright-core';
 import { mkdirSync, writeFileSync, readFileSync, truncateSync } from 'node:fs';
 import { join, dirname } from 'node:path';
@@ -18,15 +18,18 @@ export function launchBrowser() {
   });
 }
 
-// Starts the program with a private home; `files` (relative path → content
-// or {size}) are created under home/tree first.
-export async function startWithPage(browser, { files = {}, env = {} } = {}) {
+// Starts the program with a private home (with `args`, default --portable);
+// `files` (relative path → content or {size}) are created under home/tree first.
+export async function startWithPage(browser, { files = {}, env = {}, args } = {}) {
   const home = scratchDir('sk-ui-');
   for (const [rel, content] of Object.entries(files)) writeTree(join(home, 'tree', rel), content);
   const argsFile = join(home, 'browser-args.txt');
   const openLog = join(home, 'opened.txt');
+  const noticeLog = join(home, 'notices.txt');
   writeFileSync(openLog, '');
+  writeFileSync(noticeLog, '');
   const app = await startApp({
+    args,
     argsFile,
     env: privateEnv(home, {
       DISPLAY: ':99',
@@ -34,6 +37,7 @@ export async function startWithPage(browser, { files = {}, env = {} } = {}) {
       SK_FAKE_ARGS: argsFile,
       SK_FAKE_HOLD_MS: '3000',
       SK_FAKE_OPEN: openLog,
+      SK_FAKE_NOTIFY: noticeLog,
       ...env,
     }),
   });
@@ -42,8 +46,9 @@ export async function startWithPage(browser, { files = {}, env = {} } = {}) {
   const page = await context.newPage();
   page.on('pageerror', (e) => console.error('page error:', e.message));
   await page.goto(app.url);
-  // The type chips appear once the information reply is in.
-  await page.waitForSelector('#typeChips .chip');
+  // The main page is ready once the information reply is in (its type
+  // chips appear); the setup page once its version line is filled.
+  await page.waitForSelector('#typeChips .chip, #ver:text-matches("^Version")');
   return {
     ...app,
     home,
@@ -52,6 +57,7 @@ export async function startWithPage(browser, { files = {}, env = {} } = {}) {
     context,
     opened: () => readFileSync(openLog, 'utf8').trim().split('\n').filter(Boolean),
     clearOpened: () => truncateSync(openLog),
+    notices: () => readFileSync(noticeLog, 'utf8').trim().split('\n').filter(Boolean).map((l) => JSON.parse(l)),
     async close() {
       await context.close();
       app.proc.kill();
