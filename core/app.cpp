@@ -12,8 +12,10 @@
 #include "core/locations.h"
 #include "core/server.h"
 #include "core/token.h"
+#include "desktop/branding.h"
 #include "desktop/launcher.h"
 #include "desktop/shell.h"
+#include "install/install.h"
 #include "platform/env.h"
 #include "platform/net.h"
 
@@ -40,9 +42,12 @@ bool hasArg(const std::vector<std::string>& args, const char* name) {
 }  // namespace
 
 int runApp(const std::vector<std::string>& args) {
-  // The uninstaller will take over here once it exists; until then the
-  // switch must still never start a server.
-  if (hasArg(args, "--uninstall")) return 0;
+  // An uninstall is two dialogs and a helper process; it never opens a
+  // server or a window.
+  if (hasArg(args, "--uninstall")) {
+    runUninstall();
+    return 0;
+  }
 
   AppContext context;
   context.newsURL = SK_NEWS_URL_DEFAULT;
@@ -73,6 +78,7 @@ int runApp(const std::vector<std::string>& args) {
   std::thread([url, window] {
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
     launchWindow(url, window.width, window.height, window.profile);
+    brandWindowsLoop();
   }).detach();
 
   server.listen_after_bind();

@@ -10,6 +10,8 @@
 #include "files/delivery.h"
 #include "files/open_export.h"
 #include "files/places.h"
+#include "install/setup_api.h"
+#include "news/news_api.h"
 #include "search/stream.h"
 
 namespace {
@@ -26,10 +28,6 @@ class ThreadPerConnection : public httplib::TaskQueue {
 // Long enough to never end a connection in practice, short enough that the
 // library's millisecond arithmetic stays inside an int.
 constexpr time_t kNoTimeoutSeconds = 20 * 24 * 3600;
-
-void notImplemented(const httplib::Request&, httplib::Response& res) {
-  replyText(res, 501, "not implemented yet");
-}
 
 std::string_view contentTypeFor(std::string_view name) {
   if (name.ends_with(".html")) return "text/html; charset=utf-8";
@@ -79,11 +77,12 @@ void registerRoutes(httplib::Server& server, const AppContext& context) {
       {"/api/alive", handleAlive},
       {"/api/file", handleFile},
       {"/api/peek", handlePeek},
-      {"/api/news", notImplemented},
-      {"/api/news/read", notImplemented},
-      {"/api/setup/info", notImplemented},
-      {"/api/setup/install", notImplemented},
-      {"/api/setup/launch", notImplemented},
+      {"/api/news", [newsURL = context.newsURL](const httplib::Request& req,
+                                                httplib::Response& res) { handleNews(newsURL, req, res); }},
+      {"/api/news/read", handleNewsRead},
+      {"/api/setup/info", handleSetupInfo},
+      {"/api/setup/install", handleSetupInstall},
+      {"/api/setup/launch", handleSetupLaunch},
   };
   for (const auto& [path, handler] : api) routeAllMethods(server, path, auth(context.apiToken, handler));
   server.Get("/.*", serveEmbedded);

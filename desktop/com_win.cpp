@@ -11,3 +11,7 @@ void propSetString(void* store, const propertyKey& key, std::string_view text) {
   value.pwszVal = const_cast<wchar_t*>(wide.get());
   comCall(store, comSlot::propertyStoreSetValue, &key, &value);
 }
+
+ComApartment::ComApartment() { CoInitializeExEntry()(nullptr, COINIT_APARTMENTTHREADED); }
+
+ComApartment::~ComApartment() { CoUninitializeEntry()(); }

@@ -60,3 +60,32 @@ comResult comCall(void* object, int slot, Args... args) {
 // Sets one text property (VT_LPWSTR) on an IPropertyStore; the outcome is
 // ignored, the caller commits and releases the store.
 void propSetString(void* store, const propertyKey& key, std::string_view text);
+
+// Releases a COM object (slot 2) when the scope that holds it ends.
+class ComRef {
+ public:
+  ComRef() = default;
+  ~ComRef() {
+    if (object_) comCall(object_, comSlot::release);
+  }
+  ComRef(const ComRef&) = delete;
+  ComRef& operator=(const ComRef&) = delete;
+
+  void* get() const { return object_; }
+  // The place for a call that hands out an object; only while empty.
+  void** out() { return &object_; }
+
+ private:
+  void* object_ = nullptr;
+};
+
+// Joins the calling thread to a single-threaded COM apartment for the
+// scope's life (CoInitializeEx, its status unexamined) and leaves it again
+// (CoUninitialize). Declare it before the ComRefs it outlives.
+class ComApartment {
+ public:
+  ComApartment();
+  ~ComApartment();
+  ComApartment(const ComApartment&) = delete;
+  ComApartment& operator=(const ComApartment&) = delete;
+};

@@ -10,3 +10,6 @@
 // Linux, GetLastError on Windows). Call it straight after the failure,
 // before anything else can replace that error.
 std::string lastFileError(std::string_view operation, std::string_view path);
+
+// The reason part alone, for messages that name the path their own way.
+std::string lastErrorReason();

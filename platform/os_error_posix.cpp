@@ -3,12 +3,13 @@
 #include <cerrno>
 #include <system_error>
 
+std::string lastErrorReason() { return std::generic_category().message(errno); }
+
 std::string lastFileError(std::string_view operation, std::string_view path) {
-  const int code = errno;
   std::string text(operation);
   text += ' ';
   text += path;
   text += ": ";
-  text += std::generic_category().message(code);
+  text += lastErrorReason();
   return text;
 }

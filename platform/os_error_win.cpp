@@ -1,7 +1,7 @@
 #include "platform/os_error.h"
 #include "platform/win.h"
 
-std::string lastFileError(std::string_view operation, std::string_view path) {
+std::string lastErrorReason() {
   const DWORD code = GetLastError();
   wchar_t* reason = nullptr;
   const DWORD n = FormatMessageW(
@@ -13,10 +13,14 @@ std::string lastFileError(std::string_view operation, std::string_view path) {
   // the text on one line.
   while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' || message.back() == L' '))
     message.pop_back();
+  return narrow(message);
+}
+
+std::string lastFileError(std::string_view operation, std::string_view path) {
   std::string text(operation);
   text += ' ';
   text += path;
   text += ": ";
-  text += narrow(message);
+  text += lastErrorReason();
   return text;
 }

@@ -5,10 +5,12 @@
 #include <vector>
 
 // Starts `exe` with the arguments (not including the program itself),
-// inheriting the environment and working folder, without waiting for it.
+// inheriting the environment, without waiting for it. It works in
+// `workingDir`, or in this process's working folder when that is empty.
 // True when the program was started. On Windows the command line follows
 // the standard quoting rules, so the program reads back these arguments.
-bool startProcess(const std::string& exe, const std::vector<std::string>& args);
+bool startProcess(const std::string& exe, const std::vector<std::string>& args,
+                  const std::string& workingDir = {});
 
 // The full path of a program found in the folders of PATH, or empty.
 std::string findOnPath(const std::string& name);

@@ -3,13 +3,16 @@
 #include "platform/cmdline.h"
 #include "platform/win.h"
 
-bool startProcess(const std::string& exe, const std::vector<std::string>& args) {
+bool startProcess(const std::string& exe, const std::vector<std::string>& args,
+                  const std::string& workingDir) {
   std::wstring app = widen(exe);
   std::wstring line = widen(windowsCommandLine(exe, args));
+  const std::wstring dir = widen(workingDir);
   STARTUPINFOW si{};
   si.cb = sizeof si;
   PROCESS_INFORMATION pi{};
-  if (!CreateProcessW(app.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+  if (!CreateProcessW(app.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                      dir.empty() ? nullptr : dir.c_str(), &si, &pi))
     return false;
   CloseHandle(pi.hThread);
   CloseHandle(pi.hProcess);

@@ -57,8 +57,9 @@ export function startApp({ args = ['--portable'], env, argsFile } = {}) {
   });
 }
 
-// One request with the raw headers and body of the reply.
-export function request(url, { method = 'GET', headers = {} } = {}) {
+// One request with the raw headers and body of the reply; `body`, when
+// given, is sent as the request's body.
+export function request(url, { method = 'GET', headers = {}, body } = {}) {
   return new Promise((resolve, reject) => {
     const req = http.request(url, { method, headers }, (res) => {
       const chunks = [];
@@ -66,7 +67,7 @@ export function request(url, { method = 'GET', headers = {} } = {}) {
       res.on('end', () => resolve({ status: res.statusCode, headers: res.headers, body: Buffer.concat(chunks) }));
     });
     req.on('error', reject);
-    req.end();
+    req.end(body);
   });
 }
 

@@ -1,0 +1,3 @@
+#include "desktop/branding.h"
+
+void brandWindowsLoop() {}

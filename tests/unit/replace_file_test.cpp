@@ -1,0 +1,62 @@
+#include "platform/replace_file.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class ReplaceFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("sk-replace-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  static std::string content(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream all;
+    all << in.rdbuf();
+    return all.str();
+  }
+  std::vector<std::string> names() const {
+    std::vector<std::string> out;
+    for (const auto& entry : fs::directory_iterator(dir_)) out.push_back(entry.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(ReplaceFile, CreatesThenReplacesTheWholeContentLeavingNothingBeside) {
+  const std::string path = (dir_ / "state.json").string();
+  ASSERT_TRUE(replaceFileContent(path, "a much longer first content").ok());
+  EXPECT_EQ(content(path), "a much longer first content");
+  ASSERT_TRUE(replaceFileContent(path, "short").ok());
+  EXPECT_EQ(content(path), "short");
+  EXPECT_EQ(names(), std::vector<std::string>{"state.json"});
+}
+
+TEST_F(ReplaceFile, AFailureIsReportedAndLeavesWhatWasThere) {
+  const fs::path folder = dir_ / "taken";
+  fs::create_directories(folder / "inside");
+  const FileStatus status = replaceFileContent(folder.string(), "bytes");
+  EXPECT_FALSE(status.ok());
+  EXPECT_NE(status.error.find("taken"), std::string::npos) << status.error;
+  EXPECT_TRUE(fs::is_directory(folder / "inside"));
+  EXPECT_EQ(names(), std::vector<std::string>{"taken"});
+
+  const FileStatus missing = replaceFileContent((dir_ / "no" / "f.json").string(), "bytes");
+  EXPECT_FALSE(missing.ok());
+  EXPECT_EQ(names(), std::vector<std::string>{"taken"});
+}
+
+}  // namespace

@@ -1,0 +1,57 @@
+// /api/news and /api/news/read of the real Seekwell.exe under Wine: the feed
+// fetched through WinHTTP from a server on loopback, and the state file in
+// the prefix's roaming application-data folder.
+import { test, after } from 'node:test';
+import assert from 'node:assert/strict';
+import http from 'node:http';
+import { readFileSync, rmSync } from 'node:fs';
+import { userInfo } from 'node:os';
+import { join } from 'node:path';
+import { prefix, startSeekwell } from './helpers.mjs';
+
+const statePath = join(prefix, 'drive_c', 'users', userInfo().username, 'AppData', 'Roaming', 'TarnwickSeekwell',
+  'news.json');
+const requests = [];
+let feed = { ok: true, latest: { version: '1.4' }, messages: [{ id: 1, title: 'Hi', body: 'B' }] };
+const server = http.createServer((req, res) => {
+  requests.push({ url: req.url, agent: req.headers['user-agent'] });
+  res.end(JSON.stringify(feed));
+});
+let run;
+
+after(() => {
+  run?.proc.kill();
+  server.close();
+});
+
+test('Seekwell.exe fetches the feed, announces, records and marks read', async () => {
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  rmSync(statePath, { force: true });
+  // Passed through Wine to the program like any other variable.
+  process.env.SK_NEWS_URL = `http://127.0.0.1:${server.address().port}/seekwell/app_news.php`;
+  run = await startSeekwell({ holdMs: 8000 });
+  const { base, token } = await run.address();
+  const headers = { 'X-Token': token };
+  const check = () => fetch(`${base}/api/news`, { headers }).then((r) => r.json());
+
+  assert.deepEqual(await check(), {
+    current: '1.3.0',
+    latest: { version: '1.4', url: '', notes: '' },
+    messages: [{ id: 1, title: 'Hi', body: 'B', kind: '', link: '', created: '' }],
+    ok: true,
+    read: null,
+    unread: 1,
+    update: true,
+  });
+  assert.deepEqual(requests, [{ url: '/seekwell/app_news.php?v=1.3.0', agent: 'Tarnwick-Seekwell/1.3.0' }]);
+  assert.equal(readFileSync(statePath, 'utf8'), '{"read":null,"toasted":["v1.4","1"]}');
+
+  const marked = await fetch(`${base}/api/news/read`, { method: 'POST', headers, body: '{"ids":["1"]}' });
+  assert.deepEqual(await marked.json(), { ok: true });
+  const again = await check();
+  assert.deepEqual([again.read, again.unread], [['1'], 0]);
+  assert.equal(readFileSync(statePath, 'utf8'), '{"read":["1"],"toasted":["v1.4","1"]}');
+
+  feed = { ok: true, messages: [{ id: '1' }] };
+  assert.deepEqual(await check(), { error: 'bad feed', ok: false });
+});
