@@ -50,9 +50,19 @@ const stats = await page.evaluate(async ({ folder, sort }) => {
   if (sort) headerClick(sort);
   let lastR = 0;
   let rEvents = 0;
+  const makeQueue = hitQueue;
+  hitQueue = (onHits) => {
+    const queue = makeQueue(onHits);
+    const add = queue.add;
+    queue.add = (text) => {
+      lastR = performance.now();
+      rEvents++;
+      add(text);
+    };
+    return queue;
+  };
   const started = performance.now();
   search();
-  es.addEventListener('r', () => { lastR = performance.now(); rEvents++; });
   const doneAt = await new Promise((resolve) => {
     new MutationObserver(() => {
       if (/^(Done|Stopped|Error)/.test(document.getElementById('stText').textContent)) resolve(performance.now());
