@@ -15,12 +15,3 @@ std::string lastErrorReason() {
     message.pop_back();
   return narrow(message);
 }
-
-std::string lastFileError(std::string_view operation, std::string_view path) {
-  std::string text(operation);
-  text += ' ';
-  text += path;
-  text += ": ";
-  text += lastErrorReason();
-  return text;
-}
