@@ -5,6 +5,7 @@
 
 #include <httplib.h>
 
+#include <chrono>
 #include <cstdint>
 
 // Serves one liveness stream: ": hi" at once, ": ping" every 15 s, until
@@ -23,6 +24,13 @@ struct WatchdogTick {
 // any tick found a stream open; once set, only the short grace applies.
 bool watchdogShouldExit(const WatchdogTick& tick, bool& seen);
 
+// Asks the watchdog to end the process with status 0 once `delay` has
+// passed (to within 0.1 s), whatever the streams say. The watchdog thread
+// exists from the start, so no thread has to be created at that late
+// moment (on Windows a new thread can wait on the loader lock).
+void endProcessAfter(std::chrono::milliseconds delay);
+
 // Runs for the life of the process on a thread of its own; ends the
-// process with status 0 when the rule says so. Never returns.
+// process with status 0 when the rule says so, or when asked to by
+// endProcessAfter. Never returns.
 [[noreturn]] void watchdog();

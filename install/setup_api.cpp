@@ -1,10 +1,10 @@
 #include "install/setup_api.h"
 
 #include <chrono>
-#include <cstdlib>
 #include <thread>
 
 #include "core/app_info.h"
+#include "core/liveness.h"
 #include "core/locations.h"
 #include "core/reply.h"
 #include "desktop/tray.h"
@@ -36,8 +36,5 @@ void handleSetupLaunch(const httplib::Request&, httplib::Response& res) {
   writeJSON(res, {{"ok", true}});
   // The page has its answer long before; no orderly shutdown is needed,
   // the installed copy now serves the user.
-  std::thread([] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    std::_Exit(0);
-  }).detach();
+  endProcessAfter(std::chrono::milliseconds(1500));
 }

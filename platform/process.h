@@ -12,5 +12,11 @@
 bool startProcess(const std::string& exe, const std::vector<std::string>& args,
                   const std::string& workingDir = {});
 
+// Ends this process at once with `code`: no destructors, no handlers, no
+// library clean-up. On Windows the process is terminated outright, so no
+// other thread (one inside a system call or holding the loader lock) can
+// hold the exit up.
+[[noreturn]] void endProcessNow(int code);
+
 // The full path of a program found in the folders of PATH, or empty.
 std::string findOnPath(const std::string& name);

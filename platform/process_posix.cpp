@@ -49,3 +49,5 @@ std::string findOnPath(const std::string& name) {
     rest.remove_prefix(colon + 1);
   }
 }
+
+void endProcessNow(int code) { std::_Exit(code); }

@@ -25,3 +25,8 @@ std::string findOnPath(const std::string& name) {
   if (n == 0 || n >= MAX_PATH) return "";
   return narrow(std::wstring_view(buf, n));
 }
+
+void endProcessNow(int code) {
+  TerminateProcess(GetCurrentProcess(), static_cast<UINT>(code));
+  for (;;) Sleep(INFINITE);
+}

@@ -74,7 +74,8 @@ test('setup installs Seekwell.exe with its shortcuts and registration, then laun
 
   const askedAt = Date.now();
   assert.deepEqual(await post(origin, token, '/api/setup/launch', '{}'), { ok: true });
-  const { code, at } = await exited;
+  const { code, at } = await Promise.race([exited,
+    new Promise((_, reject) => setTimeout(() => reject(new Error('setup did not end after the launch')), 20000))]);
   assert.equal(code, 0);
   assert.ok(at - askedAt >= 1500, `ended ${at - askedAt} ms after the request`);
   // The installed copy opens the main page in a window of its own.
