@@ -1,4 +1,5 @@
 #include "search/content.h"
+#include "tests/unit/scratch_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -12,15 +13,8 @@ namespace fs = std::filesystem;
 
 constexpr size_t kRead = 262144;
 
-class FileContains : public ::testing::Test {
+class FileContains : public ScratchDirTest {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("sk-content-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
 
   std::string write(const std::string& name, const std::string& bytes) {
     const fs::path p = dir_ / name;
@@ -38,7 +32,6 @@ class FileContains : public ::testing::Test {
     return p.string();
   }
 
-  fs::path dir_;
 };
 
 TEST_F(FileContains, MatchesLowerCasedBytes) {

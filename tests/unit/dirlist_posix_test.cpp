@@ -1,6 +1,7 @@
 // Listing folders on Linux: order, kinds, per-entry information and the
 // folders that are refused.
 #include "platform/dirlist.h"
+#include "tests/unit/scratch_dir.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -18,15 +19,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class DirListPosix : public ::testing::Test {
+class DirListPosix : public ScratchDirTest {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("sk-dirlist-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
 
   void file(const std::string& name, const std::string& contents) { std::ofstream(dir_ / name) << contents; }
 
@@ -35,7 +29,6 @@ class DirListPosix : public ::testing::Test {
     ASSERT_EQ(utimensat(AT_FDCWD, (dir_ / name).c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << name;
   }
 
-  fs::path dir_;
 };
 
 TEST_F(DirListPosix, EntriesSortedByBytesWithKindsAndInfo) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "zip_writer.h"
+#include "tests/unit/scratch_dir.h"
 
 namespace {
 
@@ -72,15 +73,8 @@ TEST(DocumentText, CutsAtTheCodePointLimit) {
   }
 }
 
-class ReadDocumentXml : public ::testing::Test {
+class ReadDocumentXml : public ScratchDirTest {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("sk-docx-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
 
   std::string archive(const std::vector<ZipEntry>& entries) {
     const std::string path = (dir_ / "doc.docx").string();
@@ -88,7 +82,6 @@ class ReadDocumentXml : public ::testing::Test {
     return path;
   }
 
-  fs::path dir_;
 };
 
 TEST_F(ReadDocumentXml, TakesTheFirstMainPart) {

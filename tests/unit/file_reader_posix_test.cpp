@@ -1,5 +1,6 @@
 // What the reader refuses to open on Linux, and reading to the end.
 #include "platform/file_reader.h"
+#include "tests/unit/scratch_dir.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -11,17 +12,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class FileReaderPosix : public ::testing::Test {
+class FileReaderPosix : public ScratchDirTest {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("sk-reader-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    ScratchDirTest::SetUp();
     std::ofstream(dir_ / "file.txt") << "0123456789";
   }
-  void TearDown() override { fs::remove_all(dir_); }
-  fs::path dir_;
 };
 
 TEST_F(FileReaderPosix, OpensOnlyRegularFiles) {

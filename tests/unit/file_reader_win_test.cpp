@@ -8,22 +8,18 @@
 #include <fstream>
 
 #include "platform/win.h"
+#include "tests/unit/scratch_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class FileReaderWin : public ::testing::Test {
+class FileReaderWin : public ScratchDirTest {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("sk-reader-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    ScratchDirTest::SetUp();
     std::ofstream(dir_ / "file.txt", std::ios::binary) << "0123456789";
   }
-  void TearDown() override { fs::remove_all(dir_); }
-  fs::path dir_;
 };
 
 TEST_F(FileReaderWin, OpensOnlyDiskFiles) {

@@ -4,34 +4,20 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "platform/fs.h"
+#include "tests/unit/scratch_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class NewFileTest : public ::testing::Test {
+class NewFileTest : public ScratchDirTest {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("sk-newfile-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
 
   std::string path(const char* name) const { return (dir_ / name).string(); }
 
-  static std::string contents(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
 
-  fs::path dir_;
 };
 
 TEST_F(NewFileTest, WritesAndClosesANewFile) {
@@ -41,7 +27,7 @@ TEST_F(NewFileTest, WritesAndClosesANewFile) {
   EXPECT_TRUE(created.file->write(std::string(100000, 'x')).ok());
   EXPECT_TRUE(created.file->close().ok());
   EXPECT_TRUE(created.file->close().ok()) << "a second close does nothing";
-  EXPECT_EQ(contents(path("out.csv")), "\xEF\xBB\xBF" + std::string(100000, 'x'));
+  EXPECT_EQ(readWhole(path("out.csv")), "\xEF\xBB\xBF" + std::string(100000, 'x'));
 }
 
 // Two exports in one second used to write the same name, the later one
@@ -52,7 +38,7 @@ TEST_F(NewFileTest, NeverReplacesAnExistingFile) {
   EXPECT_FALSE(created.file);
   EXPECT_TRUE(created.exists);
   EXPECT_NE(created.status.error.find(path("taken.csv")), std::string::npos) << created.status.error;
-  EXPECT_EQ(contents(path("taken.csv")), "first export");
+  EXPECT_EQ(readWhole(path("taken.csv")), "first export");
 }
 
 TEST_F(NewFileTest, AMissingFolderIsAnErrorNamingThePath) {

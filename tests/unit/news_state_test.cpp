@@ -1,10 +1,10 @@
 #include "news/news_state.h"
+#include "tests/unit/scratch_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 namespace {
 
@@ -71,25 +71,15 @@ TEST(DecodeNewsState, UnreadableContentCountsAsEmpty) {
   }
 }
 
-class NewsStateFile : public ::testing::Test {
+class NewsStateFile : public ScratchDirTest {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("sk-news-state-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
+    ScratchDirTest::SetUp();
     path_ = (dir_ / "news.json").string();
   }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
 
-  std::string content() const {
-    std::ifstream in(path_, std::ios::binary);
-    std::stringstream all;
-    all << in.rdbuf();
-    return all.str();
-  }
+  std::string content() const { return readWhole(path_); }
 
-  std::filesystem::path dir_;
   std::string path_;
 };
 

@@ -1,4 +1,5 @@
 #include "platform/random_access_file.h"
+#include "tests/unit/scratch_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -11,16 +12,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class RandomAccessFileTest : public ::testing::Test {
+class RandomAccessFileTest : public ScratchDirTest {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("sk-raf-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  fs::path dir_;
 };
 
 TEST_F(RandomAccessFileTest, ReadsAnyPartByPosition) {

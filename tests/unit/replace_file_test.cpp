@@ -1,31 +1,18 @@
 #include "platform/replace_file.h"
+#include "tests/unit/scratch_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class ReplaceFile : public ::testing::Test {
+class ReplaceFile : public ScratchDirTest {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("sk-replace-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
 
-  static std::string content(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream all;
-    all << in.rdbuf();
-    return all.str();
-  }
   std::vector<std::string> names() const {
     std::vector<std::string> out;
     for (const auto& entry : fs::directory_iterator(dir_)) out.push_back(entry.path().filename().string());
@@ -33,15 +20,14 @@ class ReplaceFile : public ::testing::Test {
     return out;
   }
 
-  fs::path dir_;
 };
 
 TEST_F(ReplaceFile, CreatesThenReplacesTheWholeContentLeavingNothingBeside) {
   const std::string path = (dir_ / "state.json").string();
   ASSERT_TRUE(replaceFileContent(path, "a much longer first content").ok());
-  EXPECT_EQ(content(path), "a much longer first content");
+  EXPECT_EQ(readWhole(path), "a much longer first content");
   ASSERT_TRUE(replaceFileContent(path, "short").ok());
-  EXPECT_EQ(content(path), "short");
+  EXPECT_EQ(readWhole(path), "short");
   EXPECT_EQ(names(), std::vector<std::string>{"state.json"});
 }
 

@@ -1,4 +1,5 @@
 #include "files/text_peek.h"
+#include "tests/unit/scratch_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -60,16 +61,8 @@ TEST(TextFromHead, CutsAndCleansTheFirstBytes) {
   }
 }
 
-class PeekTextFile : public ::testing::Test {
+class PeekTextFile : public ScratchDirTest {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("sk-peek-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  fs::path dir_;
 };
 
 TEST_F(PeekTextFile, ReadsOneByteMoreThanItKeeps) {
