@@ -29,7 +29,9 @@ test('Seekwell.exe fetches the feed, announces, records and marks read', async (
   rmSync(statePath, { force: true });
   // Passed through Wine to the program like any other variable.
   process.env.SK_NEWS_URL = `http://127.0.0.1:${server.address().port}/seekwell/app_news.php`;
-  run = await startSeekwell({ holdMs: 8000 });
+  // The window stays open for the whole test, however slowly Wine starts;
+  // the program is ended when the test is over.
+  run = await startSeekwell({ holdMs: 30000 });
   const { base, token } = await run.address();
   const headers = { 'X-Token': token };
   const check = () => fetch(`${base}/api/news`, { headers }).then((r) => r.json());
