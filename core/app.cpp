@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "core/app_info.h"
+#include "core/launch_code.h"
 #include "core/liveness.h"
 #include "core/locations.h"
 #include "core/server.h"
@@ -35,6 +36,15 @@ struct WindowSpec {
 constexpr WindowSpec kMainWindow{"", 1360, 860, "window"};
 constexpr WindowSpec kSetupWindow{"setup.html", 820, 580, "window-setup"};
 
+// Only shortens the codes' lifetime, so that a test need not wait a minute
+// to see a code expire; a value outside 0..60000 ms is ignored.
+std::chrono::milliseconds launchCodeLifetime() {
+  const std::string text = getEnv("SK_TEST_LAUNCH_CODE_MS");
+  if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != std::string::npos)
+    return LaunchCodes::kLifetime;
+  return std::min(std::chrono::milliseconds(std::stoi(text)), LaunchCodes::kLifetime);
+}
+
 bool hasArg(const std::vector<std::string>& args, const char* name) {
   return std::find(args.begin(), args.end(), name) != args.end();
 }
@@ -54,8 +64,12 @@ int runApp(const std::vector<std::string>& args) {
   if (std::string override = getEnv("SK_NEWS_URL"); !override.empty()) context.newsURL = override;
   context.setupMode = isSetupMode(args);
 
-  std::optional<std::string> token = makeApiToken();
-  if (!token) {
+  const WindowSpec& window = context.setupMode ? kSetupWindow : kMainWindow;
+  LaunchCodes launchCodes(launchCodeLifetime());
+  context.launchCodes = &launchCodes;
+  const std::optional<std::string> token = makeApiToken();
+  const std::optional<std::string> code = token ? launchCodes.issue(window.pagePath) : std::nullopt;
+  if (!code) {
     messageBox(appName, "Could not start: the system's secure random source failed");
     return 1;
   }
@@ -70,14 +84,13 @@ int runApp(const std::vector<std::string>& args) {
   }
   registerRoutes(server, context);
 
-  const WindowSpec& window = context.setupMode ? kSetupWindow : kMainWindow;
-  const std::string url =
-      "http://127.0.0.1:" + std::to_string(port) + "/" + window.pagePath + "?t=" + context.apiToken;
+  const std::string page = "http://127.0.0.1:" + std::to_string(port) + "/" + window.pagePath;
+  const PageAddress address{page + "?c=" + *code, page + "#t=" + context.apiToken};
 
   std::thread(watchdog).detach();
-  std::thread([url, window] {
+  std::thread([address, window] {
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
-    launchWindow(url, window.width, window.height, window.profile);
+    launchWindow(address, window.width, window.height, window.profile);
     brandWindowsLoop();
   }).detach();
 

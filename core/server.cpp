@@ -32,6 +32,7 @@ constexpr time_t kNoTimeoutSeconds = 20 * 24 * 3600;
 std::string_view contentTypeFor(std::string_view name) {
   if (name.ends_with(".html")) return "text/html; charset=utf-8";
   if (name.ends_with(".png")) return "image/png";
+  if (name.ends_with(".js")) return "text/javascript; charset=utf-8";
   return "application/octet-stream";
 }
 
@@ -44,6 +45,19 @@ void serveEmbedded(const httplib::Request& req, httplib::Response& res) {
     return;
   }
   res.set_content(file->data.data(), file->data.size(), std::string(contentTypeFor(file->name)).c_str());
+}
+
+// Exchanges a launch code for the token. The reply must not be kept: a
+// cached redirect would hand out the token without a code.
+void redeemLaunchCode(LaunchCodes& codes, const std::string& token, const httplib::Request& req,
+                      httplib::Response& res) {
+  std::optional<std::string> pagePath = codes.redeem(req.get_param_value("c"));
+  if (!pagePath) {
+    replyText(res, 403, "forbidden");
+    return;
+  }
+  res.set_redirect("/" + *pagePath + "#t=" + token, 303);
+  res.set_header("Cache-Control", "no-store");
 }
 
 // Registers one path for every method the library routes.
@@ -85,5 +99,12 @@ void registerRoutes(httplib::Server& server, const AppContext& context) {
       {"/api/setup/launch", handleSetupLaunch},
   };
   for (const auto& [path, handler] : api) routeAllMethods(server, path, auth(context.apiToken, handler));
-  server.Get("/.*", serveEmbedded);
+  server.Get("/.*", [codes = context.launchCodes, token = context.apiToken](const httplib::Request& req,
+                                                                            httplib::Response& res) {
+    if (req.has_param("c")) {
+      redeemLaunchCode(*codes, token, req, res);
+    } else {
+      serveEmbedded(req, res);
+    }
+  });
 }

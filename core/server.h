@@ -6,11 +6,16 @@
 
 #include <string>
 
+#include "core/launch_code.h"
+
 // Values fixed at start-up and read by request threads without a lock.
 struct AppContext {
   std::string apiToken;
   std::string newsURL;
   bool setupMode = false;
+  // The codes of the page addresses handed to browsers; thread-safe itself.
+  // Outlives the server.
+  LaunchCodes* launchCodes = nullptr;
 };
 
 // Serves each connection on a thread of its own, with no read, write or
@@ -19,5 +24,8 @@ void configureServer(httplib::Server& server);
 
 // Registers the static pages and the fourteen guarded /api/ routes. Each
 // /api/ path matches only itself, for any method; anything else falls to
-// the embedded files and is 404 when none has that name.
+// the embedded files and is 404 when none has that name. A GET with a "c"
+// parameter presents a launch code: a live one is spent and answered with a
+// redirect to its page carrying the token in the fragment ("#t=TOKEN", which
+// never reaches a server, a log or a command line); any other gets 403.
 void registerRoutes(httplib::Server& server, const AppContext& context);

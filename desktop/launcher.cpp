@@ -36,13 +36,13 @@ std::vector<std::string> windowsBrowserCandidates(const std::vector<std::string>
   return out;
 }
 
-bool launchWindow(const std::string& url, int width, int height, const std::string& profile) {
+bool launchWindow(const PageAddress& address, int width, int height, const std::string& profile) {
   const std::string profileDir = joinPath({configDir(), profile});
-  const std::vector<std::string> args = appWindowArgs(url, profileDir, width, height);
+  const std::vector<std::string> args = appWindowArgs(address.oneTime, profileDir, width, height);
   for (const std::string& browser : browserCandidates()) {
     if (!pathExists(browser)) continue;
     if (startProcess(browser, args)) return true;
   }
-  openInDefaultBrowser(url);
+  openInDefaultBrowser(address);
   return false;
 }

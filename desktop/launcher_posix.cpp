@@ -18,10 +18,12 @@ std::vector<std::string> browserCandidates() {
   return out;
 }
 
-void openInDefaultBrowser(const std::string& url) {
-  std::printf("%s\n", url.c_str());
+void openInDefaultBrowser(const PageAddress& address) {
+  // The printed address must still open once the launch code has expired
+  // or been spent by the shell's browser.
+  std::printf("%s\n", address.lasting.c_str());
   std::fflush(stdout);
   // Without a display xdg-open would fall back to a text browser in the
   // user's terminal.
-  if (hasGraphicalDisplay()) shellExec("open", url, "");
+  if (hasGraphicalDisplay()) shellExec("open", address.oneTime, "");
 }

@@ -7,4 +7,4 @@ std::vector<std::string> browserCandidates() {
   return windowsBrowserCandidates({getEnv("ProgramFiles(x86)"), getEnv("ProgramFiles"), getEnv("LocalAppData")});
 }
 
-void openInDefaultBrowser(const std::string& url) { shellExec("open", url, ""); }
+void openInDefaultBrowser(const PageAddress& address) { shellExec("open", address.oneTime, ""); }

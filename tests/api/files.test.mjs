@@ -404,7 +404,7 @@ test('export reports a write that fails part-way and leaves no partial file', as
     proc.stdout.on('data', (chunk) => { out += chunk; if (out.includes('\n')) resolve(out.split('\n')[0]); });
     proc.on('exit', () => reject(new Error('the program ended before it gave its address')));
   }));
-  const a = { proc, base: url.origin, token: url.searchParams.get('t') };
+  const a = { proc, base: url.origin, token: new URLSearchParams(url.hash.slice(1)).get('t') };
   apps.push(a);
   assert.equal((await search(a, { roots: [many] })).length, 200);
   const reply = await exportNow(a);

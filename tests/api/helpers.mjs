@@ -24,9 +24,13 @@ export function privateEnv(home, extra = {}) {
   return { ...env, HOME: home, AppData: join(home, 'config'), LOCALAPPDATA: join(home, 'local'), ...extra };
 }
 
-// Starts the program; resolves once its page address is known (printed on
-// standard output, or passed to the stand-in browser when `argsFile` is
-// given). The result's `exited` resolves with the exit code and time.
+// Starts the program; resolves once its page address is known: printed on
+// standard output (with the token in the fragment), or, when `argsFile` is
+// given, the address the stand-in browser landed on after spending the
+// launch code it was given (`launchUrl`). With SK_FAKE_OPEN_PAGE=0 in `env`
+// the stand-in leaves the code unspent: `url` is then the launch address
+// and there is no token. The result's `exited` resolves with the exit code
+// and time.
 export function startApp({ args = ['--portable'], env, argsFile } = {}) {
   const home = scratchDir();
   const proc = spawn(binary, args, { env: env || privateEnv(home), stdio: ['ignore', 'pipe', 'inherit'] });
@@ -36,24 +40,30 @@ export function startApp({ args = ['--portable'], env, argsFile } = {}) {
     proc.stdout.on('data', (chunk) => {
       out += chunk;
       const line = out.split('\n')[0];
-      if (out.includes('\n')) resolve(line);
+      if (out.includes('\n')) resolve({ url: line });
     });
     if (argsFile) {
+      const opensPage = env?.SK_FAKE_OPEN_PAGE !== '0';
       const timer = setInterval(() => {
         if (!existsSync(argsFile)) return;
-        const first = readFileSync(argsFile, 'utf8').split('\n')[0];
-        if (first.startsWith('--app=')) {
-          clearInterval(timer);
-          resolve(first.slice('--app='.length));
-        }
+        const lines = readFileSync(argsFile, 'utf8').split('\n');
+        if (!lines.includes('end')) return;
+        const launchUrl = lines[0].slice('--app='.length);
+        const page = lines.find((l) => l.startsWith('page '));
+        const error = lines.find((l) => l.startsWith('error'));
+        if (opensPage && !page && !error) return;
+        clearInterval(timer);
+        if (error) reject(new Error(`the stand-in browser failed: ${error}`));
+        resolve({ launchUrl, url: opensPage ? page.slice('page '.length) : launchUrl });
       }, 50);
       exited.then(() => clearInterval(timer));
     }
     exited.then(() => reject(new Error('the program ended before it gave its address')));
   });
-  return address.then((url) => {
+  return address.then(({ url, launchUrl }) => {
     const u = new URL(url);
-    return { proc, exited, url, base: `${u.protocol}//${u.host}`, token: u.searchParams.get('t'), path: u.pathname };
+    const token = new URLSearchParams(u.hash.slice(1)).get('t');
+    return { proc, exited, url, launchUrl, base: u.origin, token, path: u.pathname };
   });
 }
 

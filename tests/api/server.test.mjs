@@ -53,6 +53,7 @@ test('embedded pages are served without a token', async () => {
     ['/setup.html', 'text/html; charset=utf-8', '<title>Seekwell Setup</title>'],
     ['/logo.png', 'image/png', png],
     ['/favicon.png', 'image/png', png],
+    ['/token.js', 'text/javascript; charset=utf-8', 'function takeToken('],
   ];
   for (const [path, type, marker] of pages) {
     const res = await request(base + path);

@@ -126,10 +126,11 @@ test('launch starts the installed copy in its main mode and ends setup 1.5 s aft
   while (!out.includes('\n') && Date.now() < deadline) await new Promise((r) => setTimeout(r, 50));
   const page = new URL(out.split('\n')[0]);
   assert.equal(page.pathname, '/', 'the main page, not the setup page');
-  const info = await request(`${page.origin}/api/info?t=${page.searchParams.get('t')}`);
+  const token = new URLSearchParams(page.hash.slice(1)).get('t');
+  const info = await request(`${page.origin}/api/info?t=${token}`);
   assert.equal(info.status, 200);
   // A page that comes and goes lets the copy end on its own.
-  (await openStream(`${page.origin}/api/alive?t=${page.searchParams.get('t')}`)).close();
+  (await openStream(`${page.origin}/api/alive?t=${token}`)).close();
 });
 
 // Runs `seekwell --uninstall` and resolves with its exit code.
