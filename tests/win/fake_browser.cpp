@@ -1,12 +1,13 @@
 // Stand-in for the browser in Wine tests. It records the command line it was
 // started with (args.txt beside the executable), then behaves like an app
-// window of the page: it opens the liveness stream, waits for the server's
-// greeting and keeps the connection for SK_FAKE_HOLD_MS milliseconds
-// (default 2000) before going away.
+// window of the page: it loads the page address it was given and follows the
+// launch redirect to the page, whose fragment carries the token; it opens the
+// liveness stream, waits for the server's greeting and keeps the connection
+// for SK_FAKE_HOLD_MS milliseconds (default 2000) before going away.
 //
-// args.txt: one argument per line (UTF-8), then "end"; then "alive" once the
-// greeting arrived and "closed" once it let go, or "error: ..." on failure
-// (exit code 1).
+// args.txt: one argument per line (UTF-8), then "end"; then "page <address>"
+// where the redirect landed, "alive" once the greeting arrived and "closed"
+// once it let go, or "error: ..." on failure (exit code 1).
 
 #include <winsock2.h>
 #include <ws2tcpip.h>
@@ -49,11 +50,12 @@ int fail(const std::string& why) {
 
 struct Target {
   unsigned short port = 0;
-  std::string token;
+  std::string request_target;  // the path and query to ask for
+  std::string token;           // known once the launch redirect is followed
 };
 
-// Accepts exactly http://127.0.0.1:PORT/PATH?...t=TOKEN..., the form of the
-// address the program hands to the browser.
+// Accepts exactly http://127.0.0.1:PORT/PATH?c=CODE, the form of the address
+// the program hands to the browser.
 bool parse_app_url(std::string_view url, Target& out) {
   constexpr std::string_view origin = "http://127.0.0.1:";
   if (!url.starts_with(origin)) return false;
@@ -64,21 +66,91 @@ bool parse_app_url(std::string_view url, Target& out) {
     port = port * 10 + unsigned(url[i] - '0');
   if (i == 0 || port == 0 || port > 65535 || i == url.size() || url[i] != '/') return false;
   out.port = static_cast<unsigned short>(port);
+  out.request_target = std::string(url.substr(i));
+  size_t q = url.find("?c=");
+  return q != std::string_view::npos && q + 3 < url.size();
+}
 
-  size_t q = url.find('?');
-  if (q == std::string_view::npos) return false;
-  std::string_view query = url.substr(q + 1);
-  query = query.substr(0, query.find('#'));
-  while (!query.empty()) {
-    size_t amp = query.find('&');
-    std::string_view pair = query.substr(0, amp);
-    if (pair.starts_with("t=")) {
-      out.token = std::string(pair.substr(2));
-      return !out.token.empty();
-    }
-    query = amp == std::string_view::npos ? std::string_view{} : query.substr(amp + 1);
+// A connected socket to the program, or INVALID_SOCKET with the failure
+// recorded.
+SOCKET connect_to(unsigned short port) {
+  SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  if (s == INVALID_SOCKET) {
+    fail("socket failed: " + std::to_string(WSAGetLastError()));
+    return s;
   }
-  return false;
+  // A test must never hang on a server that does not answer.
+  DWORD timeout_ms = 15000;
+  setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeout_ms), sizeof timeout_ms);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(port);
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (connect(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    fail("connect to port " + std::to_string(port) + " failed: " + std::to_string(WSAGetLastError()));
+    closesocket(s);
+    return INVALID_SOCKET;
+  }
+  return s;
+}
+
+// Sends a GET for `target` and reads until `until` has arrived; false with
+// the failure recorded.
+bool exchange(SOCKET s, unsigned short port, const std::string& target, std::string_view until,
+              std::string& received) {
+  std::string request = "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n\r\n";
+  for (size_t sent = 0; sent < request.size();) {
+    int n = send(s, request.data() + sent, int(request.size() - sent), 0);
+    if (n <= 0) {
+      fail("send failed: " + std::to_string(WSAGetLastError()));
+      return false;
+    }
+    sent += size_t(n);
+  }
+  char buf[4096];
+  while (received.find(until) == std::string::npos) {
+    int n = recv(s, buf, sizeof buf, 0);
+    if (n == 0) {
+      fail("connection closed before the reply was complete");
+      return false;
+    }
+    if (n < 0) {
+      fail("recv failed: " + std::to_string(WSAGetLastError()));
+      return false;
+    }
+    received.append(buf, size_t(n));
+  }
+  return true;
+}
+
+// Loads the launch address and takes the token from the fragment of the
+// page it redirects to.
+bool follow_launch(Target& target) {
+  SOCKET s = connect_to(target.port);
+  if (s == INVALID_SOCKET) return false;
+  std::string head;
+  bool ok = exchange(s, target.port, target.request_target, "\r\n\r\n", head);
+  closesocket(s);
+  if (!ok) return false;
+  if (!head.starts_with("HTTP/1.1 303 ")) {
+    fail("the page address answered " + head.substr(0, 12));
+    return false;
+  }
+  constexpr std::string_view header = "\r\nLocation: ";
+  size_t at = head.find(header);
+  if (at == std::string::npos) {
+    fail("no Location in the redirect");
+    return false;
+  }
+  std::string location = head.substr(at + header.size());
+  location.resize(location.find("\r\n"));
+  size_t t = location.find("#t=");
+  if (!location.starts_with('/') || t == std::string::npos) {
+    fail("redirected to " + location);
+    return false;
+  }
+  target.token = location.substr(t + 3);
+  return write_log("page http://127.0.0.1:" + std::to_string(target.port) + location + "\n", false);
 }
 
 unsigned long hold_ms() {
@@ -91,46 +163,14 @@ unsigned long hold_ms() {
 }
 
 int run_alive(const Target& target) {
-  WSADATA wsa;
-  if (WSAStartup(MAKEWORD(2, 2), &wsa) != 0) return fail("WSAStartup failed");
-
-  SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-  if (s == INVALID_SOCKET) return fail("socket failed: " + std::to_string(WSAGetLastError()));
-  // A test must never hang on a server that does not answer.
-  DWORD timeout_ms = 15000;
-  setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeout_ms),
-             sizeof timeout_ms);
-
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_port = htons(target.port);
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (connect(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0)
-    return fail("connect to port " + std::to_string(target.port) +
-                " failed: " + std::to_string(WSAGetLastError()));
-
-  std::string host = "127.0.0.1:" + std::to_string(target.port);
-  std::string request = "GET /api/alive?t=" + target.token + " HTTP/1.1\r\nHost: " + host +
-                        "\r\n\r\n";
-  for (size_t sent = 0; sent < request.size();) {
-    int n = send(s, request.data() + sent, int(request.size() - sent), 0);
-    if (n <= 0) return fail("send failed: " + std::to_string(WSAGetLastError()));
-    sent += size_t(n);
-  }
-
+  SOCKET s = connect_to(target.port);
+  if (s == INVALID_SOCKET) return 1;
   std::string received;
-  char buf[4096];
-  while (received.find(": hi\n\n") == std::string::npos) {
-    int n = recv(s, buf, sizeof buf, 0);
-    if (n == 0) return fail("connection closed before the greeting");
-    if (n < 0) return fail("recv failed: " + std::to_string(WSAGetLastError()));
-    received.append(buf, size_t(n));
-  }
+  if (!exchange(s, target.port, "/api/alive?t=" + target.token, ": hi\n\n", received)) return 1;
   if (!write_log("alive\n", false)) return 1;
 
   Sleep(hold_ms());
   closesocket(s);
-  WSACleanup();
   return write_log("closed\n", false) ? 0 : 1;
 }
 
@@ -162,5 +202,9 @@ int wmain() {
   if (app.empty()) return fail("no --app= argument");
   Target target;
   if (!parse_app_url(app, target)) return fail("unexpected --app address: " + app);
-  return run_alive(target);
+  WSADATA wsa;
+  if (WSAStartup(MAKEWORD(2, 2), &wsa) != 0) return fail("WSAStartup failed");
+  int status = follow_launch(target) ? run_alive(target) : 1;
+  WSACleanup();
+  return status;
 }

@@ -1,8 +1,9 @@
 // Starts the real Seekwell.exe under Wine with the stand-in browser
 // (fake_browser.exe) as msedge.exe in the prefix's Program Files, the first
 // place the program looks for a browser. The stand-in records its command
-// line in args.txt beside it and holds the liveness stream for
-// SK_FAKE_HOLD_MS.
+// line in args.txt beside it, follows the launch address to the page
+// (recording "page <address>", whose fragment holds the token) and holds the
+// liveness stream for SK_FAKE_HOLD_MS.
 import { spawn } from 'node:child_process';
 import { copyFileSync, mkdirSync, readFileSync, rmSync, existsSync, writeFileSync } from 'node:fs';
 import { join, dirname } from 'node:path';
@@ -17,8 +18,20 @@ const argsFile = join(edgeDir, 'args.txt');
 // the files run in parallel: one run holds this folder at a time.
 const lockDir = join(prefix, 'sk-stand-in.lock');
 
-export function standInLines() {
-  return existsSync(argsFile) ? readFileSync(argsFile, 'utf8').trim().split(/\r?\n/) : [];
+export function standInLines(file = argsFile) {
+  return existsSync(file) ? readFileSync(file, 'utf8').trim().split(/\r?\n/) : [];
+}
+
+// The page the stand-in landed on (from its record `file`): its origin, path
+// and token, once known; throws when the stand-in failed.
+export function landedPage(file = argsFile) {
+  const lines = standInLines(file);
+  const error = lines.find((l) => l.startsWith('error'));
+  if (error) throw new Error(`stand-in: ${error}`);
+  const page = lines.find((l) => l.startsWith('page '));
+  if (!page) return null;
+  const url = new URL(page.slice('page '.length));
+  return { base: url.origin, path: url.pathname, token: new URLSearchParams(url.hash.slice(1)).get('t') };
 }
 
 export async function waitFor(check, ms) {
@@ -90,12 +103,6 @@ export async function startSeekwell({ holdMs }) {
   const standInDone = () => standInLines().some((l) => l === 'closed' || l.startsWith('error'));
   exited.then(() => waitFor(standInDone, holdMs + 15000).catch(() => {})).then(unlock);
 
-  const address = async () => {
-    await waitFor(() => standInLines()[0]?.startsWith('--app=') || standInDone(), 60000);
-    const first = standInLines()[0];
-    if (!first.startsWith('--app=')) throw new Error(`no page address; stand-in wrote: ${standInLines().join(' | ')}`);
-    const url = new URL(first.slice('--app='.length));
-    return { base: url.origin, token: url.searchParams.get('t') };
-  };
+  const address = () => waitFor(() => landedPage(), 60000);
   return { proc, exited, address };
 }
