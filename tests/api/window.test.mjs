@@ -38,7 +38,7 @@ test('the main window gets the fourteen browser arguments and the process ends 3
   const browserArgs = app.lines().slice(0, 14);
   assert.match(app.launchUrl, launchAddress('/'));
   assert.equal(app.url, `${app.base}/#t=${app.token}`);
-  assert.ok(!app.lines().slice(0, 14).some((arg) => arg.includes(app.token)), 'no argument holds the token');
+  assert.ok(!browserArgs.some((arg) => arg.includes(app.token)), 'no argument holds the token');
   assert.deepEqual(browserArgs, [
     `--app=${app.launchUrl}`,
     `--user-data-dir=${join(app.home, 'config', 'TarnwickSeekwell', 'window')}`,
