@@ -1,4 +1,4 @@
-// The API token handed to the page in its address.
+// Random tokens: the API token the page presents, and the launch codes.
 #pragma once
 
 #include <optional>
