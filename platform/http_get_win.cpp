@@ -35,7 +35,6 @@ bool limitToRemaining(HINTERNET request, Clock::time_point deadline) {
 
 // An address taken apart for WinHTTP.
 struct Address {
-  std::wstring url;
   bool https = false;
   std::wstring host;
   INTERNET_PORT port = 0;
@@ -43,7 +42,7 @@ struct Address {
   std::wstring origin;  // the scheme, host and port, as written
 };
 
-std::optional<Address> parseAddress(std::wstring url) {
+std::optional<Address> parseAddress(const std::wstring& url) {
   URL_COMPONENTS parts{};
   parts.dwStructSize = sizeof parts;
   parts.dwHostNameLength = static_cast<DWORD>(-1);
@@ -59,7 +58,6 @@ std::optional<Address> parseAddress(std::wstring url) {
   address.target.assign(parts.lpszUrlPath, parts.dwUrlPathLength + parts.dwExtraInfoLength);
   if (address.target.empty()) address.target = L"/";
   address.origin = url.substr(0, static_cast<size_t>(parts.lpszUrlPath - url.c_str()));
-  address.url = std::move(url);
   return address;
 }
 
@@ -91,8 +89,8 @@ std::optional<std::wstring> locationHeader(HINTERNET request) {
                       &bytes, WINHTTP_NO_HEADER_INDEX);
   if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || bytes == 0) return std::nullopt;
   std::wstring value(bytes / sizeof(wchar_t), L'\0');
-  if (!WinHttpQueryHeaders(request, WINHTTP_QUERY_LOCATION, WINHTTP_HEADER_NAME_BY_INDEX, value.data(), &bytes,
-                           WINHTTP_NO_HEADER_INDEX))
+  if (!WinHttpQueryHeaders(request, WINHTTP_QUERY_LOCATION, WINHTTP_HEADER_NAME_BY_INDEX, value.data(),
+                           &bytes, WINHTTP_NO_HEADER_INDEX))
     return std::nullopt;
   value.resize(bytes / sizeof(wchar_t));
   return value;
@@ -150,7 +148,8 @@ std::optional<std::string> httpGet(const HttpGetRequest& request) {
     }
     if (!limitToRemaining(req, deadline) || !WinHttpReceiveResponse(req, nullptr)) return std::nullopt;
 
-    const std::optional<std::wstring> location = isRedirect(statusCode(req)) ? locationHeader(req) : std::nullopt;
+    const std::optional<std::wstring> location =
+        isRedirect(statusCode(req)) ? locationHeader(req) : std::nullopt;
     if (!location) return readBody(req, deadline, request.maxBody);
     if (hop == kMaxRedirects) return std::nullopt;
     const bool wasHttps = address->https;

@@ -24,9 +24,8 @@ class LocalServer {
     server_.Get("/dir/feed", feed);
     server_.Get("/moved",
                 [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/feed?v=2"); });
-    server_.Get("/dir/moved", [](const httplib::Request&, httplib::Response& res) {
-      res.set_redirect("feed?v=3");
-    });
+    server_.Get("/dir/moved",
+                [](const httplib::Request&, httplib::Response& res) { res.set_redirect("feed?v=3"); });
     server_.Get("/moved-away", [this](const httplib::Request&, httplib::Response& res) {
       res.set_redirect(url("/feed?v=4"));
     });
