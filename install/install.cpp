@@ -44,7 +44,7 @@ std::string inFolder(int folder, std::string_view name) {
 
 std::string desktopShortcut() { return inFolder(kFolderDesktop, shortcutFileName(kShortcutName)); }
 
-std::string startMenuShortcut(const std::string& folder) {
+std::string programShortcutPath(const std::string& folder) {
   return joinPath({folder, shortcutFileName(kShortcutName)});
 }
 
@@ -95,7 +95,7 @@ FileStatus placeStartMenuShortcut(const std::string& exe) {
   const std::string folder = startMenuFolder();
   if (folder.empty()) return FileStatus::failure("the Start menu folder is unknown");
   createDirectories(folder);
-  return createShortcut(programShortcut(startMenuShortcut(folder), exe));
+  return createShortcut(programShortcut(programShortcutPath(folder), exe));
 }
 
 // Puts the program's bytes in place of the installed executable.
