@@ -29,3 +29,9 @@ void messageBox(const std::string& caption, const std::string& text);
 // $HOME/Desktop, the Programs folder the desktop-entry folder
 // ($XDG_DATA_HOME/applications).
 std::string folderPath(int folder);
+
+// folderPath for a folder the caller is about to write into. Linux: the
+// folder is created when missing, as a fresh home has no Desktop yet.
+// Windows: the shell owns these folders, so a missing one stays missing
+// and writing into it fails.
+std::string folderToWrite(int folder);

@@ -8,6 +8,7 @@
 
 #include "desktop/display_posix.h"
 #include "platform/env.h"
+#include "platform/fs.h"
 #include "platform/paths.h"
 #include "platform/process.h"
 
@@ -72,4 +73,10 @@ std::string folderPath(int folder) {
     default:
       return "";
   }
+}
+
+std::string folderToWrite(int folder) {
+  const std::string path = folderPath(folder);
+  if (!path.empty()) createDirectories(path);
+  return path;
 }

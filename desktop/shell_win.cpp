@@ -20,3 +20,5 @@ std::string folderPath(int folder) {
   SHGetFolderPathWEntry()(nullptr, folder, nullptr, 0, buf);
   return narrow(std::wstring_view(buf, 520));
 }
+
+std::string folderToWrite(int folder) { return folderPath(folder); }

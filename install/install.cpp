@@ -44,6 +44,14 @@ std::string inFolder(int folder, std::string_view name) {
 
 std::string desktopShortcut() { return inFolder(kFolderDesktop, shortcutFileName(kShortcutName)); }
 
+std::string programShortcutPath(const std::string& folder) {
+  return joinPath({folder, shortcutFileName(kShortcutName)});
+}
+
+std::string uninstallShortcutPath(const std::string& folder) {
+  return joinPath({folder, shortcutFileName(kUninstallShortcutName)});
+}
+
 std::string startMenuFolder() { return inFolder(kFolderPrograms, appName); }
 
 ShortcutSpec programShortcut(const std::string& linkPath, const std::string& exe) {
@@ -68,23 +76,26 @@ void removeStartMenuFolder() {
 }
 
 FileStatus placeDesktopShortcut(const std::string& exe) {
-  const std::string link = desktopShortcut();
-  if (link.empty()) return FileStatus::failure("the Desktop folder is unknown");
-  // Windows always has one; a Linux home may not have it yet.
-  createDirectories(parentPath(link));
-  return createShortcut(programShortcut(link, exe));
+  const std::string desktop = folderToWrite(kFolderDesktop);
+  if (desktop.empty()) return FileStatus::failure("the Desktop folder is unknown");
+  return createShortcut(programShortcut(joinPath({desktop, shortcutFileName(kShortcutName)}), exe));
 }
 
-FileStatus placeStartMenuShortcuts(const std::string& exe) {
+// Placed before any step that may fail: on Linux, which has no registry,
+// the menu's uninstall entry is the only way back out. A failure is
+// ignored, as it always was for this shortcut.
+void placeUninstallShortcut(const std::string& exe) {
+  const std::string folder = startMenuFolder();
+  if (folder.empty()) return;
+  createDirectories(folder);
+  createShortcut(uninstallShortcut(uninstallShortcutPath(folder), exe));
+}
+
+FileStatus placeStartMenuShortcut(const std::string& exe) {
   const std::string folder = startMenuFolder();
   if (folder.empty()) return FileStatus::failure("the Start menu folder is unknown");
   createDirectories(folder);
-  if (FileStatus status =
-          createShortcut(programShortcut(joinPath({folder, shortcutFileName(kShortcutName)}), exe));
-      !status.ok())
-    return status;
-  createShortcut(uninstallShortcut(joinPath({folder, shortcutFileName(kUninstallShortcutName)}), exe));
-  return FileStatus::success();
+  return createShortcut(programShortcut(programShortcutPath(folder), exe));
 }
 
 // Puts the program's bytes in place of the installed executable.
@@ -133,6 +144,12 @@ FileStatus installFrom(const std::string& program, const InstallOptions& options
   if (const EmbeddedFile* logo = findEmbedded("logo.png"))
     writeFileReplacing(joinPath({folder, "logo.png"}), logo->data, false);
 
+  // The ways to uninstall come first, so that a shortcut step that fails
+  // still leaves a program that can be removed; a failed registration is
+  // reported once the shortcuts are done, as before.
+  const FileStatus registered = regSet(kUninstallKey, uninstallValues(exe, folder, bytes.size()));
+  if (options.startMenu) placeUninstallShortcut(exe);
+
   if (options.desktop) {
     if (FileStatus status = placeDesktopShortcut(exe); !status.ok())
       return FileStatus::failure("the program was installed, but the Desktop shortcut failed: " +
@@ -142,14 +159,14 @@ FileStatus installFrom(const std::string& program, const InstallOptions& options
   }
 
   if (options.startMenu) {
-    if (FileStatus status = placeStartMenuShortcuts(exe); !status.ok())
+    if (FileStatus status = placeStartMenuShortcut(exe); !status.ok())
       return FileStatus::failure("the program was installed, but the Start menu shortcut failed: " +
                                  status.error);
   } else {
     removeStartMenuFolder();
   }
 
-  return regSet(kUninstallKey, uninstallValues(exe, folder, bytes.size()));
+  return registered;
 }
 
 void launchInstalled() { startProcess(installedExe(), {}, installDir()); }

@@ -24,11 +24,14 @@ InstallOptions parseInstallOptions(std::string_view body);
 FileStatus doInstall(const InstallOptions& options);
 
 // Copies `program` to the installed executable (through a ".new" file
-// beside it that never outlives a failure), writes the logo beside it,
-// creates or deletes the shortcuts as chosen and writes the uninstall
-// registration. The first failure ends it with the text the setup page
-// shows; what earlier steps did stays. May run again over an existing
-// installation, replacing everything it writes.
+// beside it that never outlives a failure), writes the logo beside it, then
+// the ways to uninstall (the registration, and the Start-menu uninstall
+// shortcut when that menu is chosen), then creates or deletes the other
+// shortcuts as chosen. The first failure ends it with the text the setup
+// page shows; a failed registration is reported after the shortcuts. What
+// earlier steps did stays, so the program is never left without its
+// uninstaller. May run again over an existing installation, replacing
+// everything it writes.
 FileStatus installFrom(const std::string& program, const InstallOptions& options);
 
 // Starts the installed executable in the install folder, without

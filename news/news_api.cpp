@@ -101,17 +101,28 @@ void handleNews(const std::string& newsURL, const httplib::Request& req, httplib
   res.set_content(successReply(*feed, check, readBefore), "application/json");
 }
 
-void handleNewsRead(const httplib::Request& req, httplib::Response& res) {
-  const json body = json::parse(req.body, nullptr, false);
+namespace {
+
+// The ids of a read request, {"ids": [text, …]}. A body of any other form,
+// also a list holding anything but texts, gives none: the page never sends
+// such a list, and its text entries are no safer a guess than the rest.
+std::vector<std::string> readIds(const std::string& body) {
+  const json value = json::parse(body, nullptr, false);
+  if (!value.is_object()) return {};
+  const auto it = value.find("ids");
+  if (it == value.end() || !it->is_array()) return {};
   std::vector<std::string> ids;
-  if (body.is_object()) {
-    const auto it = body.find("ids");
-    if (it != body.end() && it->is_array()) {
-      for (const json& id : *it) {
-        if (id.is_string()) ids.push_back(id.get<std::string>());
-      }
-    }
+  for (const json& id : *it) {
+    if (!id.is_string()) return {};
+    ids.push_back(id.get<std::string>());
   }
+  return ids;
+}
+
+}  // namespace
+
+void handleNewsRead(const httplib::Request& req, httplib::Response& res) {
+  const std::vector<std::string> ids = readIds(req.body);
   {
     std::lock_guard lock(newsMu);
     const std::string path = newsStatePath();

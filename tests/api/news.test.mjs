@@ -124,6 +124,12 @@ test('first check, repeat check and read marks', async () => {
   assert.deepEqual(await app.markRead(JSON.stringify({ ids: ['-5'] })), { ok: true });
   assert.equal((await app.check()).unread, 0);
 
+  // A list holding anything but texts marks nothing, not even its texts.
+  for (const ids of [['4', 4], ['4', null], ['4', ['4']], ['4', { id: '4' }], ['4', true], '4']) {
+    assert.deepEqual(await app.markRead(JSON.stringify({ ids })), { ok: true }, JSON.stringify(ids));
+    assert.equal(app.state(), '{"read":["3","1","-5"],"toasted":["1","-5","3"]}', JSON.stringify(ids));
+  }
+
   // A new message proves the repeat checks announced nothing.
   serveFeed = sendJSON({ ok: true, messages: [message(1, 'Hello'), message(4, 'Four')] });
   const withNew = await app.check();

@@ -108,6 +108,20 @@ test('install with both shortcuts, then again with neither, then over a copy tha
   assert.ok(!existsSync(f.desktopEntry), 'the steps after the copy did not run');
 });
 
+test('a Desktop shortcut that fails still leaves the program with its uninstall entry', async () => {
+  const f = userFolders();
+  // A file where the Desktop folder should be: the folder cannot be made.
+  writeFileSync(join(f.home, 'Desktop'), '');
+  const setup = await startSetup(f.home);
+  assert.deepEqual(await setup.call('/api/setup/install', '{"desktop":true,"startMenu":true}'), {
+    ok: false,
+    error: `the program was installed, but the Desktop shortcut failed: cannot save shortcut ${f.desktopEntry}`,
+  });
+  assert.ok(existsSync(f.exe));
+  assert.equal(entry(join(f.menuFolder, 'Uninstall Seekwell.desktop')).Exec, `"${f.exe}" --uninstall`);
+  assert.ok(!existsSync(join(f.menuFolder, 'Seekwell.desktop')), 'the steps after the failure did not run');
+});
+
 test('launch starts the installed copy in its main mode and ends setup 1.5 s after the reply', async () => {
   const f = userFolders();
   const setup = await startSetup(f.home);

@@ -95,3 +95,20 @@ test('an unreachable feed reads as offline and hides the badge and the bar', asy
   assert.equal(await badge(), 0);
   assert.equal(await page.isVisible('#updBar'), false);
 });
+
+test('kinds that name built-in properties show as info, and the badge and bar still appear', async () => {
+  const kinds = ['promo', 'constructor', '__proto__', 'toString', 'hasOwnProperty'];
+  feed = {
+    ok: true,
+    latest: { version: '9.9.10', url: '', notes: '' },
+    messages: kinds.map((kind, i) => ({ id: 20 + i, title: kind, body: '', kind, link: '', created: '' })),
+  };
+  await page.dispatchEvent('.mTitle[data-menu="Help"]', 'mousedown');
+  await page.click('.mItem[data-cmd="updates"]');
+  await page.waitForFunction(() => document.querySelectorAll('#newsList .newsItem').length === 6);
+  const items = await page.$$eval('#newsList .newsItem', (list) => list.slice(1).map((i) =>
+    [i.querySelector('b').textContent, i.querySelector('.newsIcon').textContent, i.querySelector('.newsIcon').style.background]));
+  assert.deepEqual(items, kinds.map((kind) => [kind, 'ℹ', 'rgb(37, 99, 235)']));
+  assert.equal(await badge(), '6');
+  assert.equal(await page.isVisible('#updBar'), true);
+});

@@ -9,6 +9,7 @@ import { png1x1, wav, pdf, docx, webm } from './fixtures.mjs';
 const files = {
   'media/pic.png': png1x1,
   'media/pic2.png': png1x1,
+  'media/late.png': png1x1,
   'media/broken.png': 'not a picture',
   'media/tone.wav': wav(),
   'media/doc.pdf': pdf(),
@@ -150,6 +151,22 @@ test('a row is fetched once, and a late text reply never replaces a newer previe
   assert.equal(await page.$('#pvBox pre'), null);
 });
 
+test('a picture that fails after another file was chosen leaves that file\'s preview alone', async () => {
+  let release;
+  const held = new Promise((r) => { release = r; });
+  await page.route('**/api/file*', async (route) => {
+    await held;
+    await route.fulfill({ status: 404, body: 'cannot open\n' });
+  });
+  await page.click('#spacer .tr:has(.nm:text-is("late.png"))');
+  await preview('setup.msi');
+  release();
+  await page.waitForTimeout(500);
+  await page.unroute('**/api/file*');
+  assert.equal(await page.textContent('#pv .pvName'), 'setup.msi');
+  assert.match(await pvText(), /^⚙️No preview for this type\./);
+});
+
 test('F3 hides the pane for five columns and shows it again with the selected row', async () => {
   await preview('tone.wav');
   await page.click('#stText');
@@ -223,4 +240,26 @@ test('the folder picker browses, goes up to This PC and adds the marked folder',
   await waitPath('This PC');
   await page.click('#ovPick .cardFoot .btn:text-is("Cancel")');
   assert.equal(await page.isVisible('#ovPick'), false);
+});
+
+test('a slow folder listing never replaces the one asked for after it', async () => {
+  let release;
+  const held = new Promise((r) => { release = r; });
+  const slow = join(app.tree, 'media');
+  await page.route('**/api/ls*', async (route) => {
+    if (new URL(route.request().url()).searchParams.get('path') === slow) await held;
+    await route.continue();
+  });
+  await page.evaluate(() => { roots = []; renderLocs(); });
+  await page.click('#btnAddLoc');
+  await page.evaluate((p) => browse(p), slow);
+  const wanted = join(app.home, 'Documents');
+  await page.evaluate((p) => browse(p), wanted);
+  await page.waitForFunction((p) => document.getElementById('ppath').textContent === p, wanted);
+  release();
+  await page.waitForTimeout(500);
+  await page.unroute('**/api/ls*');
+  assert.equal(await page.textContent('#ppath'), wanted);
+  await page.click('#pickAdd');
+  assert.deepEqual(await page.evaluate(() => roots), [wanted]);
 });

@@ -18,6 +18,9 @@ Object.assign(files, {
   'dups/unique.bin': 'D'.repeat(100),
   'names/report.txt': 'r', 'names/README': 'readme', 'names/archive.tar.gz': 'gz', 'names/sub/report-2.pdf': 'p',
 });
+// Extensions that name properties every script object has.
+const oddExtensions = ['promo', 'constructor', '__proto__', 'toString', 'hasOwnProperty'];
+for (const ext of oddExtensions) files[`odd/x.${ext}`] = ext;
 // Large sparse files make a content search that runs long enough to stop.
 for (let i = 0; i < 12; i++) files[`slow/big-${i}.txt`] = { size: 200 * 1024 * 1024 };
 
@@ -162,6 +165,53 @@ test('keys move the selection, Enter opens, the context menu acts on the row and
   assert.ok(box.x + box.width <= 1280 && box.y + box.height <= 800, JSON.stringify(box));
   await page.keyboard.press('Escape');
   assert.equal(await page.isVisible('#menu'), false);
+});
+
+test('extensions that are no file type get the plain badge colour, whatever their name', async () => {
+  await searchFor(page, join(app.tree, 'odd'), '');
+  const colours = await page.$$eval('#spacer .tr', (rows) =>
+    Object.fromEntries(rows.map((r) => [r.querySelector('.nm').textContent, r.querySelector('.badge').style.background])));
+  assert.deepEqual(colours, Object.fromEntries(oddExtensions.map((ext) => [`x.${ext}`, 'rgb(100, 116, 139)'])));
+});
+
+test('the selection stays on the chosen hit through sorting, filtering and new hits', async () => {
+  await searchFor(page, join(app.tree, 'plain'), '');
+  await page.click('#spacer .tr:has(.nm:text-is("alpha-one.txt"))');
+  const chosen = join(app.tree, 'plain', 'alpha-one.txt');
+  const selectedName = () => page.textContent('#spacer .tr.sel .nm');
+
+  await page.click('#thead .cell[data-k="s"]');
+  assert.equal(await selectedName(), 'alpha-one.txt');
+  await page.fill('#filterIn', 'alpha');
+  assert.equal(await selectedName(), 'alpha-one.txt');
+  // Hits arriving during a search take their place in the sorted view.
+  await page.evaluate(() => {
+    results.push({ ...results[0], n: 'alpha-zz-big.txt', s: 1e9 }, { ...results[0], n: 'alpha-aa-big.txt', s: 1e8 });
+    applyView();
+  });
+  assert.deepEqual(await rowNames(page), ['alpha-zz-big.txt', 'alpha-aa-big.txt', 'Alpha-two.md', 'alpha-one.txt',
+    'alpha-three.csv']);
+  assert.equal(await selectedName(), 'alpha-one.txt');
+
+  await page.click('#count');
+  app.clearOpened();
+  await page.keyboard.press('Enter');
+  await waitFor(() => app.opened().length > 0);
+  assert.deepEqual(app.opened(), [`xdg-open ${chosen}`]);
+  await page.keyboard.press('Control+Shift+C');
+  await page.waitForFunction(() => document.getElementById('toast').textContent === 'Path copied');
+  assert.equal(await page.evaluate(() => navigator.clipboard.readText()), chosen);
+
+  // Hidden by the filter, nothing is selected and the preview stays.
+  await page.fill('#filterIn', 'beta');
+  assert.equal(await page.$('#spacer .tr.sel'), null);
+  assert.equal(await page.textContent('#stSel'), '');
+  assert.equal(await page.textContent('#pv .pvName'), 'alpha-one.txt');
+  await page.click('#count');
+  app.clearOpened();
+  await page.keyboard.press('Enter');
+  await page.waitForTimeout(300);
+  assert.deepEqual(app.opened(), []);
 });
 
 test('export shows where the file went, or the server\'s reason', async () => {

@@ -245,3 +245,27 @@ test('the folder list is kept, and the search form builds the criteria', async (
   assert.deepEqual([reset.exts, reset.minSize, reset.from, reset.roots], [[], 0, '', ['/r']]);
   assert.equal(await page.isVisible('#sizeCustom'), false);
 });
+
+test('"Remember the folders I search in" off forgets the stored folders, and so does Restore defaults', async () => {
+  const stored = () => page.evaluate(() => JSON.parse(localStorage.getItem('sk_roots')));
+  await page.evaluate(() => { localStorage.removeItem('sk_prefs'); roots = ['/one']; renderLocs(); });
+  assert.deepEqual(await stored(), ['/one']);
+  await page.keyboard.press('Control+Comma');
+  await page.uncheck('#sKeepLoc');
+  assert.equal(await stored(), null);
+  await page.evaluate(() => { roots.push('/two'); renderLocs(); });
+  assert.equal(await stored(), null);
+
+  // A list stored earlier is not brought back while the option is off.
+  await page.evaluate(() => localStorage.setItem('sk_roots', '["/stale"]'));
+  await page.reload();
+  await page.waitForSelector('#typeChips .chip');
+  assert.deepEqual(await page.evaluate(() => roots), [app.home]);
+
+  await page.keyboard.press('Control+Comma');
+  await page.check('#sKeepLoc');
+  assert.deepEqual(await stored(), [app.home]);
+  await page.click('#sRestore');
+  assert.equal(await stored(), null);
+  await page.keyboard.press('Escape');
+});

@@ -14,14 +14,31 @@ using namespace std::chrono_literals;
 class LocalServer {
  public:
   LocalServer() {
-    server_.Get("/feed", [this](const httplib::Request& req, httplib::Response& res) {
+    const auto feed = [this](const httplib::Request& req, httplib::Response& res) {
       seenQuery_ = req.get_param_value("v");
       seenAgent_ = req.get_header_value("User-Agent");
       res.status = 503;  // the status is not what decides
       res.set_content("{\"ok\":true}", "application/json");
-    });
+    };
+    server_.Get("/feed", feed);
+    server_.Get("/dir/feed", feed);
     server_.Get("/moved",
                 [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/feed?v=2"); });
+    server_.Get("/dir/moved",
+                [](const httplib::Request&, httplib::Response& res) { res.set_redirect("feed?v=3"); });
+    server_.Get("/moved-away", [this](const httplib::Request&, httplib::Response& res) {
+      res.set_redirect(url("/feed?v=4"));
+    });
+    // Three hops of 400 ms before the body: together longer than a
+    // deadline that each hop alone would meet.
+    server_.Get(R"(/hop/(\d))", [](const httplib::Request& req, httplib::Response& res) {
+      std::this_thread::sleep_for(400ms);
+      const int hop = std::stoi(req.matches[1]);
+      if (hop < 3)
+        res.set_redirect("/hop/" + std::to_string(hop + 1));
+      else
+        res.set_content("late", "text/plain");
+    });
     server_.Get("/big", [](const httplib::Request&, httplib::Response& res) {
       res.set_content(std::string(100000, 'b'), "text/plain");
     });
@@ -67,8 +84,14 @@ TEST(HttpGet, SendsTheAddressAndAgentAndReturnsTheBodyWhateverTheStatus) {
 
 TEST(HttpGet, FollowsRedirects) {
   LocalServer server;
-  EXPECT_EQ(httpGet(get(server.url("/moved"))), "{\"ok\":true}");
-  EXPECT_EQ(server.seenQuery_, "2");
+  const struct {
+    const char* path;
+    const char* query;
+  } rows[] = {{"/moved", "2"}, {"/dir/moved", "3"}, {"/moved-away", "4"}};
+  for (const auto& row : rows) {
+    EXPECT_EQ(httpGet(get(server.url(row.path))), "{\"ok\":true}") << row.path;
+    EXPECT_EQ(server.seenQuery_, row.query) << row.path;
+  }
 }
 
 TEST(HttpGet, KeepsTheBodyUpToTheCap) {
@@ -89,6 +112,11 @@ TEST(HttpGet, NoResponseIsNothing) {
       {"another scheme", "ftp://127.0.0.1/feed"},
   };
   for (const auto& row : rows) EXPECT_FALSE(httpGet(get(row.url, 300ms))) << row.name;
+}
+
+TEST(HttpGet, TheDeadlineCoversEveryRedirect) {
+  LocalServer server;
+  EXPECT_FALSE(httpGet(get(server.url("/hop/0"), 1000ms)));
 }
 
 }  // namespace

@@ -154,6 +154,19 @@ TEST_F(InstallTest, RepeatedWithBothOptionsOffDeletesTheShortcutsAndRewritesTheR
   EXPECT_EQ(values->at("DisplayName"), (RegListed{"REG_SZ", "Tarnwick Seekwell"}));
 }
 
+TEST_F(InstallTest, AMissingDesktopFolderFailsItsStepYetLeavesTheProgramRemovable) {
+  removeTree(desktop);
+  const std::string link = joinPath({desktop, "Seekwell.lnk"});
+  EXPECT_EQ(installFrom(standIn(), {true, true}).error,
+            "the program was installed, but the Desktop shortcut failed: cannot save shortcut " + link);
+  EXPECT_FALSE(pathExists(desktop)) << "the shell's folders are never created";
+  const auto values = regQuery(kUninstallKey);
+  ASSERT_TRUE(values) << "the registration is written before the shortcuts";
+  EXPECT_EQ(values->at("UninstallString"), (RegListed{"REG_SZ", "\"" + exe + "\" --uninstall"}));
+  EXPECT_TRUE(pathExists(joinPath({menuFolder, "Uninstall Seekwell.lnk"})));
+  EXPECT_FALSE(pathExists(joinPath({menuFolder, "Seekwell.lnk"}))) << "later steps do not run";
+}
+
 TEST_F(InstallTest, ARunningInstalledCopyStopsTheInstallAndLeavesNoNewFile) {
   const std::string program = standIn();
   ASSERT_TRUE(installFrom(program, {false, false}).ok());

@@ -13,9 +13,11 @@ const statePath = join(prefix, 'drive_c', 'users', userInfo().username, 'AppData
   'news.json');
 const requests = [];
 let feed = { ok: true, latest: { version: '1.4' }, messages: [{ id: 1, title: 'Hi', body: 'B' }] };
+// How the server answers; a test may replace it.
+let answer = (req, res) => res.end(JSON.stringify(feed));
 const server = http.createServer((req, res) => {
   requests.push({ url: req.url, agent: req.headers['user-agent'] });
-  res.end(JSON.stringify(feed));
+  answer(req, res);
 });
 let run;
 
@@ -31,7 +33,7 @@ test('Seekwell.exe fetches the feed, announces, records and marks read', async (
   process.env.SK_NEWS_URL = `http://127.0.0.1:${server.address().port}/seekwell/app_news.php`;
   // The window stays open for the whole test, however slowly Wine starts;
   // the program is ended when the test is over.
-  run = await startSeekwell({ holdMs: 30000 });
+  run = await startSeekwell({ holdMs: 60000 });
   const { base, token } = await run.address();
   const headers = { 'X-Token': token };
   const check = () => fetch(`${base}/api/news`, { headers }).then((r) => r.json());
@@ -56,4 +58,21 @@ test('Seekwell.exe fetches the feed, announces, records and marks read', async (
 
   feed = { ok: true, messages: [{ id: '1' }] };
   assert.deepEqual(await check(), { error: 'bad feed', ok: false });
+});
+
+test('the 10 s limit holds across redirects: three slow hops answer "offline" in time', async () => {
+  // Each hop answers after 4 s: redirected three times, then the feed.
+  answer = (req, res) => {
+    const hop = Number(new URL(req.url, 'http://x').searchParams.get('hop') || 0);
+    setTimeout(() => {
+      if (hop < 3) res.writeHead(302, { Location: `/seekwell/app_news.php?hop=${hop + 1}` }).end();
+      else res.end(JSON.stringify(feed));
+    }, 4000);
+  };
+  const { base, token } = await run.address();
+  const asked = Date.now();
+  const reply = await fetch(`${base}/api/news`, { headers: { 'X-Token': token } }).then((r) => r.json());
+  const took = Date.now() - asked;
+  assert.deepEqual(reply, { error: 'offline', ok: false });
+  assert.ok(took < 11000, `answered after ${took} ms`);
 });
