@@ -32,7 +32,6 @@ constexpr time_t kNoTimeoutSeconds = 20 * 24 * 3600;
 std::string_view contentTypeFor(std::string_view name) {
   if (name.ends_with(".html")) return "text/html; charset=utf-8";
   if (name.ends_with(".png")) return "image/png";
-  if (name.ends_with(".js")) return "text/javascript; charset=utf-8";
   return "application/octet-stream";
 }
 

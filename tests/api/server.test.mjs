@@ -50,10 +50,11 @@ test('embedded pages are served without a token', async () => {
   const pages = [
     ['/', 'text/html; charset=utf-8', '<title>Seekwell — Tarnwick</title>'],
     ['/index.html', 'text/html; charset=utf-8', '<title>Seekwell — Tarnwick</title>'],
+    ['/index.html', 'text/html; charset=utf-8', 'function takeToken('],
     ['/setup.html', 'text/html; charset=utf-8', '<title>Seekwell Setup</title>'],
+    ['/setup.html', 'text/html; charset=utf-8', 'function takeToken('],
     ['/logo.png', 'image/png', png],
     ['/favicon.png', 'image/png', png],
-    ['/token.js', 'text/javascript; charset=utf-8', 'function takeToken('],
   ];
   for (const [path, type, marker] of pages) {
     const res = await request(base + path);
@@ -65,7 +66,7 @@ test('embedded pages are served without a token', async () => {
 
 test('paths outside the route table are 404', async () => {
   const { base, token } = await app();
-  for (const path of ['/api/news/', '/api/search/', '/api/nothing', '/api/info/x', '/missing.html']) {
+  for (const path of ['/api/news/', '/api/search/', '/api/nothing', '/api/info/x', '/missing.html', '/token.js']) {
     const res = await request(`${base}${path}?t=${token}`);
     assert.equal(res.status, 404, path);
   }
