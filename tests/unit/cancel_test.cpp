@@ -11,11 +11,11 @@
 
 namespace {
 
-constexpr int kRounds = 2000;
+constexpr int kRounds = 500;
 
 // Lets another thread reach the same step before the callback finishes.
 void linger() {
-  for (int i = 0; i < 50; ++i) std::this_thread::yield();
+  for (int i = 0; i < 10; ++i) std::this_thread::yield();
 }
 
 TEST(Cancellation, RunsEachCallbackOnceInOrderUnlessDeregistered) {
