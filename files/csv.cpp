@@ -38,3 +38,13 @@ void appendCsvRecord(std::string& out, std::initializer_list<std::string_view> f
   }
   out += '\n';
 }
+
+std::string formulaSafe(std::string_view text) {
+  if (text.empty() || std::string_view("=+-@\t\r").find(text.front()) == std::string_view::npos)
+    return std::string(text);
+  std::string out;
+  out.reserve(text.size() + 1);
+  out += '\'';
+  out += text;
+  return out;
+}

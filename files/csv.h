@@ -14,3 +14,9 @@ bool csvNeedsQuotes(std::string_view field);
 // Appends one record: the fields separated by commas, quoted where needed
 // (a double quote inside doubled), then a line feed.
 void appendCsvRecord(std::string& out, std::initializer_list<std::string_view> fields);
+
+// The text of a field that must never be read as a formula: with a leading
+// "'" when it starts with "=", "+", "-", "@", a tab or a carriage return,
+// which spreadsheet programs take as the start of a formula; else
+// unchanged. Quoting is still left to appendCsvRecord.
+std::string formulaSafe(std::string_view text);

@@ -195,11 +195,11 @@ void handlePeek(const httplib::Request& req, httplib::Response& res) {
     }
   }
   if (extension == ".docx") {
-    const std::optional<std::string> xml = readDocumentXml(path);
-    if (!xml) return writeJSON(res, {{"error", "Cannot read this document"}, {"kind", "error"}});
-    DocumentText doc = documentText(*xml);
+    std::optional<DocumentText> doc = extractDocumentText(path);
+    if (!doc) return writeJSON(res, {{"error", "Cannot read this document"}, {"kind", "error"}});
     return writeJSON(
-        res, {{"doc", true}, {"kind", "text"}, {"text", std::move(doc.text)}, {"truncated", doc.truncated}});
+        res,
+        {{"doc", true}, {"kind", "text"}, {"text", std::move(doc->text)}, {"truncated", doc->truncated}});
   }
   writeJSON(res, {{"kind", "none"}});
 }

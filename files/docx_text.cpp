@@ -1,6 +1,7 @@
 #include "files/docx_text.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <utility>
 
 #include "files/html_entities.h"
@@ -28,82 +29,71 @@ class OpenEntry {
 };
 
 // Moves to the first entry named kMainPart; false when there is none or
-// the directory cannot be read. Sets `encrypted` for the entry found.
-bool findMainPart(void* zip, bool& encrypted) {
+// the directory cannot be read. Sets `info` to the entry's record.
+bool findMainPart(void* zip, unz_file_info64& info) {
   for (int at = unzGoToFirstFile(zip); at == UNZ_OK; at = unzGoToNextFile(zip)) {
-    unz_file_info64 info;
     if (unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) return false;
     if (info.size_filename != kMainPart.size()) continue;
     char name[kMainPart.size() + 1];
     if (unzGetCurrentFileInfo64(zip, &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK)
       return false;
-    if (std::string_view(name, kMainPart.size()) == kMainPart) {
-      encrypted = (info.flag & 1) != 0;
-      return true;
-    }
+    if (std::string_view(name, kMainPart.size()) == kMainPart) return true;
   }
   return false;
 }
 
+// Moves text[from, from + length) to text[to, ...), with to <= from: the
+// passes below write behind where they read, inside the one buffer.
+void moveDown(std::string& text, size_t to, size_t from, size_t length) {
+  if (to != from) std::char_traits<char>::move(text.data() + to, text.data() + from, length);
+}
+
 // Steps 1 and 2 of documentText: the four written-out tags that mean a
 // line feed or a tab.
-std::string markBreaks(std::string_view xml) {
+void markBreaks(std::string& xml) {
   static constexpr std::pair<std::string_view, char> kBreaks[] = {
       {"</w:p>", '\n'}, {"<w:br/>", '\n'}, {"<w:cr/>", '\n'}, {"<w:tab/>", '\t'}};
-  std::string out;
-  out.reserve(xml.size());
-  size_t pos = 0;
-  while (pos < xml.size()) {
-    const size_t lt = xml.find('<', pos);
-    out.append(xml.substr(pos, lt - pos));
-    if (lt == std::string_view::npos) break;
-    pos = lt + 1;
+  size_t read = 0;
+  size_t write = 0;
+  while (read < xml.size()) {
+    const size_t lt = std::min(xml.find('<', read), xml.size());
+    moveDown(xml, write, read, lt - read);
+    write += lt - read;
+    if (lt == xml.size()) break;
+    read = lt + 1;
     char mark = '<';
     for (const auto& [tag, replacement] : kBreaks) {
-      if (xml.substr(lt, tag.size()) == tag) {
+      if (xml.compare(lt, tag.size(), tag) == 0) {
         mark = replacement;
-        pos = lt + tag.size();
+        read = lt + tag.size();
         break;
       }
     }
-    out += mark;
+    xml[write++] = mark;
   }
-  return out;
+  xml.resize(write);
 }
 
 // Removes every "<", one or more characters other than ">", then ">".
-std::string removeTags(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  size_t pos = 0;
-  while (pos < text.size()) {
-    const size_t lt = text.find('<', pos);
-    out.append(text.substr(pos, lt - pos));
-    if (lt == std::string_view::npos) break;
-    const size_t gt = text.find('>', lt + 1);
-    if (gt == std::string_view::npos) {
-      out.append(text.substr(lt));
-      break;
-    }
+void removeTags(std::string& text) {
+  size_t read = 0;
+  size_t write = 0;
+  while (read < text.size()) {
+    const size_t lt = std::min(text.find('<', read), text.size());
+    const size_t gt = lt == text.size() ? std::string::npos : text.find('>', lt + 1);
+    // Without a closing ">" the rest is text, the "<" included.
+    const size_t keepEnd = gt == std::string::npos ? text.size() : lt;
+    moveDown(text, write, read, keepEnd - read);
+    write += keepEnd - read;
+    if (keepEnd == text.size()) break;
     if (gt == lt + 1) {
-      out += '<';
-      pos = lt + 1;
+      text[write++] = '<';
+      read = lt + 1;
     } else {
-      pos = gt + 1;
+      read = gt + 1;
     }
   }
-  return out;
-}
-
-std::string collapseLineFeeds(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  size_t run = 0;
-  for (char c : text) {
-    run = c == '\n' ? run + 1 : 0;
-    if (run <= 2) out += c;
-  }
-  return out;
+  text.resize(write);
 }
 
 // The Unicode White_Space property.
@@ -132,37 +122,88 @@ std::string_view trimWhiteSpace(std::string_view text) {
   return text.substr(start, end - start);
 }
 
+// Steps 5 to 7 of documentText for text that arrives in pieces: runs of
+// line feeds collapse, leading white space goes, kDocumentTextLimit code
+// points are kept, and the rest is looked at only until something other
+// than white space shows that the text was cut.
+class TextCut {
+ public:
+  // False once the text is known to be cut: no more pieces are needed.
+  bool take(std::string_view piece) {
+    for (size_t pos = 0; pos < piece.size();) {
+      size_t length = 1;
+      const char32_t cp = decodeUtf8(piece, pos, length);
+      const std::string_view bytes = piece.substr(pos, length);
+      pos += length;
+      lineFeeds_ = cp == U'\n' ? lineFeeds_ + 1 : 0;
+      if (lineFeeds_ > 2) continue;
+      const bool space = isWhiteSpace(cp);
+      if (kept_.empty() && space) continue;
+      if (count_ == kDocumentTextLimit) {
+        if (space) continue;
+        truncated_ = true;
+        return false;
+      }
+      kept_ += bytes;
+      ++count_;
+    }
+    return true;
+  }
+
+  DocumentText finish() && {
+    if (truncated_) return {std::move(kept_), true};
+    return {std::string(trimWhiteSpace(kept_)), false};
+  }
+
+ private:
+  std::string kept_;
+  size_t count_ = 0;      // code points in kept_
+  size_t lineFeeds_ = 0;  // line feeds in a row just seen
+  bool truncated_ = false;
+};
+
 }  // namespace
 
 std::optional<std::string> readDocumentXml(const std::string& path) {
   const ZipArchive zip = openZip(path);
   if (!zip) return std::nullopt;
-  bool encrypted = false;
-  if (!findMainPart(zip.get(), encrypted) || encrypted) return std::nullopt;
+  unz_file_info64 info;
+  if (!findMainPart(zip.get(), info) || (info.flag & 1) != 0) return std::nullopt;
   const OpenEntry entry(zip.get());
   if (!entry.isOpen()) return std::nullopt;
   std::string xml;
+  // The size the directory states sets the buffer; an entry that proves
+  // longer gets the whole limit at once, so the text is never copied over
+  // and over as it grows.
+  xml.reserve(static_cast<size_t>(std::min<std::uint64_t>(info.uncompressed_size, kDocumentXmlLimit)));
   char buffer[65536];
   while (xml.size() < kDocumentXmlLimit) {
     const unsigned want = static_cast<unsigned>(std::min(sizeof buffer, kDocumentXmlLimit - xml.size()));
     const int got = unzReadCurrentFile(zip.get(), buffer, want);
     if (got <= 0) break;
+    if (xml.capacity() - xml.size() < static_cast<size_t>(got)) xml.reserve(kDocumentXmlLimit);
     xml.append(buffer, static_cast<size_t>(got));
   }
   return xml;
 }
 
-DocumentText documentText(std::string_view xml) {
-  const std::string text = collapseLineFeeds(decodeHtmlEntities(removeTags(markBreaks(xml))));
-  const std::string_view trimmed = trimWhiteSpace(text);
-  DocumentText out;
-  size_t pos = 0;
-  for (size_t count = 0; pos < trimmed.size() && count < kDocumentTextLimit; ++count) {
-    size_t length = 1;
-    decodeUtf8(trimmed, pos, length);
-    pos += length;
-  }
-  out.truncated = pos < trimmed.size();
-  out.text = std::string(trimmed.substr(0, pos));
-  return out;
+DocumentText documentText(std::string xml) {
+  markBreaks(xml);
+  removeTags(xml);
+  TextCut cut;
+  forEachDecodedPiece(xml, [&cut](std::string_view piece) { return cut.take(piece); });
+  return std::move(cut).finish();
+}
+
+std::optional<DocumentText> extractDocumentText(const std::string& path) {
+  const std::optional<ConcurrencyLimit::Slot> turn = documentExtractLimit().enter(kDocumentExtractPatience);
+  if (!turn) return std::nullopt;
+  std::optional<std::string> xml = readDocumentXml(path);
+  if (!xml) return std::nullopt;
+  return documentText(std::move(*xml));
+}
+
+ConcurrencyLimit& documentExtractLimit() {
+  static ConcurrencyLimit limit(kDocumentExtractsAtOnce);
+  return limit;
 }

@@ -68,9 +68,10 @@ FileStatus writeExportRecords(const std::vector<Result>& hits, const ByteSink& s
   if (FileStatus status = out.write(record); !status.ok()) return status;
   for (const Result& hit : hits) {
     record.clear();
-    appendCsvRecord(record, {hit.Name, hit.Dir, joinPath({hit.Dir, hit.Name}), std::to_string(hit.Size),
-                             timeField(hit.Modified), timeField(hit.Created),
-                             hit.Group > 0 ? std::to_string(hit.Group) : std::string()});
+    appendCsvRecord(record,
+                    {formulaSafe(hit.Name), formulaSafe(hit.Dir), formulaSafe(joinPath({hit.Dir, hit.Name})),
+                     std::to_string(hit.Size), timeField(hit.Modified), timeField(hit.Created),
+                     hit.Group > 0 ? std::to_string(hit.Group) : std::string()});
     if (FileStatus status = out.write(record); !status.ok()) return status;
   }
   return out.flush();

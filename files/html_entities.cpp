@@ -105,22 +105,23 @@ size_t decodeNamed(std::string_view text, size_t pos, std::string& out) {
 
 }  // namespace
 
-std::string decodeHtmlEntities(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
+void forEachDecodedPiece(std::string_view text, const std::function<bool(std::string_view)>& take) {
+  std::string reference;
   size_t pos = 0;
   while (pos < text.size()) {
     const size_t amp = text.find('&', pos);
-    out.append(text.substr(pos, amp - pos));
-    if (amp == std::string_view::npos) break;
+    const std::string_view run = text.substr(pos, amp - pos);
+    if (!run.empty() && !take(run)) return;
+    if (amp == std::string_view::npos) return;
+    reference.clear();
     const bool numeric = amp + 1 < text.size() && text[amp + 1] == '#';
-    const size_t next = numeric ? decodeNumeric(text, amp, out) : decodeNamed(text, amp, out);
+    const size_t next = numeric ? decodeNumeric(text, amp, reference) : decodeNamed(text, amp, reference);
     if (next == amp) {
-      out += '&';
+      if (!take("&")) return;
       pos = amp + 1;
     } else {
+      if (!take(reference)) return;
       pos = next;
     }
   }
-  return out;
 }

@@ -50,12 +50,21 @@ std::vector<Result> FindDuplicates(const Cancellation& search, const std::vector
 
   std::vector<Group> groups;
   std::int64_t taken = 0;
+  // The last file taken is counted too once the finder is done with it.
+  const auto countAllTaken = [&] {
+    if (taken == 0) return;
+    std::lock_guard<std::mutex> lock(progressMu);
+    progress.Scanned = taken;
+  };
   for (const auto& [size, members] : bySize) {
     if (members.size() < 2) continue;
     // Digests only need comparing within one size.
     std::map<std::string, std::vector<std::size_t>> byDigest;
     for (const std::size_t i : members) {
-      if (search.cancelled()) return {};
+      if (search.cancelled()) {
+        countAllTaken();
+        return {};
+      }
       const std::string path = cleanPath(resultPath(hits[i]));
       {
         std::lock_guard<std::mutex> lock(progressMu);
@@ -70,6 +79,7 @@ std::vector<Result> FindDuplicates(const Cancellation& search, const std::vector
       if (same.size() >= 2) groups.push_back({size, std::move(same)});
     }
   }
+  countAllTaken();
 
   // Equal sizes fall back to input order so that the numbering does not
   // depend on how the buckets happened to be stored.

@@ -17,9 +17,10 @@
 // in Group; members keep their input order and all their other fields.
 // Before each file it checks `search` and returns an empty list once it is
 // cancelled; before each file it also writes Phase "hash", Dir (the file's
-// full path) and Scanned (files taken up so far) to `progress`, holding
-// `progressMu` only for that write. Runs on the calling thread, one file
-// after another.
+// full path) and Scanned (files taken up before it) to `progress`, and
+// when it returns, having taken up any file, Scanned counts every file it
+// took; it holds `progressMu` only for those writes. Runs on the calling
+// thread, one file after another.
 std::vector<Result> FindDuplicates(const Cancellation& search, const std::vector<Result>& hits, Progress& progress,
                                    std::mutex& progressMu);
 

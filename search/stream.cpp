@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -24,8 +25,9 @@ constexpr auto kTick = 150ms;
 constexpr size_t kBatch = 500;
 constexpr size_t kGroupedBatch = 1000;
 
-std::mutex searchMu;  // guards cancelSearch and lastResults; never held while waiting
+std::mutex searchMu;  // guards the three below; never held while waiting
 std::optional<Cancellation> cancelSearch;
+std::uint64_t currentSearch = 0;  // the number of the search that cancelSearch stops
 std::vector<Result> lastResults;
 
 // Sends all[begin, end) as one "r" event.
@@ -57,6 +59,7 @@ class SearchRun {
       std::lock_guard lock(searchMu);
       if (cancelSearch) cancelSearch->cancel();
       cancelSearch = search_;
+      number_ = ++currentSearch;
       std::vector<Result>().swap(lastResults);
     }
     start_ = Clock::now();
@@ -76,15 +79,15 @@ class SearchRun {
       search_.cancel();
       return;
     }
-    if (c_.Duplicates && !search_.cancelled()) groupDuplicates();
+    // Hits of a duplicates search mean nothing to export until they are
+    // grouped; a finder stopped midway leaves an empty list itself.
+    const bool grouped = c_.Duplicates && !search_.cancelled();
+    if (grouped) groupDuplicates();
 
     const bool stopped = !request_.cancelled() && search_.cancelled() && !outcome.limitReached;
     const std::int64_t scanned = snapshot(progress_, progressMu_).Scanned;
     const size_t count = all_.size();
-    {
-      std::lock_guard lock(searchMu);
-      lastResults = std::move(all_);
-    }
+    keepForExport(!c_.Duplicates || grouped ? std::move(all_) : std::vector<Result>());
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start_).count();
     stream_.send("done", nlohmann::json{{"count", count},
                                         {"limit", outcome.limitReached},
@@ -130,6 +133,13 @@ class SearchRun {
     if (nextTick_ < Clock::now()) nextTick_ = Clock::now() + kTick;
   }
 
+  // A search that a newer one has replaced leaves the newer one's list
+  // alone, however late it ends.
+  void keepForExport(std::vector<Result> hits) {
+    std::lock_guard lock(searchMu);
+    if (number_ == currentSearch) lastResults = std::move(hits);
+  }
+
   void groupDuplicates() {
     std::mutex doneMu;
     std::condition_variable doneCond;
@@ -164,7 +174,8 @@ class SearchRun {
   Progress progress_;
   std::mutex progressMu_;  // guards progress_
   std::vector<Result> all_;
-  size_t pending_ = 0;  // all_[pending_, end) is the batch not yet sent
+  size_t pending_ = 0;        // all_[pending_, end) is the batch not yet sent
+  std::uint64_t number_ = 0;  // this search's place in currentSearch
   Clock::time_point start_;
   Clock::time_point nextTick_;
 };

@@ -1,7 +1,7 @@
 // The search as one HTTP request: /api/search streams the hits, progress
 // and the closing event; /api/stop cancels the current search. At most one
-// search is current in the process; the hits of the last finished one are
-// kept for export.
+// search is current in the process; its hits are kept for export once it
+// ends.
 #pragma once
 
 #include <httplib.h>
@@ -17,6 +17,7 @@ void handleSearch(const httplib::Request& req, httplib::Response& res);
 // Any method: cancels the current search, if any; answers {"ok":true}.
 void handleStop(const httplib::Request& req, httplib::Response& res);
 
-// A copy of the hits of the last search that ended with "done", taken
-// under the search lock.
+// A copy of the hits of the current search, once it has ended with "done"
+// (empty before, and for a duplicates search stopped before its groups were
+// known), taken under the search lock.
 std::vector<Result> lastResultsSnapshot();

@@ -244,7 +244,7 @@ WalkOutcome Search(const Cancellation& search, std::int64_t limit, ResultQueue& 
 
   const Cancellation walkSignal = search.child();
   // Walkers waiting on a full queue must look at the signal again once it fires.
-  walkSignal.onCancel([&queue] { queue.wakeAll(); });
+  const Cancellation::Registration wake = walkSignal.onCancel([&queue] { queue.wakeAll(); });
   Walk walk(*built.matcher, criteria, walkSignal, limit, queue, progress, progressMu);
   walk.run(normaliseRoots(criteria.Roots));
   const bool limitReached = walk.limitReached();

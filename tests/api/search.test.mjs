@@ -1,9 +1,9 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import http from 'node:http';
-import { mkdirSync, writeFileSync, openSync, ftruncateSync, closeSync, writeSync } from 'node:fs';
+import { mkdirSync, writeFileSync, readFileSync, existsSync, openSync, ftruncateSync, closeSync, writeSync } from 'node:fs';
 import { join } from 'node:path';
-import { startApp, request, scratchDir, openStream } from './helpers.mjs';
+import { startApp, request, scratchDir, openStream, privateEnv } from './helpers.mjs';
 
 let app;
 let alive;
@@ -30,7 +30,10 @@ before(async () => {
   writeFileSync(join(tree, 'dups', 'big2.bin'), 'B'.repeat(5000));
   mkdirSync(join(tree, 'slow'));
   for (let i = 0; i < 40; i++) sparse(join(tree, 'slow', `zeros${i}.bin`), 200 * 1024 * 1024);
-  app = await startApp();
+  // Export shows its file through the desktop's tools; here they do nothing.
+  const tools = scratchDir('sk-search-bin-');
+  for (const name of ['xdg-open', 'dbus-send']) writeFileSync(join(tools, name), '#!/bin/sh\nexit 0\n', { mode: 0o755 });
+  app = await startApp({ env: privateEnv(scratchDir(), { PATH: `${tools}:${process.env.PATH}` }) });
   alive = await openStream(`${app.base}/api/alive?t=${app.token}`);
 });
 after(() => {
@@ -143,6 +146,7 @@ test('duplicates come grouped, largest first, without folders', async () => {
   const hits = events.filter((e) => e.event === 'r').flatMap((e) => e.data);
   assert.deepEqual(hits.map((h) => [h.n, h.g]), [['big1.bin', 1], ['big2.bin', 1], ['a1.bin', 2], ['a2.bin', 2]]);
   assert.equal(events.at(-1).data.count, 4);
+  assert.equal(events.at(-1).data.scanned, 5, 'every file hashed counts, the decoy and the last one too');
 });
 
 test('stop while hashing drops the groups', async () => {
@@ -162,6 +166,65 @@ test('stop while hashing drops the groups', async () => {
   assert.equal(events.filter((e) => e.event === 'r').length, 0);
   assert.equal(events.at(-1).data.count, 0);
   assert.equal(events.at(-1).data.stopped, true);
+});
+
+const exportNow = async () => JSON.parse((await request(`${app.base}/api/export?t=${app.token}`, { method: 'POST', body: '{}' })).body);
+const exportedNames = (path) => readFileSync(path, 'utf8').split('\n').slice(1, -1).map((line) => line.split(',')[0]).sort();
+
+// Two equal files that take a while to hash.
+function hugeTwins() {
+  const dir = join(tree, 'twins');
+  if (existsSync(dir)) return dir;
+  mkdirSync(dir);
+  for (const name of ['zeros1.bin', 'zeros2.bin']) sparse(join(dir, name), 300 * 1024 * 1024);
+  return dir;
+}
+
+// A replaced search that ended after its successor used to leave its own
+// hits for export. Both kinds of first search go on past their
+// cancellation: the file being read or hashed is finished first.
+test('a replaced search that ends late leaves the newer search\'s hits for export', async () => {
+  const found = join(tree, 'found');
+  mkdirSync(found);
+  for (let i = 0; i < 5; i++) writeFileSync(join(found, `needle${i}.txt`), 'a needle inside');
+  const rows = [
+    { name: 'content search over big files', first: { roots: [found, join(tree, 'slow')], content: 'needle' }, started: (e) => e.event === 'p' },
+    { name: 'duplicates search hashing a big file', first: { roots: [hugeTwins()], duplicates: true }, started: (e) => e.event === 'p' && e.data.phase === 'hash' },
+  ];
+  for (const row of rows) {
+    let second;
+    const first = search(row.first, {
+      onEvent: (e) => {
+        if (row.started(e) && !second) second = search({ roots: [join(tree, 'names')] });
+      },
+    });
+    assert.equal((await first).events.at(-1).data.stopped, true, row.name);
+    assert.equal((await second).events.at(-1).data.count, 3, row.name);
+    const reply = await exportNow();
+    assert.equal(reply.ok, true, `${row.name}: ${JSON.stringify(reply)}`);
+    assert.deepEqual(exportedNames(reply.path), ['100% done.txt', 'a+b.txt', 'plain.txt'], row.name);
+  }
+});
+
+test('a duplicates search stopped before its groups are known leaves nothing to export', async () => {
+  const rows = [
+    { name: 'stopped during the walk', phase: 'scan', roots: ['/usr'] },
+    { name: 'stopped while hashing', phase: 'hash', roots: [hugeTwins()] },
+  ];
+  for (const row of rows) {
+    let stopped = false;
+    const { events } = await search({ roots: row.roots, duplicates: true, subfolders: true }, {
+      onEvent: (e) => {
+        if (e.event === 'p' && e.data.phase === row.phase && !stopped) {
+          stopped = true;
+          request(`${app.base}/api/stop?t=${app.token}`, { method: 'POST' });
+        }
+      },
+    });
+    assert.ok(stopped, `${row.name}: the search was still in that phase`);
+    assert.equal(events.at(-1).data.stopped, true, row.name);
+    assert.deepEqual(await exportNow(), { error: 'No results to export', ok: false }, row.name);
+  }
 });
 
 test('stop with no search running answers ok', async () => {

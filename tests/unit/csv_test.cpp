@@ -41,4 +41,31 @@ TEST(CsvRecord, SeparatesFieldsWithCommasAndEndsWithOneLineFeed) {
   EXPECT_EQ(out, "a,,\"b,c\",\nnext\n");
 }
 
+TEST(CsvRecord, FormulaStartsGetAnApostropheAndOtherwiseStayAsWritten) {
+  const struct Row {
+    const char* name;
+    std::string field;
+    std::string written;
+  } rows[] = {
+      {"equals sign", "=1+1", "'=1+1"},
+      {"plus sign", "+x", "'+x"},
+      {"minus sign", "-x", "'-x"},
+      {"at sign", "@x", "'@x"},
+      {"tab, no longer a leading space so left bare", "\tx", "'\tx"},
+      {"carriage return, still quoted", "\rx", "\"'\rx\""},
+      {"formula that also needs quotes", "=SUM(A1,A2)", "\"'=SUM(A1,A2)\""},
+      {"formula with a double quote", "=\"a\"", "\"'=\"\"a\"\"\""},
+      {"sign further in", "a=b-c+d@e", "a=b-c+d@e"},
+      {"plain name", "report.pdf", "report.pdf"},
+      {"empty", "", ""},
+      {"apostrophe already there", "'=x", "'=x"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::string out;
+    appendCsvRecord(out, {formulaSafe(row.field)});
+    EXPECT_EQ(out, row.written + "\n");
+  }
+}
+
 }  // namespace

@@ -2,16 +2,47 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <new>
 #include <string>
+#include <thread>
+#include <vector>
 
-#include "zip_writer.h"
 #include "tests/unit/scratch_dir.h"
+#include "zip_writer.h"
+
+namespace {
+
+// Bytes this thread has asked the allocator for: what an extract holds at
+// once is read off what it allocates, not off a clock or the process size.
+thread_local std::size_t allocatedHere = 0;
+
+}  // namespace
+
+void* operator new(std::size_t size) {
+  allocatedHere += size;
+  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
 namespace fs = std::filesystem;
+
+// Bytes that `work` allocates on this thread.
+template <typename Work>
+std::size_t allocatedBy(Work work) {
+  const std::size_t before = allocatedHere;
+  work();
+  return allocatedHere - before;
+}
+
+constexpr std::size_t kSmallChange = 256 * 1024;
 
 std::string paragraph(const std::string& text) { return "<w:p><w:r><w:t>" + text + "</w:t></w:r></w:p>"; }
 
@@ -73,15 +104,24 @@ TEST(DocumentText, CutsAtTheCodePointLimit) {
   }
 }
 
+// The text once went through four whole-size copies, all alive together.
+TEST(DocumentText, HoldsNothingBesidesTheXmlButItsText) {
+  std::string xml;
+  while (xml.size() < kDocumentXmlLimit) xml += paragraph("some words &amp; more words");
+  xml.resize(kDocumentXmlLimit);
+  DocumentText got;
+  EXPECT_LT(allocatedBy([&] { got = documentText(std::move(xml)); }), kSmallChange);
+  EXPECT_TRUE(got.truncated);
+  EXPECT_TRUE(got.text.starts_with("some words & more words\nsome words"));
+}
+
 class ReadDocumentXml : public ScratchDirTest {
  protected:
-
   std::string archive(const std::vector<ZipEntry>& entries) {
     const std::string path = (dir_ / "doc.docx").string();
     EXPECT_TRUE(writeZip(path, entries));
     return path;
   }
-
 };
 
 TEST_F(ReadDocumentXml, TakesTheFirstMainPart) {
@@ -112,6 +152,34 @@ TEST_F(ReadDocumentXml, ReadsNoMoreThanTheLimit) {
       readDocumentXml(archive({{"word/document.xml", std::string(kDocumentXmlLimit + 100, 'x')}}));
   ASSERT_TRUE(xml);
   EXPECT_EQ(xml->size(), kDocumentXmlLimit);
+}
+
+// The buffer once doubled its way up, each step a fresh copy.
+TEST_F(ReadDocumentXml, ReadsIntoOneBuffer) {
+  const std::string path = archive({{"word/document.xml", std::string(kDocumentXmlLimit + 100, 'x')}});
+  std::optional<std::string> xml;
+  EXPECT_LT(allocatedBy([&] { xml = readDocumentXml(path); }), kDocumentXmlLimit + kSmallChange);
+  ASSERT_TRUE(xml);
+  EXPECT_EQ(xml->size(), kDocumentXmlLimit);
+}
+
+TEST_F(ReadDocumentXml, ExtractWaitsItsTurnWhileTheMostRun) {
+  const std::string path = archive({{"word/document.xml", paragraph("its turn")}});
+  ConcurrencyLimit& limit = documentExtractLimit();
+  std::vector<ConcurrencyLimit::Slot> running;
+  for (int i = 0; i < kDocumentExtractsAtOnce; ++i) running.push_back(*limit.enter(kDocumentExtractPatience));
+  std::atomic<bool> done{false};
+  std::optional<DocumentText> got;
+  std::thread extract([&] {
+    got = extractDocumentText(path);
+    done = true;
+  });
+  while (limit.waiting() == 0) std::this_thread::yield();
+  EXPECT_FALSE(done.load());
+  running.pop_back();
+  extract.join();
+  ASSERT_TRUE(got);
+  EXPECT_EQ(got->text, "its turn");
 }
 
 TEST_F(ReadDocumentXml, RefusesWhatIsNoArchive) {

@@ -26,15 +26,17 @@ class Duplicates : public ::testing::Test {
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     const std::pair<const char*, std::string> files[] = {
-        {"a", "same"},  {"b", "same"},  {"c", "same"},  {"d", "diff"},      {"e", "other size"}, {"empty1", ""},
-        {"empty2", ""}, {"big1", kBig}, {"big2", kBig}, {"small1", kSmall}, {"small2", kSmall},
+        {"a", "same"},       {"b", "same"},      {"c", "same"},      {"d", "diff"},
+        {"e", "other size"}, {"empty1", ""},     {"empty2", ""},     {"big1", kBig},
+        {"big2", kBig},      {"small1", kSmall}, {"small2", kSmall},
     };
     for (const auto& [name, contents] : files) std::ofstream(dir_ / name, std::ios::binary) << contents;
   }
   static void TearDownTestSuite() { fs::remove_all(dir_); }
 
   // A hit as the walk reports it; the size is the file's own unless given.
-  static Result hit(const std::string& name, std::optional<std::int64_t> size = std::nullopt, bool isDir = false) {
+  static Result hit(const std::string& name, std::optional<std::int64_t> size = std::nullopt,
+                    bool isDir = false) {
     Result r;
     r.Name = name;
     r.Dir = dir_.string();
@@ -69,7 +71,9 @@ TEST_F(Duplicates, GroupsBySizeAndDigest) {
        {hit("small1"), hit("small2"), hit("big1"), hit("big2")},
        {{"big1", 1}, {"big2", 1}, {"small1", 2}, {"small2", 2}}},
       {"unreadable twin drops the pair", {hit("a"), hit("missing", 4)}, {}},
-      {"unreadable member leaves the rest grouped", {hit("a"), hit("missing", 4), hit("b")}, {{"a", 1}, {"b", 1}}},
+      {"unreadable member leaves the rest grouped",
+       {hit("a"), hit("missing", 4), hit("b")},
+       {{"a", 1}, {"b", 1}}},
   };
   for (const Row& row : rows) {
     Progress progress;
@@ -91,10 +95,12 @@ TEST_F(Duplicates, UniqueSizesAreNeverOpened) {
   // anything tried to open them.
   const std::vector<Result> hits = {hit("missing1", 7), hit("missing2", 8), hit("a")};
   Progress progress;
+  progress.Scanned = 9;
   std::mutex mu;
   EXPECT_TRUE(FindDuplicates(Cancellation(), hits, progress, mu).empty());
   EXPECT_EQ(progress.Phase, "");
   EXPECT_EQ(progress.Dir, "");
+  EXPECT_EQ(progress.Scanned, 9) << "the walk's count stays when no file is taken up";
 }
 
 TEST_F(Duplicates, ProgressNamesTheFileBeingHashed) {
@@ -104,7 +110,7 @@ TEST_F(Duplicates, ProgressNamesTheFileBeingHashed) {
   FindDuplicates(Cancellation(), {hit("a"), hit("b")}, progress, mu);
   EXPECT_EQ(progress.Phase, "hash");
   EXPECT_EQ(progress.Dir, cleanPath((dir_ / "b").string()));
-  EXPECT_EQ(progress.Scanned, 1) << "files taken up before the last one";
+  EXPECT_EQ(progress.Scanned, 2) << "every file taken up, the last one too";
   EXPECT_EQ(progress.Found, 42) << "left as the walk left it";
 }
 

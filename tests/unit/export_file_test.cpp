@@ -77,6 +77,25 @@ TEST(ExportRecords, HeaderThenOneRecordPerHitInOrder) {
   EXPECT_EQ(out.pieces.size(), 1u) << "a small export is flushed once, at the end";
 }
 
+// Names and folders that start like a formula used to be written bare, so a
+// spreadsheet program opening the export ran them.
+TEST(ExportRecords, TextColumnsNeverStartAFormulaAndOtherColumnsStayAsTheyAre) {
+  const std::vector<Result> hits = {
+      {.Name = "=HYPERLINK(\"x\")", .Dir = "@share", .Size = -1, .Modified = 5, .Created = 6, .Group = 3},
+      {.Name = "+1.txt", .Dir = "-dir", .Size = 7, .Modified = 8, .Created = 9},
+  };
+  RecordingSink out;
+  ASSERT_TRUE(writeExportRecords(hits, out.sink()).ok());
+
+  std::string want = "Name,Folder,Full path,Size (bytes),Modified,Created,Duplicate group\n";
+  appendCsvRecord(want, {"'=HYPERLINK(\"x\")", "'@share",
+                         std::string("'").append(joinPath({"@share", "=HYPERLINK(\"x\")"})), "-1",
+                         timeText(5), timeText(6), "3"});
+  appendCsvRecord(want, {"'+1.txt", "'-dir", std::string("'").append(joinPath({"-dir", "+1.txt"})), "7",
+                         timeText(8), timeText(9), ""});
+  EXPECT_EQ(out.joined(), want);
+}
+
 std::vector<Result> manyHits(size_t count) {
   std::vector<Result> hits(count);
   for (size_t i = 0; i < count; ++i)

@@ -3,8 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace {
+
+std::string decoded(std::string_view text) {
+  std::string out;
+  forEachDecodedPiece(text, [&](std::string_view piece) {
+    out += piece;
+    return true;
+  });
+  return out;
+}
 
 TEST(DecodeHtmlEntities, DecodesAsHtmlText) {
   const struct Row {
@@ -38,7 +49,16 @@ TEST(DecodeHtmlEntities, DecodesAsHtmlText) {
       {"very long name", "&" + std::string(100, 'a') + ";", "&" + std::string(100, 'a') + ";"},
       {"other bytes unchanged", "x\xFFy", "x\xFFy"},
   };
-  for (const Row& row : rows) EXPECT_EQ(decodeHtmlEntities(row.in), row.out) << row.name;
+  for (const Row& row : rows) EXPECT_EQ(decoded(row.in), row.out) << row.name;
+}
+
+TEST(DecodeHtmlEntities, StopsAtTheFirstPieceRefused) {
+  std::vector<std::string> pieces;
+  forEachDecodedPiece("ab&amp;cd&lt;ef", [&](std::string_view piece) {
+    pieces.emplace_back(piece);
+    return pieces.size() < 3;
+  });
+  EXPECT_EQ(pieces, (std::vector<std::string>{"ab", "&", "cd"}));
 }
 
 }  // namespace
