@@ -55,7 +55,7 @@ TEST(StreamRecord, ReadsWhatTheStreamsDid) {
     const WatchdogTick tick = record.read(9000, 9000);
     EXPECT_EQ(tick.openStreams, row.expected.openStreams) << row.name;
     EXPECT_EQ(tick.streamOpened, row.expected.streamOpened) << row.name;
-    if (row.closes > 0) EXPECT_EQ(tick.msSinceLastEnd, row.expected.msSinceLastEnd) << row.name;
+    EXPECT_EQ(tick.msSinceLastEnd, row.expected.msSinceLastEnd) << row.name;
     EXPECT_EQ(tick.msSinceStart, row.expected.msSinceStart) << row.name;
   }
 }
