@@ -2,10 +2,10 @@
 // before the token guard sees it, and every request is answered.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import net from 'node:net';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { startApp, privateEnv, scratchDir, request, openStream } from './helpers.mjs';
+import { connect, untilClosed, exchange, firstReplyHead, statusOf } from './raw.mjs';
 
 // SK_TEST_SERVER_TIMEOUT shortens the read and stalled-write time-outs
 // (30 s and 60 s) so that the tests need not wait for them.
@@ -32,46 +32,6 @@ after(() => {
   quick?.proc.kill();
 });
 
-function connect(base) {
-  const { hostname, port } = new URL(base);
-  return new Promise((resolve, reject) => {
-    const socket = net.connect({ host: hostname, port: Number(port) }, () => resolve(socket));
-    socket.on('error', reject);
-  });
-}
-
-// Everything the server sends on `socket` until it closes the connection.
-function untilClosed(socket) {
-  return new Promise((resolve) => {
-    const chunks = [];
-    socket.on('data', (c) => chunks.push(c));
-    socket.on('error', () => {});
-    socket.on('close', () => resolve(Buffer.concat(chunks).toString('latin1')));
-  });
-}
-
-// Sends `parts` (texts or buffers) on a fresh connection; resolves with all
-// the server sent once it closed the connection.
-async function exchange(base, parts) {
-  const socket = await connect(base);
-  const reply = untilClosed(socket);
-  for (const part of parts) socket.write(part);
-  return reply;
-}
-
-// The first complete reply on `socket`, read up to its headers' end.
-function firstReplyHead(socket) {
-  return new Promise((resolve, reject) => {
-    let text = '';
-    socket.on('data', (c) => {
-      text += c.toString('latin1');
-      if (text.includes('\r\n\r\n')) resolve(text);
-    });
-    socket.on('close', () => reject(new Error(`closed without a reply: ${JSON.stringify(text)}`)));
-  });
-}
-
-const statusOf = (reply) => Number((reply.match(/^HTTP\/1\.1 (\d{3}) /) || [])[1]);
 
 test('a request past a limit is answered before the guard, and a broken one ends its connection', { timeout: 60000 }, async () => {
   const MiB = 1024 * 1024;
