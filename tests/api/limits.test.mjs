@@ -16,6 +16,10 @@ const liveness = [];
 const tree = scratchDir('sk-limits-');
 const deep = join(tree, ...Array.from({ length: 15 }, (_, i) => `${i}`.padEnd(250, 'd')));
 
+// One request on a connection of its own that the server then closes: a
+// connection left in the client's pool would count against the cap below.
+const requestOnce = (url) => request(url, { headers: { Connection: 'close' } });
+
 before(async () => {
   mkdirSync(join(tree, 'many'));
   for (let i = 0; i < 1000; i++) writeFileSync(join(tree, 'many', `file${i}.txt`), 'x');
@@ -60,7 +64,7 @@ test('a request past a limit is answered before the guard, and a broken one ends
     const reply = await exchange(app.base, row.parts);
     assert.equal(statusOf(reply), row.status, `${row.name}: ${reply.slice(0, 80)}`);
   }
-  const res = await request(`${app.base}/api/info?t=${app.token}`);
+  const res = await requestOnce(`${app.base}/api/info?t=${app.token}`);
   assert.equal(res.status, 200, 'still answers afterwards');
 });
 
@@ -95,7 +99,7 @@ test('an address of 60 KiB is accepted: a search with a long exclude list', { ti
     exclude.push(`dossier-é-${i}`);
     q = encodeURIComponent(JSON.stringify({ roots: [join(tree, 'many')], exclude: exclude.join(', ') }));
   }
-  const res = await request(`${app.base}/api/search?t=${app.token}&q=${q}`);
+  const res = await requestOnce(`${app.base}/api/search?t=${app.token}&q=${q}`);
   assert.equal(res.status, 200);
   assert.match(res.body.toString(), /event: done\ndata: \{"count":1000,/);
 });
@@ -116,7 +120,7 @@ test('connections past 256 are closed at once; a request works once they have go
   let res;
   for (let tries = 0; tries < 50 && res?.status !== 200; tries++) {
     await new Promise((r) => setTimeout(r, 100));
-    res = await request(`${app.base}/api/info?t=${app.token}`).catch(() => undefined);
+    res = await requestOnce(`${app.base}/api/info?t=${app.token}`).catch(() => undefined);
   }
   assert.equal(res?.status, 200);
 });
