@@ -2,6 +2,16 @@
 
 #include "core/reply.h"
 
+namespace {
+
+bool presentsToken(const httplib::Request& req, const std::string& token) {
+  return tokensEqual(presentedToken(req), token);
+}
+
+void forbid(httplib::Response& res) { replyText(res, 403, "forbidden"); }
+
+}  // namespace
+
 bool tokensEqual(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   unsigned char diff = 0;
@@ -22,10 +32,19 @@ std::string presentedToken(const httplib::Request& req) {
 httplib::Server::Handler auth(std::string token, httplib::Server::Handler handler) {
   return [token = std::move(token), handler = std::move(handler)](
              const httplib::Request& req, httplib::Response& res) {
-    if (tokensEqual(presentedToken(req), token)) {
+    if (presentsToken(req, token)) {
       handler(req, res);
     } else {
-      replyText(res, 403, "forbidden");
+      forbid(res);
     }
+  };
+}
+
+httplib::Server::HandlerWithResponse guardUnroutedMethods(std::string token) {
+  using Outcome = httplib::Server::HandlerResponse;
+  return [token = std::move(token)](const httplib::Request& req, httplib::Response& res) {
+    if (res.status != 405 || !req.path.starts_with("/api/") || presentsToken(req, token)) return Outcome::Unhandled;
+    forbid(res);
+    return Outcome::Handled;
   };
 }

@@ -18,3 +18,9 @@ std::string presentedToken(const httplib::Request& req);
 // `token`; others get 403 "forbidden". Safe on any number of threads: it
 // only reads the token it captured.
 httplib::Server::Handler auth(std::string token, httplib::Server::Handler handler);
+
+// An error handler for the library's 405, its answer to a method it routes
+// nowhere (TRACE, CONNECT, any unknown one): on /api/ paths a request that
+// does not present `token` gets the guard's 403 instead, so that every
+// method meets the guard. Other errors pass through unchanged.
+httplib::Server::HandlerWithResponse guardUnroutedMethods(std::string token);

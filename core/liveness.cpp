@@ -21,27 +21,16 @@ constexpr auto kDeadlineStep = 100ms;
 constexpr std::int64_t kGraceAfterLastStreamMs = 4000;
 constexpr std::int64_t kGraceWithoutStreamMs = 120000;
 
-std::atomic<std::int64_t> aliveStreams{0};
-std::atomic<std::int64_t> lastAliveEnd{0};  // Unix seconds, rounded down
+StreamRecord streams;
 std::atomic<std::int64_t> exitDeadline{0};  // steady-clock ms, 0 for none
-
-std::int64_t nowUnixMs() {
-  using namespace std::chrono;
-  return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
-}
 
 std::int64_t steadyMs() {
   using namespace std::chrono;
   return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-std::int64_t nowUnixSeconds() {
-  using namespace std::chrono;
-  return duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
-}
-
 void serveAlive(EventStream& stream) {
-  aliveStreams.fetch_add(1);
+  streams.opened();
   stream.comment("hi");
   auto nextPing = std::chrono::steady_clock::now() + kPingInterval;
   while (!stream.clientGone()) {
@@ -51,8 +40,7 @@ void serveAlive(EventStream& stream) {
       nextPing += kPingInterval;
     }
   }
-  aliveStreams.fetch_sub(1);
-  lastAliveEnd.store(nowUnixSeconds());
+  streams.closed(steadyMs());
 }
 
 }  // namespace
@@ -61,13 +49,27 @@ void handleAlive(const httplib::Request&, httplib::Response& res) {
   startEventStream(res, serveAlive);
 }
 
-bool watchdogShouldExit(const WatchdogTick& tick, bool& seen) {
-  if (tick.openStreams > 0) {
-    seen = true;
-    return false;
-  }
-  if (seen) return tick.msSinceLastEnd > kGraceAfterLastStreamMs;
+bool watchdogShouldExit(const WatchdogTick& tick) {
+  if (tick.openStreams > 0) return false;
+  if (tick.streamOpened) return tick.msSinceLastEnd > kGraceAfterLastStreamMs;
   return tick.msSinceStart > kGraceWithoutStreamMs;
+}
+
+void StreamRecord::opened() {
+  std::lock_guard lock(mu_);
+  ++open_;
+  everOpened_ = true;
+}
+
+void StreamRecord::closed(std::int64_t nowMs) {
+  std::lock_guard lock(mu_);
+  --open_;
+  lastEndMs_ = nowMs;
+}
+
+WatchdogTick StreamRecord::read(std::int64_t nowMs, std::int64_t msSinceStart) const {
+  std::lock_guard lock(mu_);
+  return {open_, nowMs - lastEndMs_, msSinceStart, everOpened_};
 }
 
 void endProcessAfter(std::chrono::milliseconds delay) {
@@ -76,8 +78,6 @@ void endProcessAfter(std::chrono::milliseconds delay) {
 
 void watchdog() {
   const std::int64_t start = steadyMs();
-  lastAliveEnd.store(nowUnixSeconds());
-  bool seen = false;
   std::int64_t nextTick = start + kWatchdogTickMs;
   for (;;) {
     std::this_thread::sleep_for(kDeadlineStep);
@@ -87,7 +87,6 @@ void watchdog() {
     if (deadline != 0 && now >= deadline) endProcessNow(0);
     if (now < nextTick) continue;
     nextTick += kWatchdogTickMs;
-    const WatchdogTick tick{aliveStreams.load(), nowUnixMs() - lastAliveEnd.load() * 1000, now - start};
-    if (watchdogShouldExit(tick, seen)) endProcessNow(0);
+    if (watchdogShouldExit(streams.read(now, now - start))) endProcessNow(0);
   }
 }

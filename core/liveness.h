@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <mutex>
 
 // Serves one liveness stream: ": hi" at once, ": ping" every 15 s, until
 // the client leaves. Counts the stream while it is open and records when
@@ -18,11 +19,30 @@ struct WatchdogTick {
   std::int64_t openStreams;     // streams open now
   std::int64_t msSinceLastEnd;  // now minus the recorded end, in ms
   std::int64_t msSinceStart;    // since the watchdog started, in ms
+  bool streamOpened;            // a stream has opened since the start
 };
 
-// One tick of the watchdog's rule. `seen` remembers, across ticks, whether
-// any tick found a stream open; once set, only the short grace applies.
-bool watchdogShouldExit(const WatchdogTick& tick, bool& seen);
+// One tick of the watchdog's rule: once any stream has opened, only the
+// short grace after the last end applies; before that, the long one.
+bool watchdogShouldExit(const WatchdogTick& tick);
+
+// The liveness streams as the watchdog sees them: written by the streams'
+// threads, read by the watchdog's. Every call takes one lock, so a reading
+// never shows a stream gone without its end time, nor opened without
+// counting.
+class StreamRecord {
+ public:
+  void opened();
+  void closed(std::int64_t nowMs);
+  // The tick at `nowMs` (the clock of closed()), `msSinceStart` after start.
+  WatchdogTick read(std::int64_t nowMs, std::int64_t msSinceStart) const;
+
+ private:
+  mutable std::mutex mu_;
+  std::int64_t open_ = 0;
+  std::int64_t lastEndMs_ = 0;
+  bool everOpened_ = false;
+};
 
 // Asks the watchdog to end the process with status 0 once `delay` has
 // passed (to within 0.1 s), whatever the streams say. The watchdog thread

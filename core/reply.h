@@ -31,8 +31,12 @@ class EventStream {
   // ": <text>\n\n", ignored by clients; keeps the connection in use.
   void comment(std::string_view text);
 
-  // True once the client has closed its connection or a write failed.
-  // Peeks at the socket, so it notices a close even while nothing is sent.
+  // True once the client has closed its connection or a write failed; a
+  // client that reads nothing for the server's stalled-write time-out fails
+  // the write, so its stream ends too (and a search stream cancels its
+  // search). Peeks at the socket, so it notices a close even while nothing
+  // is sent; while the socket cannot take more, it waits up to that
+  // time-out.
   bool clientGone();
 
  private:
