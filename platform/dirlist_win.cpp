@@ -61,10 +61,9 @@ struct DirListing::Native {
 DirListing::~DirListing() = default;
 
 std::unique_ptr<DirListing> DirListing::open(const std::string& folder) {
-  std::wstring pattern = widen(folder);
-  // A drive root such as C:\ already ends with its separator.
-  if (pattern.empty() || (pattern.back() != L'\\' && pattern.back() != L'/')) pattern += L'\\';
-  pattern += L'*';
+  const std::wstring wideFolder = systemPath(folder);
+  if (wideFolder.empty()) return nullptr;
+  const std::wstring pattern = searchPattern(wideFolder);
 
   WIN32_FIND_DATAW data;
   // Basic information leaves out the 8.3 short name, which nothing here
@@ -76,7 +75,7 @@ std::unique_ptr<DirListing> DirListing::open(const std::string& folder) {
     // A drive root has no "." entry, so an empty one answers "no file"
     // instead of listing nothing.
     if (GetLastError() != ERROR_FILE_NOT_FOUND) return nullptr;
-    const DWORD attrs = GetFileAttributesW(widen(folder).c_str());
+    const DWORD attrs = GetFileAttributesW(wideFolder.c_str());
     if (attrs == INVALID_FILE_ATTRIBUTES || !(attrs & FILE_ATTRIBUTE_DIRECTORY)) return nullptr;
   } else {
     do {
