@@ -210,7 +210,7 @@ class Walk {
     // The name is tested before the information is read: on most entries
     // it fails, and then no system call is spent on them.
     if (!matcher_.matchName(name) || !needInfo() || !matcher_.metaMatch(name, info)) return;
-    if (!matcher_.content().empty() && !fileContains(path, matcher_.content(), info.size)) return;
+    if (!matcher_.content().empty() && !fileContains(path, matcher_.content(), info.size, signal_)) return;
     emit(toResult(folder, name, info));
   }
 

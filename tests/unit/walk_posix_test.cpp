@@ -9,6 +9,8 @@
 #include <set>
 #include <thread>
 
+#include "tests/unit/deep_tree_posix.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -130,6 +132,18 @@ TEST_F(Walk, RootsAreTrimmedOfUnicodeWhiteSpace) {
     ASSERT_EQ(out.results.size(), 1u) << space;
     EXPECT_EQ(out.results[0].Dir, root_.string());
   }
+}
+
+TEST_F(Walk, TreeDeeperThanPathMaxLosesNothing) {
+  const std::string deep = buildDeepTree(root_.string(), {{"bottom.txt", "a Needle at the bottom"}});
+  ASSERT_GT(deep.size(), static_cast<size_t>(PATH_MAX));
+  Criteria c = everything();
+  c.Content = "NEEDLE";
+  const Outcome out = run(c);
+  ASSERT_EQ(out.results.size(), 1u);
+  EXPECT_EQ(out.results[0].Dir, deep);
+  EXPECT_EQ(out.results[0].Name, "bottom.txt");
+  removeDeepTree(root_.string());
 }
 
 TEST_F(Walk, NoRootsEndsAtOnce) {
