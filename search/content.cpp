@@ -92,7 +92,10 @@ std::size_t cutCharacterLength(const char* data, std::size_t n) {
   for (std::size_t back = 1; back <= kMaxCutCharacter && back <= n; ++back) {
     const auto b = static_cast<unsigned char>(data[n - back]);
     if ((b & 0xC0) == 0x80) continue;
-    const std::size_t length = b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xF0 && b <= 0xF4 ? 4 : 1;
+    const std::size_t length = b >= 0xC2 && b <= 0xDF   ? 2
+                               : b >= 0xE0 && b <= 0xEF ? 3
+                               : b >= 0xF0 && b <= 0xF4 ? 4
+                                                        : 1;
     return length > back ? back : 0;
   }
   return 0;
@@ -100,7 +103,8 @@ std::size_t cutCharacterLength(const char* data, std::size_t n) {
 
 }  // namespace
 
-bool fileContains(const std::string& path, std::string_view needle, std::int64_t size, const Cancellation& cancel) {
+bool fileContains(const std::string& path, std::string_view needle, std::int64_t size,
+                  const Cancellation& cancel) {
   if (size > kMaxContentSearchSize || needle.empty()) return false;
   std::optional<FileReader> file = FileReader::open(path);
   if (!file) return false;

@@ -23,4 +23,5 @@ inline constexpr std::int64_t kMaxContentSearchSize = 200 * 1024 * 1024;
 // Linux only regular files are opened. Reading stops at the first match.
 // Safe on any number of threads at once; each thread keeps its buffers for
 // its next call.
-bool fileContains(const std::string& path, std::string_view needle, std::int64_t size, const Cancellation& cancel);
+bool fileContains(const std::string& path, std::string_view needle, std::int64_t size,
+                  const Cancellation& cancel);

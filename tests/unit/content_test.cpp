@@ -64,7 +64,9 @@ TEST_F(FileContains, MatchesLowerCasedBytes) {
   };
   for (const Row& row : rows) {
     const std::string path = write("f.bin", row.contents);
-    EXPECT_EQ(fileContains(path, row.needle, static_cast<std::int64_t>(row.contents.size()), running_), row.found) << row.name;
+    EXPECT_EQ(fileContains(path, row.needle, static_cast<std::int64_t>(row.contents.size()), running_),
+              row.found)
+        << row.name;
   }
 }
 
@@ -74,14 +76,15 @@ TEST_F(FileContains, CharacterCutByAReadBoundaryIsFound) {
     std::string capital;
     std::string lower;
   } rows[] = {
-      {"\u00C4", "\u00E4"},           // A with diaeresis
-      {"\uFF3A", "\uFF5A"},           // fullwidth Z
+      {"\u00C4", "\u00E4"},          // A with diaeresis
+      {"\uFF3A", "\uFF5A"},          // fullwidth Z
       {"\U00010400", "\U00010428"},  // Deseret long I
   };
   for (const Row& row : rows) {
     for (size_t before = 1; before < row.capital.size(); ++before) {
       const std::string path = write("cut.txt", std::string(kRead - before, 'x') + row.capital + "Tail");
-      EXPECT_TRUE(fileContains(path, row.lower + "tail", static_cast<std::int64_t>(fs::file_size(path)), running_))
+      EXPECT_TRUE(
+          fileContains(path, row.lower + "tail", static_cast<std::int64_t>(fs::file_size(path)), running_))
           << row.lower << " cut after byte " << before;
     }
   }
@@ -123,7 +126,9 @@ TEST_F(FileContains, FileOfExactlyTheCutOffIsSearchedToItsEnd) {
   };
   for (const Row& row : rows) {
     const std::string path = sparseWithTail("sparse.bin", row.size, "needle");
-    EXPECT_EQ(fileContains(path, "needle", static_cast<std::int64_t>(fs::file_size(path)), running_), row.found) << row.name;
+    EXPECT_EQ(fileContains(path, "needle", static_cast<std::int64_t>(fs::file_size(path)), running_),
+              row.found)
+        << row.name;
   }
 }
 

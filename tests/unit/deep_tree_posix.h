@@ -22,7 +22,8 @@ inline std::string buildDeepTree(const std::string& root,
   std::string path = root;
   int dir = open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   while (dir >= 0 && path.size() <= PATH_MAX) {
-    const int next = mkdirat(dir, name.c_str(), 0755) == 0 ? openat(dir, name.c_str(), O_RDONLY | O_DIRECTORY) : -1;
+    const int next =
+        mkdirat(dir, name.c_str(), 0755) == 0 ? openat(dir, name.c_str(), O_RDONLY | O_DIRECTORY) : -1;
     close(dir);
     dir = next;
     path += "/" + name;
@@ -30,7 +31,8 @@ inline std::string buildDeepTree(const std::string& root,
   if (dir < 0) return {};
   for (const auto& [file, content] : files) {
     const int fd = openat(dir, file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    const bool written = fd >= 0 && write(fd, content.data(), content.size()) == static_cast<ssize_t>(content.size());
+    const bool written =
+        fd >= 0 && write(fd, content.data(), content.size()) == static_cast<ssize_t>(content.size());
     if (fd >= 0) close(fd);
     if (!written) path.clear();
   }
