@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -100,6 +103,33 @@ TEST_F(FileContains, ReadsNoFurtherThanTheListedSize) {
   EXPECT_TRUE(fileContains(path, "needle", listed, running_));
   EXPECT_FALSE(fileContains(path, "needle", listed - 1, running_)) << "the file grew after it was listed";
   EXPECT_FALSE(fileContains(path, "needle", 10, running_)) << "within the first read";
+}
+
+TEST_F(FileContains, FileGrowingFasterThanItIsReadEndsAtItsListedSize) {
+  const std::string path = write("growing.bin", std::string(kRead, 'x'));
+  constexpr std::uintmax_t kStep = std::uintmax_t{1} << 30;
+  fs::resize_file(path, kRead + kStep);  // already past its listed size
+  std::atomic<bool> searched{false};
+  std::atomic<bool> writerGaveUp{false};
+  // Holes make the growth cost nothing, so the file keeps ahead of any
+  // reader; after a while the writer gives up and cuts the file back, which
+  // ends even a reader that would follow it to its end.
+  std::thread writer([&] {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    for (std::uintmax_t size = kRead + 2 * kStep; !searched; size += kStep) {
+      if (std::chrono::steady_clock::now() > giveUp) {
+        writerGaveUp = true;
+        break;
+      }
+      fs::resize_file(path, size);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    fs::resize_file(path, kRead);
+  });
+  EXPECT_FALSE(fileContains(path, "needle", kRead, running_));
+  searched = true;
+  writer.join();
+  EXPECT_FALSE(writerGaveUp) << "the search followed the file while it grew";
 }
 
 TEST_F(FileContains, StopsReadingOnceCancelled) {
