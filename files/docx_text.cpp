@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "files/html_entities.h"
+#include "platform/unicode.h"
 #include "platform/utf.h"
 #include "platform/zip_open.h"
 
@@ -94,32 +95,6 @@ void removeTags(std::string& text) {
     }
   }
   text.resize(write);
-}
-
-// The Unicode White_Space property.
-bool isWhiteSpace(char32_t cp) {
-  return (cp >= 0x09 && cp <= 0x0D) || cp == 0x20 || cp == 0x85 || cp == 0xA0 || cp == 0x1680 ||
-         (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 || cp == 0x202F || cp == 0x205F ||
-         cp == 0x3000;
-}
-
-std::string_view trimWhiteSpace(std::string_view text) {
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t length = 1;
-    if (!isWhiteSpace(decodeUtf8(text, start, length))) break;
-    start += length;
-  }
-  // Scanning forward finds where the trailing run of white space begins,
-  // which a backward scan of UTF-8 could only guess.
-  size_t end = start;
-  for (size_t pos = start; pos < text.size();) {
-    size_t length = 1;
-    const bool space = isWhiteSpace(decodeUtf8(text, pos, length));
-    pos += length;
-    if (!space) end = pos;
-  }
-  return text.substr(start, end - start);
 }
 
 // Steps 5 to 7 of documentText for text that arrives in pieces: runs of

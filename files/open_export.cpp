@@ -63,10 +63,14 @@ void handleOpen(const httplib::Request& req, httplib::Response& res) {
   const std::string mode = body.is_object() ? textMember(body, "mode") : "";
   if (mode == "url") {
     if (path.starts_with("https://")) openItem(path);
-  } else if (mode == "folder") {
-    revealItem(path);
-  } else {
-    openItem(path);
+  } else if (isAbsolutePath(path)) {
+    // The page names only what a search or listing found; a relative path
+    // would be looked up against the server's working folder.
+    if (mode == "folder") {
+      revealItem(path);
+    } else {
+      openItem(path);
+    }
   }
   writeJSON(res, {{"ok", true}});
 }

@@ -14,8 +14,8 @@
 enum class EntryKind : std::uint8_t {
   file,     // a regular file
   dir,      // a real folder (never a link or junction)
-  link,     // a symbolic link, or a reparse point standing for another path
-  other,    // FIFO, device, socket…
+  link,     // a symbolic link
+  other,    // FIFO, device, socket…, or a junction (Windows)
   unknown,  // the listing did not say; entryInfo tells
 };
 
@@ -35,7 +35,8 @@ struct DirEntry {
 
 struct FileInfo {
   bool isDir = false;         // a real folder
-  bool isLink = false;        // symbolic link, junction or other name surrogate
+  bool isLink = false;        // symbolic link: never reported, never followed
+  bool isJunction = false;    // junction or other name surrogate (Windows): reported, never entered
   bool hiddenAttr = false;    // Windows hidden or system attribute (never on Linux)
   bool isRegular = false;     // a regular file that may be opened and read
   std::int64_t size = 0;      // bytes

@@ -11,6 +11,8 @@
 #include <cstring>
 #include <optional>
 
+#include "platform/open_path.h"
+
 namespace {
 
 // Kernel interfaces that look like folders: they hold no user files, and
@@ -85,7 +87,7 @@ struct DirListing::Native {
 DirListing::~DirListing() = default;
 
 std::unique_ptr<DirListing> DirListing::open(const std::string& folder) {
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int fd = openPath(folder, O_RDONLY | O_DIRECTORY);
   if (fd < 0) return nullptr;
   auto native = std::make_unique<Native>(fd);
   if (isPseudoFileSystem(fd)) return nullptr;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/reparse_point.h"
 #include "platform/win.h"
 
 namespace {
@@ -31,15 +32,12 @@ Found describe(const WIN32_FIND_DATAW& data) {
   f.entry.name = narrow(data.cFileName);
   const DWORD attrs = data.dwFileAttributes;
   // dwReserved0 holds the reparse tag only for reparse points. A name
-  // surrogate (symbolic link, junction, mount point) stands for another
-  // path and is never a folder to enter; other reparse points (cloud
-  // placeholders, deduplicated files) are what their attributes say. Tag 0
-  // is never a real tag: Wine reports its Unix symbolic links that way, and
-  // an entry that cannot be judged is safer not followed.
-  const DWORD tag = data.dwReserved0;
-  f.info.isLink = (attrs & FILE_ATTRIBUTE_REPARSE_POINT) && (tag == 0 || IsReparseTagNameSurrogate(tag));
-  f.info.isDir = !f.info.isLink && (attrs & FILE_ATTRIBUTE_DIRECTORY);
-  f.info.isRegular = !f.info.isLink && !f.info.isDir;
+  // surrogate stands for another path and is never a folder to enter.
+  const ReparseKind reparse = reparseKindOf(attrs, data.dwReserved0);
+  f.info.isLink = reparse == ReparseKind::symbolicLink;
+  f.info.isJunction = reparse == ReparseKind::junction;
+  f.info.isDir = reparse == ReparseKind::none && (attrs & FILE_ATTRIBUTE_DIRECTORY);
+  f.info.isRegular = reparse == ReparseKind::none && !f.info.isDir;
   f.info.hiddenAttr = attrs & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
   f.info.size = static_cast<std::int64_t>((static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow);
   f.info.modifiedMs = toUnixMs(data.ftLastWriteTime);
@@ -47,7 +45,10 @@ Found describe(const WIN32_FIND_DATAW& data) {
   // reports zero, which would read as 1601.
   const FILETIME& created = data.ftCreationTime;
   f.info.createdMs = (created.dwHighDateTime | created.dwLowDateTime) ? toUnixMs(created) : f.info.modifiedMs;
-  f.entry.kind = f.info.isLink ? EntryKind::link : f.info.isDir ? EntryKind::dir : EntryKind::file;
+  f.entry.kind = f.info.isLink       ? EntryKind::link
+                 : f.info.isJunction ? EntryKind::other
+                 : f.info.isDir      ? EntryKind::dir
+                                     : EntryKind::file;
   return f;
 }
 
@@ -61,10 +62,9 @@ struct DirListing::Native {
 DirListing::~DirListing() = default;
 
 std::unique_ptr<DirListing> DirListing::open(const std::string& folder) {
-  std::wstring pattern = widen(folder);
-  // A drive root such as C:\ already ends with its separator.
-  if (pattern.empty() || (pattern.back() != L'\\' && pattern.back() != L'/')) pattern += L'\\';
-  pattern += L'*';
+  const std::wstring wideFolder = systemPath(folder);
+  if (wideFolder.empty()) return nullptr;
+  const std::wstring pattern = searchPattern(wideFolder);
 
   WIN32_FIND_DATAW data;
   // Basic information leaves out the 8.3 short name, which nothing here
@@ -76,7 +76,7 @@ std::unique_ptr<DirListing> DirListing::open(const std::string& folder) {
     // A drive root has no "." entry, so an empty one answers "no file"
     // instead of listing nothing.
     if (GetLastError() != ERROR_FILE_NOT_FOUND) return nullptr;
-    const DWORD attrs = GetFileAttributesW(widen(folder).c_str());
+    const DWORD attrs = GetFileAttributesW(wideFolder.c_str());
     if (attrs == INVALID_FILE_ATTRIBUTES || !(attrs & FILE_ATTRIBUTE_DIRECTORY)) return nullptr;
   } else {
     do {

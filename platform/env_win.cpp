@@ -52,7 +52,7 @@ std::string withoutVerbatimPrefix(std::string path) {
 }  // namespace
 
 std::optional<std::string> resolveLinks(const std::string& path) {
-  const std::wstring wpath = widen(path);
+  const std::wstring wpath = systemPath(path);
   FileHandle file(CreateFileW(wpath.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                 nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   if (!file.valid()) return std::nullopt;

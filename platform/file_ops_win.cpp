@@ -6,7 +6,7 @@
 #include "platform/win.h"
 
 FileStatus renameReplacing(const std::string& from, const std::string& to) {
-  if (!MoveFileExW(widen(from).c_str(), widen(to).c_str(), MOVEFILE_REPLACE_EXISTING))
+  if (!MoveFileExW(systemPath(from).c_str(), systemPath(to).c_str(), MOVEFILE_REPLACE_EXISTING))
     return FileStatus::failure(lastFileError("rename", from));
   return FileStatus::success();
 }
@@ -27,7 +27,7 @@ void removeEntry(const std::wstring& path) {
 // The standard library's remove_all follows junctions on this system, so
 // the tree is taken apart by hand.
 void removeTree(const std::string& path) {
-  const std::wstring wide = widen(path);
+  const std::wstring wide = systemPath(path);
   const DWORD attrs = GetFileAttributesW(wide.c_str());
   if (attrs == INVALID_FILE_ATTRIBUTES) return;
   if (!(attrs & FILE_ATTRIBUTE_DIRECTORY) || (attrs & FILE_ATTRIBUTE_REPARSE_POINT)) {
@@ -40,7 +40,7 @@ void removeTree(const std::string& path) {
       if (entry.kind == EntryKind::dir)
         removeTree(inside);
       else
-        removeEntry(widen(inside));
+        removeEntry(systemPath(inside));
     }
   }
   RemoveDirectoryW(wide.c_str());

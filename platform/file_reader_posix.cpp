@@ -6,12 +6,14 @@
 
 #include <cerrno>
 
+#include "platform/open_path.h"
+
 std::optional<FileReader> FileReader::open(const std::string& path) {
   // O_NONBLOCK keeps the open itself from waiting for a FIFO's writer; on a
   // regular file it changes nothing. Links are followed because the walk
   // never hands one over and other callers may name a file through one;
   // the fstat below judges what was actually opened.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  const int fd = openPath(path, O_RDONLY | O_NONBLOCK);
   if (fd < 0) return std::nullopt;
   FileReader reader(fd);
   struct stat st;

@@ -7,9 +7,9 @@
 std::optional<FileReader> FileReader::open(const std::string& path) {
   // Sharing everything lets files that other programs hold open for
   // writing, or are about to delete, still be read.
-  const HANDLE h =
-      CreateFileW(widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                  OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  const HANDLE h = CreateFileW(systemPath(path).c_str(), GENERIC_READ,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                               FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (h == INVALID_HANDLE_VALUE) return std::nullopt;
   FileReader reader(reinterpret_cast<std::intptr_t>(h));
   // A reserved name such as CON or a pipe opens without error but is no

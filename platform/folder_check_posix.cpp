@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/open_path.h"
 #include "platform/os_error.h"
 
 bool isFolder(const std::string& path) {
@@ -12,7 +13,7 @@ bool isFolder(const std::string& path) {
 }
 
 std::string folderListError(const std::string& path) {
-  const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int fd = openPath(path, O_RDONLY | O_DIRECTORY);
   if (fd < 0) return lastFileError("open", path);
   close(fd);
   return "open " + path + ": the folder cannot be listed";

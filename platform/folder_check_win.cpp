@@ -5,7 +5,7 @@
 bool isFolder(const std::string& path) {
   // Attributes read by name describe a link itself; opening the path
   // follows links and junctions to what they stand for.
-  const FileHandle file(CreateFileW(widen(path).c_str(), 0,
+  const FileHandle file(CreateFileW(systemPath(path).c_str(), 0,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                     OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   if (file.get() == INVALID_HANDLE_VALUE) return false;
@@ -14,9 +14,12 @@ bool isFolder(const std::string& path) {
 }
 
 std::string folderListError(const std::string& path) {
-  std::wstring pattern = widen(path);
-  if (pattern.empty() || (pattern.back() != L'\\' && pattern.back() != L'/')) pattern += L'\\';
-  pattern += L'*';
+  const std::wstring folder = systemPath(path);
+  if (folder.empty()) {
+    SetLastError(ERROR_INVALID_NAME);
+    return lastFileError("open", path);
+  }
+  const std::wstring pattern = searchPattern(folder);
   WIN32_FIND_DATAW data;
   const FindHandle find(
       FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr, 0));

@@ -5,11 +5,11 @@
 
 bool pathExists(const std::string& path) {
   WIN32_FILE_ATTRIBUTE_DATA data;
-  return GetFileAttributesExW(widen(path).c_str(), GetFileExInfoStandard, &data) != 0;
+  return GetFileAttributesExW(systemPath(path).c_str(), GetFileExInfoStandard, &data) != 0;
 }
 
 bool createDirectories(const std::string& path) {
-  const std::wstring wpath = widen(path);
+  const std::wstring wpath = systemPath(path);
   DWORD attrs = GetFileAttributesW(wpath.c_str());
   if (attrs != INVALID_FILE_ATTRIBUTES) return (attrs & FILE_ATTRIBUTE_DIRECTORY) != 0;
   const std::string parent = parentPath(path);

@@ -13,7 +13,7 @@ HANDLE asHandle(std::intptr_t h) { return reinterpret_cast<HANDLE>(h); }
 
 CreatedFile NewFile::create(const std::string& path) {
   const HANDLE h =
-      CreateFileW(widen(path).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+      CreateFileW(systemPath(path).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                   nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
     const DWORD code = GetLastError();
@@ -54,6 +54,6 @@ FileStatus NewFile::close() {
 }
 
 FileStatus removeFile(const std::string& path) {
-  if (!DeleteFileW(widen(path).c_str())) return FileStatus::failure(lastFileError("remove", path));
+  if (!DeleteFileW(systemPath(path).c_str())) return FileStatus::failure(lastFileError("remove", path));
   return FileStatus::success();
 }

@@ -117,3 +117,38 @@ std::string baseName(std::string_view path, PathStyle style) {
   const size_t sep = lastSeparator(rest, style);
   return std::string(sep == std::string_view::npos ? rest : rest.substr(sep + 1));
 }
+
+namespace {
+
+// "\\?\" turns off the system's cleaning of what follows; "\\.\" names a
+// device. Either is taken exactly as written.
+bool hasNamespacePrefix(std::string_view path) {
+  return path.size() >= 4 && path[0] == '\\' && path[1] == '\\' && (path[2] == '?' || path[2] == '.') &&
+         path[3] == '\\';
+}
+
+bool isDrivePath(std::string_view path, PathStyle style) {
+  return path.size() >= 3 && volumeLength(path, style) == 2 && isSeparator(path[2], style);
+}
+
+}  // namespace
+
+bool isAbsolutePath(std::string_view path, PathStyle style) {
+  if (path.find('\0') != std::string_view::npos) return false;
+  if (style == PathStyle::posix) return path.starts_with('/');
+  if (hasNamespacePrefix(path)) return path.size() > 4;
+  return isDrivePath(path, style) || volumeLength(path, style) > 2;
+}
+
+bool isBareDrive(std::string_view path, PathStyle style) {
+  return path.size() == 2 && volumeLength(path, style) == 2;
+}
+
+std::string extendedLengthPath(std::string_view path) {
+  constexpr PathStyle style = PathStyle::windows;
+  if (hasNamespacePrefix(path) || !isAbsolutePath(path, style)) return std::string(path);
+  const std::string cleaned = cleanPath(path, style);
+  if (hasNamespacePrefix(cleaned)) return cleaned;
+  if (isDrivePath(cleaned, style)) return "\\\\?\\" + cleaned;
+  return "\\\\?\\UNC" + cleaned.substr(1);
+}

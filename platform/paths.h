@@ -34,3 +34,21 @@ std::string parentPath(std::string_view path, PathStyle style = kNativePathStyle
 
 // The last element ("C:\a\b.exe" -> "b.exe"); empty for a root.
 std::string baseName(std::string_view path, PathStyle style = kNativePathStyle);
+
+// True when the path names the same place whatever the working folder and
+// holds no NUL (which the system would take as the path's end): on Windows
+// a drive with its root ("C:\a"), a UNC path ("\\server\share") or an
+// extended-length path ("\\?\C:\a"), never "C:a" or "\a"; elsewhere a
+// path that begins with "/".
+bool isAbsolutePath(std::string_view path, PathStyle style = kNativePathStyle);
+
+// True for a Windows drive letter alone ("D:"), which the walk reads as
+// that drive's root; never true for a POSIX path.
+bool isBareDrive(std::string_view path, PathStyle style = kNativePathStyle);
+
+// The extended-length form that Windows file-system calls take without the
+// 260-character limit: "C:\a" becomes "\\?\C:\a" and "\\srv\share\a"
+// becomes "\\?\UNC\srv\share\a", cleaned first (that form skips the
+// system's own cleaning). A path already in that form, or one that is not
+// absolute, is returned unchanged.
+std::string extendedLengthPath(std::string_view path);

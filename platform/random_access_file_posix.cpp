@@ -4,13 +4,13 @@
 
 #include <cerrno>
 
+#include "platform/open_path.h"
 #include "platform/random_access_file.h"
 
 std::optional<RandomAccessFile> RandomAccessFile::open(const std::string& path) {
-  if (path.empty()) return std::nullopt;
   // O_NONBLOCK keeps the open itself from waiting for a FIFO's writer; info
   // then tells the caller that it is no regular file.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  const int fd = openPath(path, O_RDONLY | O_NONBLOCK);
   if (fd < 0) return std::nullopt;
   return RandomAccessFile(fd);
 }

@@ -20,15 +20,15 @@ std::int64_t toUnixMs(const FILETIME& t) {
 }  // namespace
 
 std::optional<RandomAccessFile> RandomAccessFile::open(const std::string& path) {
-  const std::optional<std::u16string> wide = utf8ToUtf16NoNul(path);
-  if (path.empty() || !wide) return std::nullopt;
+  const std::wstring wide = systemPath(path);
+  if (wide.empty()) return std::nullopt;
   // Full sharing lets files that other programs hold open for writing (a
   // document in its editor, a recording in progress) still be delivered.
   // Backup semantics is what lets a folder open, so that it can be told
   // apart from a missing path.
-  const HANDLE h = CreateFileW(reinterpret_cast<const wchar_t*>(wide->c_str()), GENERIC_READ,
-                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                               FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  const HANDLE h =
+      CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (h == INVALID_HANDLE_VALUE) return std::nullopt;
   return RandomAccessFile(reinterpret_cast<std::intptr_t>(h));
 }

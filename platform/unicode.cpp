@@ -151,3 +151,37 @@ std::string toLower(std::string_view text) {
   appendLower(out, text);
   return out;
 }
+
+bool isWhiteSpace(char32_t cp) {
+  switch (cp) {
+    case ' ':
+    case 0x85:
+    case 0xA0:
+    case 0x1680:
+    case 0x2028:
+    case 0x2029:
+    case 0x202F:
+    case 0x205F:
+    case 0x3000: return true;
+    default: return (cp >= '\t' && cp <= '\r') || (cp >= 0x2000 && cp <= 0x200A);
+  }
+}
+
+std::string_view trimWhiteSpace(std::string_view text) {
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t length = 1;
+    if (!isWhiteSpace(decodeUtf8(text, start, length))) break;
+    start += length;
+  }
+  // Scanning forward finds where the trailing run of white space begins,
+  // which a backward scan of UTF-8 could only guess.
+  size_t end = start;
+  for (size_t pos = start; pos < text.size();) {
+    size_t length = 1;
+    const bool space = isWhiteSpace(decodeUtf8(text, pos, length));
+    pos += length;
+    if (!space) end = pos;
+  }
+  return text.substr(start, end - start);
+}

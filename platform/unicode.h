@@ -17,3 +17,12 @@ void appendLower(std::string& out, std::string_view text);
 
 // The lower-cased copy of text, as appendLower.
 std::string toLower(std::string_view text);
+
+// The Unicode White_Space property: the ASCII controls tab to carriage
+// return, space, NEL, no-break space and the space separators, lines and
+// paragraphs.
+bool isWhiteSpace(char32_t cp);
+
+// The text without its leading and trailing white space; bytes that are
+// not valid UTF-8 are never white space.
+std::string_view trimWhiteSpace(std::string_view text);

@@ -25,6 +25,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/paths.h"
 #include "platform/utf.h"
 
 // Closes a Windows handle on every way out of the scope that holds it.
@@ -51,6 +52,22 @@ using FindHandle = ScopedHandle<FindClose>;
 inline std::wstring widen(std::string_view text) {
   std::u16string u = utf8ToUtf16(text);
   return std::wstring(u.begin(), u.end());
+}
+
+// The wide form of a native path for a file-system call: the
+// extended-length form, which no call limits to 260 characters. Empty,
+// which every call refuses, for a path that is relative or holds a NUL:
+// nothing is ever looked up against the working folder.
+inline std::wstring systemPath(std::string_view path) {
+  if (!isAbsolutePath(path)) return {};
+  return widen(extendedLengthPath(path));
+}
+
+// The pattern that lists everything in a folder given by systemPath; a
+// drive root such as \\?\C:\ already ends with its separator.
+inline std::wstring searchPattern(std::wstring folder) {
+  if (folder.back() != L'\\') folder += L'\\';
+  return folder + L'*';
 }
 
 // Wide text from Windows back to UTF-8, up to the first NUL.

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "platform/open_path.h"
 #include "platform/zip_open.h"
 
 namespace {
@@ -12,7 +13,7 @@ namespace {
 // needs care: fopen would wait for a FIFO's writer.
 voidpf openRegularFile(voidpf, const void* filename, int mode) {
   if ((mode & ZLIB_FILEFUNC_MODE_READWRITEFILTER) != ZLIB_FILEFUNC_MODE_READ) return nullptr;
-  const int fd = ::open(static_cast<const char*>(filename), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  const int fd = openPath(static_cast<const char*>(filename), O_RDONLY | O_NONBLOCK);
   if (fd < 0) return nullptr;
   struct stat st;
   FILE* file = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? fdopen(fd, "rb") : nullptr;

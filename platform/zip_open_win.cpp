@@ -70,8 +70,8 @@ int streamError(voidpf, voidpf stream) { return static_cast<Stream*>(stream)->fa
 }  // namespace
 
 ZipArchive openZip(const std::string& path) {
-  const std::optional<std::u16string> wide = utf8ToUtf16NoNul(path);
-  if (!wide) return nullptr;
+  const std::wstring wide = systemPath(path);
+  if (wide.empty()) return nullptr;
   zlib_filefunc64_def functions{};
   functions.zopen64_file = openShared;
   functions.zread_file = readStream;
@@ -80,5 +80,5 @@ ZipArchive openZip(const std::string& path) {
   functions.zseek64_file = seekStream;
   functions.zclose_file = closeStream;
   functions.zerror_file = streamError;
-  return ZipArchive(unzOpen2_64(wide->c_str(), &functions));
+  return ZipArchive(unzOpen2_64(wide.c_str(), &functions));
 }

@@ -6,16 +6,22 @@
 #include <string>
 #include <string_view>
 
+#include "core/cancel.h"
+
 // Files listed as larger than this are never opened by fileContains.
 inline constexpr std::int64_t kMaxContentSearchSize = 200 * 1024 * 1024;
 
-// True when the file at path contains needle once its bytes are read as
-// UTF-8 and lower-cased per code point (invalid bytes become U+FFFD), in
-// reads of 256 KiB each lower-cased by itself; a match may straddle two
-// reads. needle must already be lower-cased the same way. False, without
-// opening the file, for an empty needle or a listed size above
-// kMaxContentSearchSize; false too when the file cannot be opened or read
-// (a match found before a read error stands). On Linux only regular files
-// are opened. Reading stops at the first match. Safe on any number of
-// threads at once; each thread keeps its buffers for its next call.
-bool fileContains(const std::string& path, std::string_view needle, std::int64_t size);
+// True when the first `size` bytes of the file at path (its listed size:
+// what it grew by since is never read) contain needle once read as UTF-8
+// and lower-cased per code point (invalid bytes become U+FFFD). The file
+// is read 256 KiB at a time; a match may straddle two reads, and so may a
+// character, whose first bytes wait for the next read. needle must already
+// be lower-cased the same way. False, without opening the file, for an
+// empty needle or a size above kMaxContentSearchSize; false too when the
+// file cannot be opened or read (a match found before a read error
+// stands), and once `cancel` fires, which is checked before every read. On
+// Linux only regular files are opened. Reading stops at the first match.
+// Safe on any number of threads at once; each thread keeps its buffers for
+// its next call.
+bool fileContains(const std::string& path, std::string_view needle, std::int64_t size,
+                  const Cancellation& cancel);

@@ -14,28 +14,6 @@ namespace {
 constexpr size_t npos = std::string_view::npos;
 constexpr std::int64_t kDayMs = 24 * 60 * 60 * 1000;
 
-// Unicode white space: the ASCII controls, NEL, no-break space and the
-// space separators, lines and paragraphs.
-bool isSpace(char32_t cp) {
-  switch (cp) {
-    case '\t':
-    case '\n':
-    case '\v':
-    case '\f':
-    case '\r':
-    case ' ':
-    case 0x85:
-    case 0xA0:
-    case 0x1680:
-    case 0x2028:
-    case 0x2029:
-    case 0x202F:
-    case 0x205F:
-    case 0x3000: return true;
-    default: return cp >= 0x2000 && cp <= 0x200A;
-  }
-}
-
 // Calls visit(word) for each run of code points that are not white space;
 // an invalid byte belongs to a word.
 template <typename Visit>
@@ -45,7 +23,7 @@ void forEachWord(std::string_view text, Visit visit) {
   while (pos < text.size()) {
     size_t length = 1;
     const char32_t cp = decodeUtf8(text, pos, length);
-    const bool space = cp != kInvalidCodePoint && isSpace(cp);
+    const bool space = cp != kInvalidCodePoint && isWhiteSpace(cp);
     if (space && start != npos) {
       visit(text.substr(start, pos - start));
       start = npos;
@@ -55,17 +33,6 @@ void forEachWord(std::string_view text, Visit visit) {
     pos += length;
   }
   if (start != npos) visit(text.substr(start));
-}
-
-std::string_view trimSpace(std::string_view text) {
-  size_t first = npos;
-  size_t last = 0;
-  forEachWord(text, [&](std::string_view word) {
-    const size_t at = static_cast<size_t>(word.data() - text.data());
-    if (first == npos) first = at;
-    last = at + word.size();
-  });
-  return first == npos ? std::string_view{} : text.substr(first, last - first);
 }
 
 // The view lasts until the next call on the same thread: the tests run
@@ -267,7 +234,7 @@ MatcherOrError newMatcher(const Criteria& c) {
   m.minSize_ = c.MinSize;
   m.maxSize_ = c.MaxSize;
 
-  const std::string_view trimmed = trimSpace(c.Name);
+  const std::string_view trimmed = trimWhiteSpace(c.Name);
   m.name_ = c.MatchCase ? std::string(trimmed) : toLower(trimmed);
   if (!m.name_.empty()) {
     if (c.NameMode == "regex" || c.NameMode == "wildcard") {
@@ -286,9 +253,9 @@ MatcherOrError newMatcher(const Criteria& c) {
   }
 
   for (const std::string& raw : c.Exts) {
-    std::string_view ext = trimSpace(raw);
+    std::string_view ext = trimWhiteSpace(raw);
     if (ext.starts_with('.')) ext.remove_prefix(1);
-    ext = trimSpace(ext);
+    ext = trimWhiteSpace(ext);
     if (!ext.empty()) m.exts_.push_back(toLower(ext));
   }
   std::sort(m.exts_.begin(), m.exts_.end());
@@ -303,7 +270,7 @@ MatcherOrError newMatcher(const Criteria& c) {
   std::string_view rest = c.Exclude;
   for (;;) {
     const size_t comma = rest.find(',');
-    const std::string_view piece = trimSpace(rest.substr(0, comma));
+    const std::string_view piece = trimWhiteSpace(rest.substr(0, comma));
     if (!piece.empty()) m.excl_.push_back(toLower(piece));
     if (comma == npos) break;
     rest.remove_prefix(comma + 1);

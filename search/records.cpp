@@ -7,6 +7,7 @@
 
 #include "core/json_writer.h"
 #include "platform/paths.h"
+#include "platform/unicode.h"
 
 namespace {
 
@@ -65,6 +66,14 @@ void appendInt(std::string& out, std::int64_t n) {
   out.append(buf, end);
 }
 
+// A root the walk can take: blank (skipped), a bare drive (its root) or a
+// path that names one place. A relative path would be read against the
+// server's working folder, which the user never chose.
+bool acceptableRoot(std::string_view raw) {
+  const std::string_view root = trimWhiteSpace(raw);
+  return root.empty() || isBareDrive(root) || isAbsolutePath(root);
+}
+
 }  // namespace
 
 std::optional<Criteria> decodeCriteria(std::string_view json) {
@@ -79,7 +88,7 @@ std::optional<Criteria> decodeCriteria(std::string_view json) {
                   readField(doc, "hidden", c.Hidden) && readField(doc, "subfolders", c.Subfolders) &&
                   readField(doc, "folders", c.Folders) && readField(doc, "exclude", c.Exclude) &&
                   readField(doc, "content", c.Content) && readField(doc, "duplicates", c.Duplicates);
-  if (!ok) return std::nullopt;
+  if (!ok || !std::all_of(c.Roots.begin(), c.Roots.end(), acceptableRoot)) return std::nullopt;
   return c;
 }
 

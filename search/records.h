@@ -52,7 +52,9 @@ struct Progress {
 
 // Decodes a request strictly: a key of the wrong JSON type (or a fraction
 // where an integer belongs) makes the whole text unreadable (nullopt).
-// Missing keys keep their zero values; unknown keys are ignored.
+// Missing keys keep their zero values; unknown keys are ignored. A root
+// that, trimmed of white space, is relative or holds a NUL is refused too;
+// blank roots pass (the walk skips them).
 std::optional<Criteria> decodeCriteria(std::string_view json);
 
 // Append the JSON forms to `out`, fields in declaration order. A list

@@ -107,11 +107,10 @@ std::vector<std::string> normaliseRoots(const std::vector<std::string>& roots) {
   std::vector<std::string> out;
   std::vector<std::string> keys;
   for (const std::string& raw : roots) {
-    const size_t first = raw.find_first_not_of(" \t\r\n\v\f");
-    if (first == std::string::npos) continue;
-    const size_t last = raw.find_last_not_of(" \t\r\n\v\f");
-    std::string root = cleanPath(std::string_view(raw).substr(first, last - first + 1));
-    if (kNativePathStyle == PathStyle::windows && root.size() == 2 && root[1] == ':') root += '\\';
+    const std::string_view trimmed = trimWhiteSpace(raw);
+    if (trimmed.empty()) continue;
+    std::string root = cleanPath(trimmed);
+    if (isBareDrive(root)) root += '\\';
     // Windows names ignore case; elsewhere two spellings are two folders.
     std::string key = kNativePathStyle == PathStyle::windows ? toLower(root) : root;
     bool seen = false;
@@ -211,7 +210,7 @@ class Walk {
     // The name is tested before the information is read: on most entries
     // it fails, and then no system call is spent on them.
     if (!matcher_.matchName(name) || !needInfo() || !matcher_.metaMatch(name, info)) return;
-    if (!matcher_.content().empty() && !fileContains(path, matcher_.content(), info.size)) return;
+    if (!matcher_.content().empty() && !fileContains(path, matcher_.content(), info.size, signal_)) return;
     emit(toResult(folder, name, info));
   }
 

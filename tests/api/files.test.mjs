@@ -208,6 +208,10 @@ test('open hands the path to xdg-open or the file manager, and refuses what it m
     { name: 'a body that is not JSON', body: 'not json', calls: [] },
     { name: 'an empty body', body: '', calls: [] },
     { name: 'a relative path shown in its folder', body: { path: 'docs/x.txt', mode: 'folder' }, calls: [] },
+    { name: 'a relative path opened', body: { path: 'etc/passwd', mode: 'file' }, calls: [] },
+    { name: 'the working folder opened', body: { path: '.' }, calls: [] },
+    { name: 'a NUL in the middle', body: { path: '/tmp/a\u0000/etc', mode: 'file' }, calls: [] },
+    { name: 'a NUL before an extension shown in its folder', body: { path: '/etc/passwd\u0000.txt', mode: 'folder' }, calls: [] },
     {
       name: 'shown in its folder',
       body: { path: '/tmp/a dir/a,b 100%"q".txt', mode: 'folder' },

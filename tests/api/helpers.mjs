@@ -30,10 +30,10 @@ export function privateEnv(home, extra = {}) {
 // launch code it was given (`launchUrl`). With SK_FAKE_OPEN_PAGE=0 in `env`
 // the stand-in leaves the code unspent: `url` is then the launch address
 // and there is no token. The result's `exited` resolves with the exit code
-// and time.
-export function startApp({ args = ['--portable'], env, argsFile } = {}) {
+// and time. `cwd` is the program's working folder.
+export function startApp({ args = ['--portable'], env, argsFile, cwd } = {}) {
   const home = scratchDir();
-  const proc = spawn(binary, args, { env: env || privateEnv(home), stdio: ['ignore', 'pipe', 'inherit'] });
+  const proc = spawn(binary, args, { cwd, env: env || privateEnv(home), stdio: ['ignore', 'pipe', 'inherit'] });
   const exited = new Promise((resolve) => proc.on('exit', (code) => resolve({ code, at: Date.now() })));
   const address = new Promise((resolve, reject) => {
     let out = '';
@@ -78,6 +78,32 @@ export function request(url, { method = 'GET', headers = {}, body } = {}) {
     });
     req.on('error', reject);
     req.end(body);
+  });
+}
+
+// Runs one search on the app to its end: the status, headers, raw text and
+// events in order ({ event, text, data }); `onEvent` sees each as it comes.
+export function runSearch(app, criteria, { onEvent } = {}) {
+  const url = `${app.base}/api/search?t=${app.token}&q=${encodeURIComponent(JSON.stringify(criteria))}`;
+  return new Promise((resolve, reject) => {
+    http.get(url, (res) => {
+      let raw = '';
+      const events = [];
+      let parsed = 0;
+      res.setEncoding('utf8');
+      res.on('data', (chunk) => {
+        raw += chunk;
+        let end;
+        while ((end = raw.indexOf('\n\n', parsed)) >= 0) {
+          const block = raw.slice(parsed, end);
+          parsed = end + 2;
+          const [, event, data] = block.match(/^event: (.*)\ndata: (.*)$/) || [];
+          events.push({ event, text: data, data: JSON.parse(data) });
+          onEvent?.(events.at(-1));
+        }
+      });
+      res.on('end', () => resolve({ status: res.statusCode, headers: res.headers, raw, events }));
+    }).on('error', reject);
   });
 }
 

@@ -3,7 +3,7 @@ import assert from 'node:assert/strict';
 import http from 'node:http';
 import { mkdirSync, writeFileSync, readFileSync, existsSync, openSync, ftruncateSync, closeSync, writeSync } from 'node:fs';
 import { join } from 'node:path';
-import { startApp, request, scratchDir, openStream, privateEnv } from './helpers.mjs';
+import { startApp, request, scratchDir, openStream, privateEnv, runSearch } from './helpers.mjs';
 
 let app;
 let alive;
@@ -42,29 +42,7 @@ after(() => {
 });
 
 // Runs one search to its end; the events in order and the raw text.
-function search(criteria, { onEvent } = {}) {
-  const url = `${app.base}/api/search?t=${app.token}&q=${encodeURIComponent(JSON.stringify(criteria))}`;
-  return new Promise((resolve, reject) => {
-    http.get(url, (res) => {
-      let raw = '';
-      const events = [];
-      let parsed = 0;
-      res.setEncoding('utf8');
-      res.on('data', (chunk) => {
-        raw += chunk;
-        let end;
-        while ((end = raw.indexOf('\n\n', parsed)) >= 0) {
-          const block = raw.slice(parsed, end);
-          parsed = end + 2;
-          const [, event, data] = block.match(/^event: (.*)\ndata: (.*)$/) || [];
-          events.push({ event, text: data, data: JSON.parse(data) });
-          onEvent?.(events.at(-1));
-        }
-      });
-      res.on('end', () => resolve({ status: res.statusCode, headers: res.headers, raw, events }));
-    }).on('error', reject);
-  });
-}
+const search = (criteria, options) => runSearch(app, criteria, options);
 
 const names = (events) => events.filter((e) => e.event === 'r').flatMap((e) => e.data.map((r) => r.n));
 

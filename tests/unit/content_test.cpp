@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -15,6 +18,7 @@ constexpr size_t kRead = 262144;
 
 class FileContains : public ScratchDirTest {
  protected:
+  const Cancellation running_;
 
   std::string write(const std::string& name, const std::string& bytes) {
     const fs::path p = dir_ / name;
@@ -50,11 +54,11 @@ TEST_F(FileContains, MatchesLowerCasedBytes) {
       {"no full case folding", "Straße", "strasse", false},
       {"mapping that shortens the text", "\u212AELVIN", "kelvin", true},  // Kelvin sign
       {"dotted capital I lowers to ASCII", "\xFF\u0130STANBUL", "istanbul", true},
-      {"Kelvin sign cut by a read boundary", std::string(kRead - 2, 'x') + "\u212Aelvin", "kelvin", false},
+      {"Kelvin sign cut by a read boundary", std::string(kRead - 2, 'x') + "\u212Aelvin", "kelvin", true},
       {"binary bytes around ASCII text", "\x80\xC4\xFFNeedle\xE2\x84", "needle", true},
       {"binary byte inside the text", "nee\xC4\xB1" "dle", "needle", false},
       {"invalid byte reads as U+FFFD", "a\xFF!", "a\uFFFD!", true},
-      {"letter cut by a read boundary", std::string(kRead - 1, 'x') + "Ärger", "ärger", false},
+      {"letter cut by a read boundary", std::string(kRead - 1, 'x') + "Ärger", "ärger", true},
       {"letter just before a read boundary", std::string(kRead - 2, 'x') + "Ärger", "ärger", true},
       {"UTF-16 text", std::string("\xFF\xFEh\0e\0l\0l\0o\0", 12), "hello", false},
       {"empty file", "", "hello", false},
@@ -63,14 +67,82 @@ TEST_F(FileContains, MatchesLowerCasedBytes) {
   };
   for (const Row& row : rows) {
     const std::string path = write("f.bin", row.contents);
-    EXPECT_EQ(fileContains(path, row.needle, static_cast<std::int64_t>(row.contents.size())), row.found) << row.name;
+    EXPECT_EQ(fileContains(path, row.needle, static_cast<std::int64_t>(row.contents.size()), running_),
+              row.found)
+        << row.name;
   }
+}
+
+TEST_F(FileContains, CharacterCutByAReadBoundaryIsFound) {
+  // Capital letters of two, three and four bytes, and their lower case.
+  const struct Row {
+    std::string capital;
+    std::string lower;
+  } rows[] = {
+      {"\u00C4", "\u00E4"},          // A with diaeresis
+      {"\uFF3A", "\uFF5A"},          // fullwidth Z
+      {"\U00010400", "\U00010428"},  // Deseret long I
+  };
+  for (const Row& row : rows) {
+    for (size_t before = 1; before < row.capital.size(); ++before) {
+      const std::string path = write("cut.txt", std::string(kRead - before, 'x') + row.capital + "Tail");
+      EXPECT_TRUE(
+          fileContains(path, row.lower + "tail", static_cast<std::int64_t>(fs::file_size(path)), running_))
+          << row.lower << " cut after byte " << before;
+    }
+  }
+  // Bytes that only look like the start of a character at the boundary
+  // still read as U+FFFD, as they would without the boundary.
+  const std::string path = write("bad.txt", std::string(kRead - 1, 'x') + "\xC3" + "xyz");
+  EXPECT_TRUE(fileContains(path, "\uFFFDxyz", static_cast<std::int64_t>(fs::file_size(path)), running_));
+}
+
+TEST_F(FileContains, ReadsNoFurtherThanTheListedSize) {
+  const std::string path = write("grown.txt", std::string(kRead + 10, 'x') + "needle");
+  const auto listed = static_cast<std::int64_t>(fs::file_size(path));
+  EXPECT_TRUE(fileContains(path, "needle", listed, running_));
+  EXPECT_FALSE(fileContains(path, "needle", listed - 1, running_)) << "the file grew after it was listed";
+  EXPECT_FALSE(fileContains(path, "needle", 10, running_)) << "within the first read";
+}
+
+TEST_F(FileContains, FileGrowingFasterThanItIsReadEndsAtItsListedSize) {
+  const std::string path = write("growing.bin", std::string(kRead, 'x'));
+  constexpr std::uintmax_t kStep = std::uintmax_t{1} << 30;
+  fs::resize_file(path, kRead + kStep);  // already past its listed size
+  std::atomic<bool> searched{false};
+  std::atomic<bool> writerGaveUp{false};
+  // Holes make the growth cost nothing, so the file keeps ahead of any
+  // reader; after a while the writer gives up and cuts the file back, which
+  // ends even a reader that would follow it to its end.
+  std::thread writer([&] {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    for (std::uintmax_t size = kRead + 2 * kStep; !searched; size += kStep) {
+      if (std::chrono::steady_clock::now() > giveUp) {
+        writerGaveUp = true;
+        break;
+      }
+      fs::resize_file(path, size);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    fs::resize_file(path, kRead);
+  });
+  EXPECT_FALSE(fileContains(path, "needle", kRead, running_));
+  searched = true;
+  writer.join();
+  EXPECT_FALSE(writerGaveUp) << "the search followed the file while it grew";
+}
+
+TEST_F(FileContains, StopsReadingOnceCancelled) {
+  const std::string path = sparseWithTail("long.bin", 4 * kRead, "needle");
+  const Cancellation stopped;
+  stopped.cancel();
+  EXPECT_FALSE(fileContains(path, "needle", static_cast<std::int64_t>(fs::file_size(path)), stopped));
 }
 
 TEST_F(FileContains, SizeCutOffGoesByTheListedSize) {
   const std::string path = write("small.txt", "hello");
-  EXPECT_TRUE(fileContains(path, "hello", kMaxContentSearchSize));
-  EXPECT_FALSE(fileContains(path, "hello", kMaxContentSearchSize + 1));
+  EXPECT_TRUE(fileContains(path, "hello", kMaxContentSearchSize, running_));
+  EXPECT_FALSE(fileContains(path, "hello", kMaxContentSearchSize + 1, running_));
 }
 
 TEST_F(FileContains, FileOfExactlyTheCutOffIsSearchedToItsEnd) {
@@ -84,14 +156,16 @@ TEST_F(FileContains, FileOfExactlyTheCutOffIsSearchedToItsEnd) {
   };
   for (const Row& row : rows) {
     const std::string path = sparseWithTail("sparse.bin", row.size, "needle");
-    EXPECT_EQ(fileContains(path, "needle", static_cast<std::int64_t>(fs::file_size(path))), row.found) << row.name;
+    EXPECT_EQ(fileContains(path, "needle", static_cast<std::int64_t>(fs::file_size(path)), running_),
+              row.found)
+        << row.name;
   }
 }
 
 TEST_F(FileContains, WhatCannotBeOpenedDoesNotMatch) {
-  EXPECT_FALSE(fileContains((dir_ / "missing.txt").string(), "hello", 5)) << "missing file";
+  EXPECT_FALSE(fileContains((dir_ / "missing.txt").string(), "hello", 5, running_)) << "missing file";
   fs::create_directory(dir_ / "hello");
-  EXPECT_FALSE(fileContains((dir_ / "hello").string(), "hello", 0)) << "folder";
+  EXPECT_FALSE(fileContains((dir_ / "hello").string(), "hello", 0, running_)) << "folder";
 }
 
 }  // namespace

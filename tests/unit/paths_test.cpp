@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace {
 
 struct PathRow {
@@ -54,6 +56,64 @@ TEST(ParentAndBase, SplitTheLastElement) {
   EXPECT_EQ(baseName("C:\\a\\b.exe", PathStyle::windows), "b.exe");
   EXPECT_EQ(baseName("C:\\", PathStyle::windows), "");
   EXPECT_EQ(baseName("/a/b/", PathStyle::posix), "b");
+}
+
+TEST(IsAbsolutePath, OnlyPathsThatNeedNoWorkingFolder) {
+  using namespace std::string_literals;
+  const struct Row {
+    std::string path;
+    PathStyle style;
+    bool absolute;
+  } rows[] = {
+      {"C:\\a", PathStyle::windows, true},
+      {"c:/a", PathStyle::windows, true},
+      {"C:\\", PathStyle::windows, true},
+      {"\\\\server\\share\\a", PathStyle::windows, true},
+      {"\\\\?\\C:\\a", PathStyle::windows, true},
+      {"C:", PathStyle::windows, false},
+      {"C:a", PathStyle::windows, false},
+      {"\\a", PathStyle::windows, false},
+      {"\\\\server", PathStyle::windows, false},
+      {"a\\b", PathStyle::windows, false},
+      {".", PathStyle::windows, false},
+      {"", PathStyle::windows, false},
+      {"C:\\a\0.txt"s, PathStyle::windows, false},
+      {"/etc/passwd", PathStyle::posix, true},
+      {"/", PathStyle::posix, true},
+      {"etc/passwd", PathStyle::posix, false},
+      {".", PathStyle::posix, false},
+      {"", PathStyle::posix, false},
+      {"C:\\a", PathStyle::posix, false},
+      {"/x/b\0/etc"s, PathStyle::posix, false},
+      {"/etc/passwd\0.txt"s, PathStyle::posix, false},
+  };
+  for (const Row& row : rows) EXPECT_EQ(isAbsolutePath(row.path, row.style), row.absolute) << row.path;
+}
+
+TEST(ExtendedLengthPath, EveryAbsolutePathTakesTheUnlimitedForm) {
+  const std::string deep = "C:\\" + std::string(300, 'd') + "\\" + std::string(200, 'e') + "\\f.txt";
+  const std::string deepExtended = "\\\\?\\" + deep;
+  const PathRow rows[] = {
+      {"C:\\a\\b.txt", "\\\\?\\C:\\a\\b.txt"},
+      {"C:\\", "\\\\?\\C:\\"},
+      {"c:/a/b", "\\\\?\\c:\\a\\b"},
+      {"C:\\a\\.\\b\\..\\c\\", "\\\\?\\C:\\a\\c"},
+      {"C:\\..\\a", "\\\\?\\C:\\a"},
+      {"C:\\\\a\\\\b", "\\\\?\\C:\\a\\b"},
+      {"C:\\a\\name. ", "\\\\?\\C:\\a\\name. "},
+      {"\\\\server\\share\\a\\b", "\\\\?\\UNC\\server\\share\\a\\b"},
+      {"//server/share/a/../b", "\\\\?\\UNC\\server\\share\\b"},
+      {"\\\\server\\share", "\\\\?\\UNC\\server\\share"},
+      {"\\\\?\\C:\\a\\..\\b", "\\\\?\\C:\\a\\..\\b"},
+      {"\\\\?\\UNC\\server\\share\\a", "\\\\?\\UNC\\server\\share\\a"},
+      {"\\\\.\\C:\\a", "\\\\.\\C:\\a"},
+      {"//?/C:/a", "\\\\?\\C:\\a"},
+      {deep.c_str(), deepExtended.c_str()},
+      {"a\\b", "a\\b"},
+      {"C:a", "C:a"},
+      {"", ""},
+  };
+  for (const auto& row : rows) EXPECT_EQ(extendedLengthPath(row.in), row.out) << row.in;
 }
 
 }  // namespace

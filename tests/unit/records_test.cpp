@@ -2,9 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/paths.h"
 
 namespace {
+
+// Roots that name one place on the system under test: the drive root, a
+// folder and a bare drive on Windows; their counterparts elsewhere.
+const std::vector<std::string> kRoots = kNativePathStyle == PathStyle::windows
+                                            ? std::vector<std::string>{"C:\\", "C:\\a", "D:"}
+                                            : std::vector<std::string>{"/", "/a", "/d"};
+
+std::string quoted(const std::string& text) { return nlohmann::json(text).dump(); }
 
 TEST(RecordsDecode, ReadsWhatIsGivenAndKeepsZeroValuesForTheRest) {
   struct Row {
@@ -13,15 +23,16 @@ TEST(RecordsDecode, ReadsWhatIsGivenAndKeepsZeroValuesForTheRest) {
     Criteria want;
   } rows[] = {
       // A bare drive root: files only, directly in the root, hidden skipped.
-      {"only roots", R"({"roots":["C:\\"]})", {.Roots = {"C:\\"}}},
+      {"only roots", R"({"roots":[)" + quoted(kRoots[0]) + "]}", {.Roots = {kRoots[0]}}},
       {"empty object", "{}", {}},
       {"white space around", " \n{ }\t", {}},
       {"every key",
-       R"({"roots":["C:\\a","D:"],"name":"rep","nameMode":"starts","matchCase":true,
+       R"({"roots":[)" + quoted(kRoots[1]) + "," + quoted(kRoots[2]) +
+           R"(],"name":"rep","nameMode":"starts","matchCase":true,
            "exts":[".pdf","doc"],"minSize":1,"maxSize":2048,"dateField":"created",
            "from":"2024-03-10","to":"2024-03-11","hidden":true,"subfolders":true,
            "folders":true,"exclude":"temp, .git","content":"Hello","duplicates":true})",
-       {.Roots = {"C:\\a", "D:"},
+       {.Roots = {kRoots[1], kRoots[2]},
         .Name = "rep",
         .NameMode = "starts",
         .MatchCase = true,
@@ -74,10 +85,11 @@ TEST(RecordsDecode, RefusesTheWholeRequestOnAnyWrongType) {
       {"object as text", R"({"content":{}})"},
       {"text as list", R"({"roots":"C:\\"})"},
       {"number inside a list", R"({"exts":["pdf",1]})"},
-      {"null inside a list", R"({"roots":["C:\\",null]})"},
+      {"null inside a list", R"({"roots":[)" + quoted(kRoots[0]) + ",null]}"},
       {"number as bool", R"({"subfolders":1})"},
       {"text as bool", R"({"matchCase":"true"})"},
-      {"one bad key among good ones", R"({"roots":["C:\\"],"name":"a","duplicates":"no"})"},
+      {"one bad key among good ones",
+       R"({"roots":[)" + quoted(kRoots[0]) + R"(],"name":"a","duplicates":"no"})"},
       {"top level list", R"([{"name":"a"}])"},
       {"top level text", R"("name")"},
       {"top level null", "null"},
@@ -88,6 +100,31 @@ TEST(RecordsDecode, RefusesTheWholeRequestOnAnyWrongType) {
       {"invalid UTF-8 in a string", "{\"name\":\"\xFF\"}"},
   };
   for (const Row& row : rows) EXPECT_FALSE(decodeCriteria(row.json).has_value()) << row.name;
+}
+
+TEST(RecordsDecode, RefusesRootsThatAreRelativeOrHoldANul) {
+  using namespace std::string_literals;
+  const std::string root = kRoots[1];
+  const struct Row {
+    const char* name;
+    std::string root;
+    bool accepted;
+  } rows[] = {
+      {"absolute", root, true},
+      {"blank", " \t", true},
+      {"absolute inside Unicode white space", "\u00A0\u2003" + root + "\u3000", true},
+      {"NUL in the middle", root + "\0/etc"s, false},
+      {"NUL at the end", root + "\0"s, false},
+      {"NUL alone", "\0"s, false},
+      {"relative", "etc/passwd", false},
+      {"the working folder", ".", false},
+      {"parent of the working folder", "..", false},
+      {"drive-relative", "C:a", false},
+  };
+  for (const Row& row : rows) {
+    const std::string json = R"({"roots":[)" + quoted(kRoots[0]) + "," + quoted(row.root) + "]}";
+    EXPECT_EQ(decodeCriteria(json).has_value(), row.accepted) << row.name;
+  }
 }
 
 TEST(RecordsJson, ResultForms) {

@@ -9,6 +9,8 @@
 #include <set>
 #include <thread>
 
+#include "tests/unit/deep_tree_posix.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -121,9 +123,32 @@ TEST_F(Walk, RootsAreCleanedAndWalkedOnce) {
     EXPECT_EQ(r.Dir, r.Name == "a.txt" ? root_.string() : (root_ / "sub").string()) << r.Name;
 }
 
+TEST_F(Walk, RootsAreTrimmedOfUnicodeWhiteSpace) {
+  file("a.txt");
+  for (const char* space : {"\u00A0", "\u2003", "\u3000"}) {
+    Criteria c = everything();
+    c.Roots = {space + root_.string() + space};
+    const Outcome out = run(c);
+    ASSERT_EQ(out.results.size(), 1u) << space;
+    EXPECT_EQ(out.results[0].Dir, root_.string());
+  }
+}
+
+TEST_F(Walk, TreeDeeperThanPathMaxLosesNothing) {
+  const std::string deep = buildDeepTree(root_.string(), {{"bottom.txt", "a Needle at the bottom"}});
+  ASSERT_GT(deep.size(), static_cast<size_t>(PATH_MAX));
+  Criteria c = everything();
+  c.Content = "NEEDLE";
+  const Outcome out = run(c);
+  ASSERT_EQ(out.results.size(), 1u);
+  EXPECT_EQ(out.results[0].Dir, deep);
+  EXPECT_EQ(out.results[0].Name, "bottom.txt");
+  removeDeepTree(root_.string());
+}
+
 TEST_F(Walk, NoRootsEndsAtOnce) {
   Criteria c;
-  c.Roots = {" ", ""};
+  c.Roots = {" ", "", "\u00A0\u2003\u3000"};
   const Outcome out = run(c);
   EXPECT_TRUE(out.results.empty());
   EXPECT_FALSE(out.walk.limitReached);

@@ -116,3 +116,36 @@ test('ls lists visible real folders, cleans the path and names the parent', asyn
   assert.equal(failed.path, missing, 'the path as given');
   assert.ok(failed.error.startsWith(`open ${missing}: `) && failed.error.length > `open ${missing}: `.length, failed.error);
 });
+
+// Runs one search to its end; the hits of all result events.
+async function searchHits(criteria) {
+  const route = `/api/search?q=${encodeURIComponent(JSON.stringify(criteria))}`;
+  const text = await call(route);
+  const events = text.split('\n\n').filter((block) => block.startsWith('event: ')).map((block) => {
+    const [, event, data] = block.match(/^event: (.*)\ndata: (.*)$/);
+    return { event, data: JSON.parse(data) };
+  });
+  assert.equal(events.at(-1).event, 'done', route);
+  return events.filter((e) => e.event === 'r').flatMap((e) => e.data);
+}
+
+test('a tree whose deepest file path passes 400 characters is searched, read, served and hashed', async () => {
+  const name = 'level-'.padEnd(60, 'x');
+  let unixDir = join(tree, 'deep');
+  let winDir = `${winTree}\\deep`;
+  while (winDir.length <= 400) {
+    unixDir = join(unixDir, name);
+    winDir += `\\${name}`;
+  }
+  mkdirSync(unixDir, { recursive: true });
+  for (const file of ['deep-one.txt', 'deep-two.txt']) writeFileSync(join(unixDir, file), 'Ärger at the bottom');
+  const roots = [`${winTree}\\deep`];
+  const pairs = (hits) => hits.map((h) => [h.d, h.n]).sort();
+  const both = [[winDir, 'deep-one.txt'], [winDir, 'deep-two.txt']];
+
+  assert.deepEqual(pairs(await searchHits({ roots, subfolders: true, name: 'deep-' })), both, 'by name');
+  assert.deepEqual(pairs(await searchHits({ roots, subfolders: true, content: 'ärger AT' })), both, 'by content');
+  const twins = await searchHits({ roots, subfolders: true, name: 'deep-', duplicates: true });
+  assert.deepEqual(twins.map((h) => [h.n, h.g]).sort(), [['deep-one.txt', 1], ['deep-two.txt', 1]], 'hashed');
+  assert.equal(await call(`/api/file?path=${encodeURIComponent(`${winDir}\\deep-one.txt`)}`), 'Ärger at the bottom');
+});
