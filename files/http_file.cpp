@@ -223,6 +223,15 @@ RangeRequest parseRange(std::string_view value, std::int64_t size) {
   size_t asked = 0;
   bool emptyFileSuffix = false;
   std::int64_t total = 0;
+  // Adds a part unless the parts would then add up to more than the file.
+  // The test comes before the sum: two parts of a file near the largest
+  // size would overflow it.
+  const auto add = [&](std::int64_t first, std::int64_t length) {
+    if (length > size - total) return false;
+    out.parts.push_back({first, length});
+    total += length;
+    return true;
+  };
   while (true) {
     const size_t comma = set.find(',');
     const std::string_view element = trimOws(set.substr(0, comma));
@@ -239,15 +248,12 @@ RangeRequest parseRange(std::string_view value, std::int64_t size) {
         if (suffix > 0 && size == 0) emptyFileSuffix = true;
         if (suffix > 0 && size > 0) {
           const std::int64_t length = std::min(suffix, size);
-          out.parts.push_back({size - length, length});
-          total += length;
+          if (!add(size - length, length)) return {};
         }
       } else if (*first < size) {
         const std::int64_t end = *last == kNoNumber ? size - 1 : std::min(*last, size - 1);
-        out.parts.push_back({*first, end - *first + 1});
-        total += end - *first + 1;
+        if (!add(*first, end - *first + 1)) return {};
       }
-      if (total > size) return {};
     }
     if (comma == std::string_view::npos) break;
     set.remove_prefix(comma + 1);

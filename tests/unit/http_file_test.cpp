@@ -119,6 +119,7 @@ TEST(ParseRange, SatisfiableRanges) {
 }
 
 TEST(ParseRange, UnsatisfiableAndIgnoredValues) {
+  constexpr std::int64_t kHuge = std::numeric_limits<std::int64_t>::max() - 1000;
   std::string tooMany = "bytes=0-0";
   for (size_t i = 1; i <= kMaxRanges; ++i) {
     const std::string at = std::to_string(i);
@@ -146,6 +147,10 @@ TEST(ParseRange, UnsatisfiableAndIgnoredValues) {
       {"space before the equals sign", "bytes =0-9", 1000, Kind::whole},
       {"overlaps adding up to more than the file", "bytes=0-599,400-999", 1000, Kind::whole},
       {"the same whole file twice", "bytes=0-,0-", 1000, Kind::whole},
+      // Two parts of a file near the largest size add up past 64 bits.
+      {"whole huge file and an open end", "bytes=0-,900-", kHuge, Kind::whole},
+      {"whole huge file twice as suffixes", "bytes=-9223372036854775807,-9223372036854775807", kHuge,
+       Kind::whole},
       {"more ranges than allowed", tooMany, 1000, Kind::whole},
   };
   for (const Row& row : rows) {
