@@ -14,21 +14,44 @@
 #include "tests/unit/scratch_dir.h"
 #include "zip_writer.h"
 
+// A sanitizer brings its own operator new and delete, which cannot be
+// replaced beside it; there the allocation counts are not taken.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define SK_SANITIZED_ALLOCATOR 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define SK_SANITIZED_ALLOCATOR 1
+#endif
+#endif
+
 namespace {
 
 // Bytes this thread has asked the allocator for: what an extract holds at
 // once is read off what it allocates, not off a clock or the process size.
 thread_local std::size_t allocatedHere = 0;
 
+#ifdef SK_SANITIZED_ALLOCATOR
+constexpr bool kCountsAllocations = false;
+#else
+constexpr bool kCountsAllocations = true;
+#endif
+
 }  // namespace
 
+#ifndef SK_SANITIZED_ALLOCATOR
 void* operator new(std::size_t size) {
   allocatedHere += size;
   if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
   throw std::bad_alloc();
 }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  allocatedHere += size;
+  return std::malloc(size == 0 ? 1 : size);
+}
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+#endif
 
 namespace {
 
@@ -106,6 +129,7 @@ TEST(DocumentText, CutsAtTheCodePointLimit) {
 
 // The text once went through four whole-size copies, all alive together.
 TEST(DocumentText, HoldsNothingBesidesTheXmlButItsText) {
+  if (!kCountsAllocations) GTEST_SKIP() << "the sanitizer owns the allocator";
   std::string xml;
   while (xml.size() < kDocumentXmlLimit) xml += paragraph("some words &amp; more words");
   xml.resize(kDocumentXmlLimit);
@@ -156,6 +180,7 @@ TEST_F(ReadDocumentXml, ReadsNoMoreThanTheLimit) {
 
 // The buffer once doubled its way up, each step a fresh copy.
 TEST_F(ReadDocumentXml, ReadsIntoOneBuffer) {
+  if (!kCountsAllocations) GTEST_SKIP() << "the sanitizer owns the allocator";
   const std::string path = archive({{"word/document.xml", std::string(kDocumentXmlLimit + 100, 'x')}});
   std::optional<std::string> xml;
   EXPECT_LT(allocatedBy([&] { xml = readDocumentXml(path); }), kDocumentXmlLimit + kSmallChange);
