@@ -16,7 +16,7 @@
 namespace {
 
 void checkText(std::string_view xml) {
-  const DocumentText text = documentText(xml);
+  const DocumentText text = documentText(std::string(xml));
   size_t codePoints = 0;
   for (size_t pos = 0; pos < text.text.size(); ++codePoints) {
     size_t length = 1;
