@@ -11,7 +11,7 @@
 #include "platform/new_file.h"
 #include "platform/paths.h"
 #include "platform/user_dirs.h"
-#include "search/stream.h"
+#include "search/last_results.h"
 
 namespace {
 

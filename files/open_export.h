@@ -2,7 +2,7 @@
 // the file manager or opens a web address; /api/export writes the hits of
 // the last finished search to a new CSV file in the user's Documents
 // folder and shows it selected. Both may run on several request threads at
-// once; export holds the search lock only while copying the hits.
+// once; export holds the last results' lock only while copying the hits.
 #pragma once
 
 #include <httplib.h>

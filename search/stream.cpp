@@ -7,10 +7,13 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include "core/cancel.h"
 #include "core/reply.h"
 #include "search/duplicates.h"
+#include "search/last_results.h"
+#include "search/records.h"
 #include "search/walk.h"
 
 namespace {
@@ -25,10 +28,8 @@ constexpr auto kTick = 150ms;
 constexpr size_t kBatch = 500;
 constexpr size_t kGroupedBatch = 1000;
 
-std::mutex searchMu;  // guards the three below; never held while waiting
+std::mutex searchMu;  // guards cancelSearch; never held while waiting
 std::optional<Cancellation> cancelSearch;
-std::uint64_t currentSearch = 0;  // the number of the search that cancelSearch stops
-std::vector<Result> lastResults;
 
 // Sends all[begin, end) as one "r" event.
 void sendHits(EventStream& stream, const std::vector<Result>& all, size_t begin, size_t end) {
@@ -59,8 +60,7 @@ class SearchRun {
       std::lock_guard lock(searchMu);
       if (cancelSearch) cancelSearch->cancel();
       cancelSearch = search_;
-      number_ = ++currentSearch;
-      std::vector<Result>().swap(lastResults);
+      number_ = beginLastResults();
     }
     start_ = Clock::now();
     nextTick_ = start_ + kTick;
@@ -87,7 +87,7 @@ class SearchRun {
     const bool stopped = !request_.cancelled() && search_.cancelled() && !outcome.limitReached;
     const std::int64_t scanned = snapshot(progress_, progressMu_).Scanned;
     const size_t count = all_.size();
-    keepForExport(!c_.Duplicates || grouped ? std::move(all_) : std::vector<Result>());
+    keepLastResults(number_, !c_.Duplicates || grouped ? std::move(all_) : std::vector<Result>());
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start_).count();
     stream_.send("done", nlohmann::json{{"count", count},
                                         {"limit", outcome.limitReached},
@@ -133,13 +133,6 @@ class SearchRun {
     if (nextTick_ < Clock::now()) nextTick_ = Clock::now() + kTick;
   }
 
-  // A search that a newer one has replaced leaves the newer one's list
-  // alone, however late it ends.
-  void keepForExport(std::vector<Result> hits) {
-    std::lock_guard lock(searchMu);
-    if (number_ == currentSearch) lastResults = std::move(hits);
-  }
-
   void groupDuplicates() {
     std::mutex doneMu;
     std::condition_variable doneCond;
@@ -175,7 +168,7 @@ class SearchRun {
   std::mutex progressMu_;  // guards progress_
   std::vector<Result> all_;
   size_t pending_ = 0;        // all_[pending_, end) is the batch not yet sent
-  std::uint64_t number_ = 0;  // this search's place in currentSearch
+  std::uint64_t number_ = 0;  // this search's turn at the last results
   Clock::time_point start_;
   Clock::time_point nextTick_;
 };
@@ -198,9 +191,4 @@ void handleStop(const httplib::Request&, httplib::Response& res) {
     if (cancelSearch) cancelSearch->cancel();
   }
   writeJSON(res, {{"ok", true}});
-}
-
-std::vector<Result> lastResultsSnapshot() {
-  std::lock_guard lock(searchMu);
-  return lastResults;
 }

@@ -1,14 +1,10 @@
 // The search as one HTTP request: /api/search streams the hits, progress
 // and the closing event; /api/stop cancels the current search. At most one
-// search is current in the process; its hits are kept for export once it
-// ends.
+// search is current in the process; its hits go to the last results
+// (search/last_results.h) once it ends.
 #pragma once
 
 #include <httplib.h>
-
-#include <vector>
-
-#include "search/records.h"
 
 // GET /api/search?q=<Criteria JSON>: 400 "bad query" when q cannot be
 // read, else an event stream of "r", "p", and "done" (or one "e").
@@ -16,8 +12,3 @@ void handleSearch(const httplib::Request& req, httplib::Response& res);
 
 // Any method: cancels the current search, if any; answers {"ok":true}.
 void handleStop(const httplib::Request& req, httplib::Response& res);
-
-// A copy of the hits of the current search, once it has ended with "done"
-// (empty before, and for a duplicates search stopped before its groups were
-// known), taken under the search lock.
-std::vector<Result> lastResultsSnapshot();

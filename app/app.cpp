@@ -1,4 +1,4 @@
-#include "core/app.h"
+#include "app/app.h"
 
 #include <httplib.h>
 
@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "app/routes.h"
 #include "core/app_info.h"
 #include "core/launch_code.h"
 #include "core/liveness.h"

@@ -1,5 +1,5 @@
 // Program entry on Windows: a GUI-subsystem program without a console.
-#include "core/app.h"
+#include "app/app.h"
 #include "platform/win.h"
 
 #include <shellapi.h>

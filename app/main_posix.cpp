@@ -1,7 +1,7 @@
 // Program entry on Linux.
 #include <csignal>
 
-#include "core/app.h"
+#include "app/app.h"
 
 int main(int argc, char** argv) {
   // A client that vanishes mid-write must not end the whole process.

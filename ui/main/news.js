@@ -1,0 +1,116 @@
+'use strict';
+// ======================================================================
+// News panel and update bar
+// ======================================================================
+// Keyed by the feed's kinds, which are outside text: a Map, so that a kind
+// such as "constructor" is simply not listed.
+const NEWS_KINDS = new Map([
+  ['update', ['⬆', '#d94f1e']], ['offer', ['🎁', '#7c3aed']], ['warning', ['⚠', '#c2410c']], ['info', ['ℹ', '#2563eb']],
+]);
+
+function newsCheck(manual) {
+  if (!manual && !prefs().news) return Promise.resolve();
+  return api('/api/news' + (manual ? '?quiet=1' : ''))
+    .then((reply) => (reply.ok ? reply : null), () => null)
+    .then((reply) => {
+      NEWS = reply;
+      renderNews();
+      refreshBell();
+      refreshUpdBar();
+      if (manual && NEWS && !NEWS.update) toast('✓ You have the latest version (' + NEWS.current + ')');
+    });
+}
+function updatePutOff() {
+  return NEWS && NEWS.latest && storeGet('sk_upd_later') === NEWS.latest.version;
+}
+function newsItem(icon, color, isNew, inner) {
+  return `<div class="newsItem${isNew ? ' new' : ''}"><span class="newsIcon" style="background:${color}">${icon}</span>` +
+    `<div>${inner}</div></div>`;
+}
+function renderNews() {
+  const list = $('newsList');
+  if (!NEWS) {
+    list.innerHTML = `<div class="newsNote">Could not reach ${esc(SITE_DOMAIN)}.<br>Check your internet connection.</div>`;
+    return;
+  }
+  let html = '';
+  if (NEWS.update) {
+    const latest = NEWS.latest || {};
+    html += newsItem('⬆', '#d94f1e', true,
+      `<b>Version ${esc(latest.version)} is available</b>` +
+      `<div class="newsBody">${esc(latest.notes || 'A new version of Seekwell is ready.')}</div>` +
+      `<div class="small">You have ${esc(NEWS.current)}</div>` +
+      `<a class="link" data-open="${esc(latest.url || '')}">Download update →</a>`);
+  }
+  const read = (NEWS.read || []).map(String);
+  for (const m of NEWS.messages || []) {
+    const [icon, color] = NEWS_KINDS.get(m.kind) || NEWS_KINDS.get('info');
+    html += newsItem(icon, color, !read.includes(String(m.id)),
+      `<b>${esc(m.title)}</b>` + (m.body ? `<div class="newsBody">${esc(m.body)}</div>` : '') +
+      `<div class="small">${esc(m.created || '')}</div>` +
+      (m.link ? `<a class="link" data-open="${esc(m.link)}">Open link →</a>` : ''));
+  }
+  list.innerHTML = html || '<div class="newsNote">✓ You have the latest version.<br>No new messages.</div>';
+}
+function bellCount() {
+  if (!NEWS) return 0;
+  return (NEWS.unread || 0) + (NEWS.update && !updatePutOff() ? 1 : 0);
+}
+function refreshBell() {
+  const n = bellCount();
+  const dot = $('bellDot');
+  dot.hidden = n === 0;
+  dot.textContent = n > 9 ? '9+' : String(n);
+  const bell = $('btnBell');
+  bell.classList.remove('ring');
+  if (n > 0) {
+    void bell.offsetWidth;
+    bell.classList.add('ring');
+  }
+}
+function refreshUpdBar() {
+  const show = NEWS && NEWS.update && !updatePutOff();
+  $('updBar').hidden = !show;
+  if (!show) return;
+  const latest = NEWS.latest || {};
+  $('updTitle').textContent = 'Seekwell ' + latest.version + ' is available (you have ' + NEWS.current + ')';
+  $('updNotes').textContent = latest.notes || '';
+}
+function showNewsPanel() {
+  $('newsPanel').hidden = false;
+}
+function bellClick() {
+  const panel = $('newsPanel');
+  panel.hidden = !panel.hidden;
+  if (panel.hidden) return;
+  if (!NEWS) {
+    newsCheck(true);
+  } else if (NEWS.unread > 0) {
+    const ids = (NEWS.messages || []).map((m) => String(m.id));
+    api('/api/news/read', { ids }).catch(() => {});
+    NEWS.read = (NEWS.read || []).concat(ids);
+    NEWS.unread = 0;
+    setTimeout(() => {
+      renderNews();
+      refreshBell();
+    }, 1500);
+  }
+}
+function installNews() {
+  $('btnBell').addEventListener('click', bellClick);
+  $('newsClose').addEventListener('click', () => { $('newsPanel').hidden = true; });
+  $('newsAgain').addEventListener('click', () => newsCheck(true));
+  $('newsList').addEventListener('click', (e) => {
+    const link = e.target.closest('[data-open]');
+    if (link) openUrl(link.dataset.open);
+  });
+  document.addEventListener('mousedown', (e) => {
+    if (!e.target.closest('#newsPanel, #btnBell')) $('newsPanel').hidden = true;
+  });
+  $('updLater').addEventListener('click', () => {
+    storeSet('sk_upd_later', NEWS.latest.version);
+    refreshUpdBar();
+    refreshBell();
+  });
+  $('updGet').addEventListener('click', () => openUrl((NEWS.latest && NEWS.latest.url) || SITE + '/seekwell/'));
+}

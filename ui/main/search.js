@@ -1,0 +1,267 @@
+'use strict';
+// ======================================================================
+// Search panel
+// ======================================================================
+const TYPES = [
+  { key: 'documents', label: 'Documents', color: '#2563eb',
+    exts: 'pdf doc docx odt rtf txt xls xlsx xlsm ods csv ppt pptx odp md epub xps' },
+  { key: 'images', label: 'Images', color: '#db2777',
+    exts: 'jpg jpeg png gif bmp webp svg tif tiff heic heif ico raw cr2 nef arw psd ai cdr' },
+  { key: 'videos', label: 'Videos', color: '#7c3aed', exts: 'mp4 mkv avi mov wmv flv webm m4v 3gp mpg mpeg ts vob' },
+  { key: 'audio', label: 'Audio', color: '#0891b2', exts: 'mp3 wav aac flac ogg m4a wma opus amr mid' },
+  { key: 'archives', label: 'Archives', color: '#b45309', exts: 'zip rar 7z tar gz bz2 xz iso cab tgz' },
+  { key: 'programs', label: 'Programs', color: '#475569', exts: 'exe msi apk bat cmd ps1 dll appx msix jar lnk' },
+  { key: 'code', label: 'Code', color: '#15803d',
+    exts: 'html htm css js ts php py java c cpp h cs go json xml sql sh yml yaml ini' },
+  { key: 'fonts', label: 'Fonts', color: '#9333ea', exts: 'ttf otf woff woff2 fon' },
+];
+const UNIT = { KB: 1024, MB: 1048576, GB: 1073741824 };
+const SIZE_PRESETS = {
+  any: [0, 0], tiny: [0, 102400], small: [102400, 1048576], medium: [1048576, 104857600],
+  large: [104857600, 1073741824], huge: [1073741824, 0],
+};
+let typeOn = [];
+let lastRedraw = 0;
+let incoming = null;
+
+function renderTypeChips() {
+  $('typeChips').innerHTML = TYPES.map((t) => `<button class="chip" data-type="${t.key}">${esc(t.label)}</button>`).join('');
+}
+function toggleType(key, chip) {
+  typeOn = typeOn.filter((k) => k !== key);
+  if (!chip.classList.contains('on')) typeOn.push(key);
+  chip.classList.toggle('on');
+}
+
+function extList() {
+  const out = [];
+  for (const key of typeOn) out.push(...TYPES.find((t) => t.key === key).exts.split(' '));
+  for (const piece of $('customExt').value.split(/[\s,;]+/)) {
+    const ext = piece.replace(/^\*?\./, '').trim();
+    if (ext) out.push(ext);
+  }
+  return out;
+}
+function customBytes(box, unit) {
+  const v = parseFloat($(box).value);
+  return Number.isFinite(v) ? Math.round(v * UNIT[$(unit).value]) : 0;
+}
+function sizeBounds() {
+  const preset = $('sizePreset').value;
+  if (preset === 'custom') return [customBytes('minSize', 'minUnit'), customBytes('maxSize', 'maxUnit')];
+  return SIZE_PRESETS[preset];
+}
+function ymd(d) {
+  return d.getFullYear() + '-' + two(d.getMonth() + 1) + '-' + two(d.getDate());
+}
+function daysAgo(n) {
+  const d = new Date();
+  d.setDate(d.getDate() - n);
+  return ymd(d);
+}
+function dateBounds() {
+  const preset = $('datePreset').value;
+  const today = ymd(new Date());
+  switch (preset) {
+    case 'today': return [today, today];
+    case 'yesterday': return [daysAgo(1), daysAgo(1)];
+    case '7': case '30': case '365': return [daysAgo(Number(preset)), today];
+    case 'year': return [new Date().getFullYear() + '-01-01', today];
+    case 'custom': return [$('dFrom').value, $('dTo').value];
+    default: return ['', ''];
+  }
+}
+
+function criteria() {
+  const [minSize, maxSize] = sizeBounds();
+  const [from, to] = dateBounds();
+  return {
+    roots: roots.slice(),
+    name: $('qName').value,
+    nameMode: $('qMode').value,
+    matchCase: $('optCase').checked,
+    exts: extList(),
+    minSize,
+    maxSize,
+    dateField: $('dateField').value,
+    from,
+    to,
+    hidden: $('optHidden').checked,
+    subfolders: $('optSub').checked,
+    folders: $('optFolders').checked,
+    exclude: $('exclude').value,
+    content: $('content').value,
+    duplicates: $('optDup').checked,
+  };
+}
+
+function setBusy(on) {
+  $('spin').hidden = !on;
+  $('btnSearch').hidden = on;
+  $('btnStop').hidden = !on;
+}
+function setStatus(text) {
+  $('stText').textContent = text;
+}
+function showEmpty(head, html) {
+  $('emptyHead').textContent = head;
+  $('emptyText').innerHTML = html;
+  $('empty').hidden = false;
+}
+
+function search() {
+  if (roots.length === 0) {
+    toast('Choose where to look first');
+    return;
+  }
+  const text = $('qName').value.trim();
+  addRecent(text);
+  setTitle(text);
+  if (es) es.close();
+  const crit = criteria();
+  isDup = crit.duplicates;
+  results = [];
+  clearSelection();
+  pvEmpty();
+  $('empty').hidden = true;
+  if (incoming) incoming.drop();
+  incoming = hitQueue(() => {
+    const now = performance.now();
+    if (lastRedraw === 0 || now - lastRedraw > 250) {
+      lastRedraw = now;
+      applyView();
+    }
+  });
+  const handlers = {
+    r: (data) => incoming.add(data),
+    p: (data) => {
+      const p = JSON.parse(data);
+      setStatus(p.phase === 'hash'
+        ? 'Comparing file contents… ' + fmtN(p.scanned)
+        : 'Scanned ' + fmtN(p.scanned) + ' items · ' + fmtN(results.length) + ' found');
+      $('stDir').textContent = p.dir || '';
+    },
+    done: (data) => incoming.afterAll(() => {
+      const d = JSON.parse(data);
+      endStream();
+      $('stDir').textContent = '';
+      setStatus((d.stopped ? 'Stopped · ' : 'Done · ') + fmtN(d.count) + ' found · scanned ' + fmtN(d.scanned) +
+        ' items in ' + (d.ms / 1000).toFixed(1) + 's');
+      if (d.count === 0) {
+        showEmpty('No files found', 'Try fewer words, a different type or date, or add more folders.');
+      }
+    }),
+    e: (data) => incoming.afterAll(() => {
+      const err = JSON.parse(data).error;
+      endStream();
+      setStatus('Error: ' + err);
+      toast(err);
+    }),
+  };
+  const url = tokenUrl('/api/search', '&q=' + encodeURIComponent(JSON.stringify(crit)));
+  const stream = eventStream(url, (name, data) => {
+    if (es === stream && Object.hasOwn(handlers, name)) handlers[name](data);
+  }, () => {
+    // A refused request or a broken connection: the server said nothing to show.
+    if (es === stream) incoming.afterAll(endStream);
+  });
+  es = stream;
+  applyView();
+  setBusy(true);
+  setStatus('Searching…');
+  lastRedraw = 0;
+}
+function endStream() {
+  es.close();
+  es = null;
+  setBusy(false);
+  applyView();
+}
+function stopSearch() {
+  if (es) api('/api/stop', {}).catch(() => {});
+}
+
+function resetFilters() {
+  for (const id of ['qName', 'customExt', 'exclude', 'content', 'minSize', 'maxSize', 'dFrom', 'dTo']) $(id).value = '';
+  $('qMode').value = 'contains';
+  typeOn = [];
+  for (const chip of $('typeChips').children) chip.classList.remove('on');
+  $('sizePreset').value = 'any';
+  $('datePreset').value = 'any';
+  $('sizeCustom').hidden = true;
+  $('dateCustom').hidden = true;
+  $('optSub').checked = true;
+  for (const id of ['optFolders', 'optHidden', 'optCase', 'optDup']) $(id).checked = false;
+}
+function newSearch() {
+  resetFilters();
+  results = [];
+  clearSelection();
+  pvEmpty();
+  applyView();
+  $('count').textContent = 'No search yet';
+  setStatus('Ready');
+  $('qName').focus();
+}
+
+function renderLocs() {
+  const box = $('locs');
+  box.innerHTML = roots.length === 0
+    ? '<div class="hint">Add a folder or choose “This PC”.</div>'
+    : roots.map((r, i) => `<div class="loc"><span>📁</span><span class="p" title="${esc(r)}">${esc(r)}</span>` +
+        `<button title="Remove" data-i="${i}">×</button></div>`).join('');
+  if (prefs().keepLoc) save('roots', roots);
+}
+function forgetRoots() {
+  storeDel('sk_roots');
+}
+function addRoot(path) {
+  if (path && !roots.includes(path)) roots.push(path);
+  renderLocs();
+}
+
+function recent() {
+  const list = load('recent');
+  return Array.isArray(list) ? list : [];
+}
+function addRecent(text) {
+  if (!text || !prefs().recent) return;
+  const lower = text.toLowerCase();
+  const list = [text, ...recent().filter((t) => String(t).toLowerCase() !== lower)].slice(0, 12);
+  save('recent', list);
+  renderRecent();
+}
+function renderRecent() {
+  $('recentList').innerHTML = recent().map((t) => `<option value="${esc(t)}"></option>`).join('');
+}
+
+function installSearchPanel() {
+  $('btnSearch').addEventListener('click', search);
+  $('btnStop').addEventListener('click', stopSearch);
+  for (const id of ['qName', 'customExt', 'exclude', 'content']) {
+    $(id).addEventListener('keydown', (e) => {
+      if (e.key === 'Enter') {
+        e.preventDefault();
+        search();
+      }
+    });
+  }
+  $('typeChips').addEventListener('click', (e) => {
+    const chip = e.target.closest('.chip');
+    if (chip) toggleType(chip.dataset.type, chip);
+  });
+  $('sizePreset').addEventListener('change', () => { $('sizeCustom').hidden = $('sizePreset').value !== 'custom'; });
+  $('datePreset').addEventListener('change', () => { $('dateCustom').hidden = $('datePreset').value !== 'custom'; });
+  $('btnReset').addEventListener('click', resetFilters);
+  $('locs').addEventListener('click', (e) => {
+    const button = e.target.closest('button[data-i]');
+    if (!button) return;
+    roots.splice(Number(button.dataset.i), 1);
+    renderLocs();
+  });
+  $('btnAllDrives').addEventListener('click', () => {
+    roots = (INFO.drives || []).slice();
+    renderLocs();
+  });
+  $('btnAddLoc').addEventListener('click', openPicker);
+}

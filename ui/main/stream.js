@@ -1,0 +1,119 @@
+'use strict';
+// ======================================================================
+// Stream reader: server-sent events and the batches of hits
+// ======================================================================
+// Lets the page draw and take input before work goes on.
+function pause() {
+  return globalThis.scheduler?.yield ? scheduler.yield() : new Promise((resolve) => setTimeout(resolve));
+}
+
+// Reads a stream of server-sent events. The browser's own reader parses the
+// text a character at a time on the page's thread, which for a search of
+// hundreds of thousands of hits costs seconds of frozen page; here the text
+// is decoded natively and cut at its blank lines. `onEvent(name, data)` gets
+// every event in order and `onFail()` a refused request, a broken connection
+// or the end of the stream; nothing is reported after close().
+function eventStream(url, onEvent, onFail) {
+  const abort = new AbortController();
+  let closed = false;
+  const fail = () => { if (!closed) onFail(); };
+  const dispatch = (block) => {
+    let name = 'message';
+    const data = [];
+    for (const line of block.split('\n')) {
+      if (line === '' || line.startsWith(':')) continue;
+      const colon = line.indexOf(':');
+      const field = colon < 0 ? line : line.slice(0, colon);
+      const value = colon < 0 ? '' : line.slice(line[colon + 1] === ' ' ? colon + 2 : colon + 1);
+      if (field === 'event') name = value;
+      else if (field === 'data') data.push(value);
+    }
+    if (data.length > 0) onEvent(name, data.join('\n'));
+  };
+  fetch(url, { signal: abort.signal, cache: 'no-store' }).then(async (res) => {
+    if (!res.ok || !res.body) return fail();
+    const reader = res.body.pipeThrough(new TextDecoderStream()).getReader();
+    let buffer = '';
+    let since = performance.now();
+    for (;;) {
+      // Reads that find data waiting resolve at once, so without a pause
+      // a fast stream would be read to its end in one long task.
+      if (performance.now() - since > 8) {
+        await pause();
+        since = performance.now();
+      }
+      const { value, done } = await reader.read();
+      if (done) return fail();
+      buffer += value;
+      let start = 0;
+      let end;
+      while (!closed && (end = buffer.indexOf('\n\n', start)) >= 0) {
+        dispatch(buffer.slice(start, end));
+        start = end + 2;
+      }
+      if (closed) return;
+      buffer = buffer.slice(start);
+    }
+  }).catch(fail);
+  return {
+    close() {
+      closed = true;
+      abort.abort();
+    },
+  };
+}
+
+// Hits arrive faster than they can be parsed in one go without freezing the
+// page for a fraction of a second. Batches wait here as text and are parsed
+// into `results` in slices of a few milliseconds, in arrival order; `onHits`
+// runs after each slice, and `afterAll` runs its callback once every batch
+// received before it is in.
+function hitQueue(onHits) {
+  const waiting = [];
+  let next = 0;
+  let timer = 0;
+  let then = null;
+  // Hits of one folder share one copy of its path: every hit is kept, and
+  // fewer live strings mean shorter garbage-collection pauses.
+  const folders = new Map();
+  const take = () => {
+    for (const hit of JSON.parse(waiting[next++])) {
+      const shared = folders.get(hit.d);
+      if (shared === undefined) folders.set(hit.d, hit.d);
+      else hit.d = shared;
+      results.push(hit);
+    }
+  };
+  const slice = () => {
+    timer = 0;
+    const end = performance.now() + 8;
+    while (next < waiting.length && performance.now() < end) take();
+    if (next < waiting.length) {
+      onHits();
+      timer = setTimeout(slice);
+      return;
+    }
+    waiting.length = next = 0;
+    if (then) then();
+    else onHits();
+  };
+  return {
+    add(text) {
+      waiting.push(text);
+      if (!timer) timer = setTimeout(slice);
+    },
+    // Only the first ending counts: the connection closing after "done" is
+    // no failure.
+    afterAll(callback) {
+      if (then) return;
+      then = callback;
+      if (!timer) slice();
+    },
+    drop() {
+      clearTimeout(timer);
+      timer = 0;
+      then = null;
+      waiting.length = next = 0;
+    },
+  };
+}
