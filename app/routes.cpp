@@ -8,7 +8,6 @@
 #include "core/embedded.h"
 #include "core/guard.h"
 #include "core/liveness.h"
-#include "core/reply.h"
 #include "files/delivery.h"
 #include "files/open_export.h"
 #include "files/places.h"
@@ -41,7 +40,7 @@ void redeemLaunchCode(LaunchCodes& codes, const std::string& token, const httpli
                       httplib::Response& res) {
   std::optional<std::string> pagePath = codes.redeem(req.get_param_value("c"));
   if (!pagePath) {
-    replyText(res, 403, "forbidden");
+    forbid(res);
     return;
   }
   res.set_redirect("/" + *pagePath + "#t=" + token, 303);

@@ -8,8 +8,6 @@ bool presentsToken(const httplib::Request& req, const std::string& token) {
   return tokensEqual(presentedToken(req), token);
 }
 
-void forbid(httplib::Response& res) { replyText(res, 403, "forbidden"); }
-
 }  // namespace
 
 bool tokensEqual(std::string_view a, std::string_view b) {
@@ -28,6 +26,8 @@ std::string presentedToken(const httplib::Request& req) {
   if (!header.empty()) return header;
   return req.get_param_value("t");
 }
+
+void forbid(httplib::Response& res) { replyText(res, 403, "forbidden"); }
 
 httplib::Server::Handler auth(std::string token, httplib::Server::Handler handler) {
   return [token = std::move(token), handler = std::move(handler)](

@@ -14,6 +14,10 @@ bool tokensEqual(std::string_view a, std::string_view b);
 // several), else the first query parameter "t", else the empty text.
 std::string presentedToken(const httplib::Request& req);
 
+// The guard's one answer to a request it refuses: 403 "forbidden", which
+// tells nothing of why.
+void forbid(httplib::Response& res);
+
 // Wraps an API handler so that it runs only for requests that present
 // `token`; others get 403 "forbidden". Safe on any number of threads: it
 // only reads the token it captured.
