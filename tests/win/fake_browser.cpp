@@ -3,7 +3,8 @@
 // window of the page: it loads the page address it was given and follows the
 // launch redirect to the page, whose fragment carries the token; it opens the
 // liveness stream, waits for the server's greeting and keeps the connection
-// for SK_FAKE_HOLD_MS milliseconds (default 2000) before going away.
+// for SK_FAKE_HOLD_MS milliseconds (default 2000) before going away, or until
+// the server closes it: a program ended by its test frees the stand-in too.
 //
 // args.txt: one argument per line (UTF-8), then "end"; then "page <address>"
 // where the redirect landed, "alive" once the greeting arrived and "closed"
@@ -169,7 +170,18 @@ int run_alive(const Target& target) {
   if (!exchange(s, target.port, "/api/alive?t=" + target.token, ": hi\n\n", received)) return 1;
   if (!write_log("alive\n", false)) return 1;
 
-  Sleep(hold_ms());
+  // Reads the pings as a page would, so the hold ends with the server.
+  const ULONGLONG end = GetTickCount64() + hold_ms();
+  char buf[256];
+  for (ULONGLONG now = GetTickCount64(); now < end; now = GetTickCount64()) {
+    fd_set readable;
+    FD_ZERO(&readable);
+    FD_SET(s, &readable);
+    const ULONGLONG left = end - now;
+    timeval wait{long(left / 1000), long(left % 1000 * 1000)};
+    const int ready = select(0, &readable, nullptr, nullptr, &wait);
+    if (ready < 0 || (ready > 0 && recv(s, buf, sizeof buf, 0) <= 0)) break;
+  }
   closesocket(s);
   return write_log("closed\n", false) ? 0 : 1;
 }

@@ -26,14 +26,15 @@ after(() => {
   server.close();
 });
 
-test('Seekwell.exe fetches the feed, announces, records and marks read', async () => {
+// Bounded well inside the window's hold, so a stalled reply fails here.
+test('Seekwell.exe fetches the feed, announces, records and marks read', { timeout: 240000 }, async () => {
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
   rmSync(statePath, { force: true });
   // Passed through Wine to the program like any other variable.
   process.env.SK_NEWS_URL = `http://127.0.0.1:${server.address().port}/seekwell/app_news.php`;
-  // The window stays open for the whole test, however slowly Wine starts;
-  // the program is ended when the test is over.
-  run = await startSeekwell({ holdMs: 60000 });
+  // The window stays open for the whole test, however slowly Wine answers;
+  // the program, and with it the window, is ended when the test is over.
+  run = await startSeekwell({ holdMs: 600000 });
   const { base, token } = await run.address();
   const headers = { 'X-Token': token };
   const check = () => fetch(`${base}/api/news`, { headers }).then((r) => r.json());
