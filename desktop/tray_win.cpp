@@ -13,13 +13,32 @@ namespace {
 
 constexpr auto kShown = std::chrono::seconds(7);
 
+// The notice's hidden window has a class of its own. A system class such as
+// "STATIC" is redirected by the manifest to the common controls library,
+// which would then be loaded on this thread, taking the loader lock while it
+// waits for the desktop; every thread started meanwhile, each new
+// connection's among them, would wait with it.
+const wchar_t* noticeWindowClass() {
+  static const ATOM atom = [] {
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.lpfnWndProc = DefWindowProcWEntry();
+    windowClass.hInstance = GetModuleHandleWEntry()(nullptr);
+    windowClass.lpszClassName = L"SeekwellNotice";
+    return RegisterClassExWEntry()(&windowClass);
+  }();
+  return atom == 0 ? nullptr : MAKEINTATOM(atom);
+}
+
 }  // namespace
 
 // The hidden window belongs to the thread that creates it, so the whole
 // notice, from creating it to destroying it, stays on the calling thread.
 void showToast(const std::string& title, const std::string& text) {
-  HWND window = CreateWindowExWEntry()(0, L"STATIC", u16(appName).get(), 0, 0, 0, 0, 0, nullptr, nullptr,
-                                       nullptr, nullptr);
+  const wchar_t* windowClass = noticeWindowClass();
+  if (!windowClass) return;
+  HWND window = CreateWindowExWEntry()(0, windowClass, u16(appName).get(), 0, 0, 0, 0, 0, nullptr, nullptr,
+                                       GetModuleHandleWEntry()(nullptr), nullptr);
   if (!window) return;
   // Loaded once and never released, so notices never pile up icon handles.
   static const HANDLE icon =
