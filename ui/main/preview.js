@@ -33,6 +33,7 @@ function setPv(on) {
   $('pv').hidden = !on;
   $('res').classList.toggle('pv', on);
   $('btnPv').classList.toggle('on', on);
+  $('btnPv').setAttribute('aria-pressed', on);
   storeSet('sk_pv', on ? '1' : '0');
   draw();
   refreshMenuMarks();

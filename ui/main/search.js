@@ -25,12 +25,13 @@ let lastRedraw = 0;
 let incoming = null;
 
 function renderTypeChips() {
-  $('typeChips').innerHTML = TYPES.map((t) => `<button class="chip" data-type="${t.key}">${esc(t.label)}</button>`).join('');
+  $('typeChips').innerHTML = TYPES.map((t) =>
+    `<button class="chip" aria-pressed="false" data-type="${t.key}">${esc(t.label)}</button>`).join('');
 }
 function toggleType(key, chip) {
   typeOn = typeOn.filter((k) => k !== key);
   if (!chip.classList.contains('on')) typeOn.push(key);
-  chip.classList.toggle('on');
+  chip.setAttribute('aria-pressed', chip.classList.toggle('on'));
 }
 
 function extList() {
@@ -97,8 +98,11 @@ function criteria() {
 
 function setBusy(on) {
   $('spin').hidden = !on;
+  // The button under the focus goes away; the focus moves to the one shown.
+  const moveFocus = document.activeElement === $(on ? 'btnSearch' : 'btnStop');
   $('btnSearch').hidden = on;
   $('btnStop').hidden = !on;
+  if (moveFocus) $(on ? 'btnStop' : 'btnSearch').focus();
 }
 function setStatus(text) {
   $('stText').textContent = text;
@@ -150,12 +154,14 @@ function search() {
       if (d.count === 0) {
         showEmpty('No files found', 'Try fewer words, a different type or date, or add more folders.');
       }
+      announce((d.stopped ? 'Search stopped, ' : '') + $('count').textContent);
     }),
     e: (data) => incoming.afterAll(() => {
       const err = JSON.parse(data).error;
       endStream();
       setStatus('Error: ' + err);
       toast(err);
+      announce('Error: ' + err);
     }),
   };
   const url = tokenUrl('/api/search', '&q=' + encodeURIComponent(JSON.stringify(crit)));
@@ -169,6 +175,7 @@ function search() {
   applyView();
   setBusy(true);
   setStatus('Searching…');
+  announce('Searching…');
   lastRedraw = 0;
 }
 function endStream() {
@@ -185,7 +192,10 @@ function resetFilters() {
   for (const id of ['qName', 'customExt', 'exclude', 'content', 'minSize', 'maxSize', 'dFrom', 'dTo']) $(id).value = '';
   $('qMode').value = 'contains';
   typeOn = [];
-  for (const chip of $('typeChips').children) chip.classList.remove('on');
+  for (const chip of $('typeChips').children) {
+    chip.classList.remove('on');
+    chip.setAttribute('aria-pressed', 'false');
+  }
   $('sizePreset').value = 'any';
   $('datePreset').value = 'any';
   $('sizeCustom').hidden = true;
@@ -209,7 +219,7 @@ function renderLocs() {
   box.innerHTML = roots.length === 0
     ? '<div class="hint">Add a folder or choose “This PC”.</div>'
     : roots.map((r, i) => `<div class="loc"><span>📁</span><span class="p" title="${esc(r)}">${esc(r)}</span>` +
-        `<button title="Remove" data-i="${i}">×</button></div>`).join('');
+        `<button title="Remove" aria-label="Remove ${esc(r)}" data-i="${i}">×</button></div>`).join('');
   if (prefs().keepLoc) save('roots', roots);
 }
 function forgetRoots() {
@@ -256,8 +266,12 @@ function installSearchPanel() {
   $('locs').addEventListener('click', (e) => {
     const button = e.target.closest('button[data-i]');
     if (!button) return;
-    roots.splice(Number(button.dataset.i), 1);
+    const i = Number(button.dataset.i);
+    const hadFocus = document.activeElement === button;
+    roots.splice(i, 1);
     renderLocs();
+    // The focus goes to the folder that took the removed one's place.
+    if (hadFocus) ($('locs').querySelectorAll('button')[Math.min(i, roots.length - 1)] || $('btnAddLoc')).focus();
   });
   $('btnAllDrives').addEventListener('click', () => {
     roots = (INFO.drives || []).slice();

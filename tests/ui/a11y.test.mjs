@@ -1,0 +1,402 @@
+// Accessibility of both pages: axe-core over every state a user meets, in
+// both themes, then the results grid, the announcements, dialog focus and a
+// keyboard-only run of the main tasks.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { createRequire } from 'node:module';
+import { readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { launchBrowser, startWithPage, searchFor } from './helpers.mjs';
+
+const axePath = createRequire(import.meta.url).resolve('axe-core');
+
+let browser;
+before(async () => { browser = await launchBrowser(); });
+after(async () => { await browser?.close(); });
+
+// Landmark and heading rules count whatever their impact: a page whose
+// parts sit outside any landmark cannot be walked by region.
+const structural = (id) => id.startsWith('landmark-') || id === 'region' || id === 'page-has-heading-one';
+
+async function axeFaults(page) {
+  if (!(await page.evaluate(() => typeof window.axe === 'object'))) await page.addScriptTag({ path: axePath });
+  const found = await page.evaluate(async () => {
+    const r = await window.axe.run(document, { resultTypes: ['violations'] });
+    return r.violations.map((v) => ({ id: v.id, impact: v.impact, targets: v.nodes.map((n) => n.target.join(' ')) }));
+  });
+  return found.filter((v) => v.impact === 'serious' || v.impact === 'critical' || structural(v.id));
+}
+
+// Runs axe on the page as it stands and fails on any fault, naming each.
+async function checkAxe(page, state, faults) {
+  for (const v of await axeFaults(page)) {
+    faults.push(`${state}: ${v.id} (${v.impact}) on ${v.targets.slice(0, 6).join(', ')}` +
+      (v.targets.length > 6 ? ` and ${v.targets.length - 6} more` : ''));
+  }
+}
+
+const mainFiles = {
+  'docs/letter.txt': 'Dear reader,\nthis is a letter.\n',
+  'docs/photo.png': 'not really a picture',
+  'docs/sub/notes.md': '# notes',
+  'docs/plan.csv': 'a,b\n1,2\n',
+};
+
+test('the main page has no serious axe faults in any state, in either theme', async () => {
+  const app = await startWithPage(browser, { files: mainFiles });
+  const { page } = app;
+  const faults = [];
+  try {
+    for (const theme of ['light', 'dark']) {
+      await page.evaluate((t) => { setPref('theme', t); command('new'); }, theme);
+      await checkAxe(page, `${theme}, empty`, faults);
+      await searchFor(page, join(app.tree, 'docs'));
+      await checkAxe(page, `${theme}, with results`, faults);
+      await page.click('#spacer .tr:has(.nm:text-is("letter.txt"))');
+      await page.waitForSelector('#pv pre');
+      await checkAxe(page, `${theme}, text preview`, faults);
+      for (const cmd of ['settings', 'howto', 'keys', 'about']) {
+        await page.evaluate((c) => command(c), cmd);
+        await checkAxe(page, `${theme}, ${cmd} dialog`, faults);
+        await page.keyboard.press('Escape');
+      }
+      await page.evaluate(() => openPicker());
+      await page.waitForSelector('#pick .pickRow');
+      await checkAxe(page, `${theme}, folder picker`, faults);
+      await page.keyboard.press('Escape');
+      await page.evaluate(() => newsCheck(true).then(showNewsPanel));
+      await page.waitForFunction(() => !document.getElementById('newsList').textContent.startsWith('Checking'));
+      await checkAxe(page, `${theme}, news panel`, faults);
+      await page.evaluate(() => { document.getElementById('newsPanel').hidden = true; });
+      await page.click('#spacer .tr:has(.nm:text-is("plan.csv"))', { button: 'right' });
+      await checkAxe(page, `${theme}, context menu`, faults);
+      await page.keyboard.press('Escape');
+    }
+    for (const size of ['s', 'l']) {
+      await page.evaluate((s) => setPref('size', s), size);
+      await checkAxe(page, `dark, text size ${size}`, faults);
+    }
+    assert.deepEqual(faults, []);
+  } finally {
+    await app.close();
+  }
+});
+
+test('the setup page has no serious axe faults at any of its steps', async () => {
+  const app = await startWithPage(browser, { args: [] });
+  const { page } = app;
+  const faults = [];
+  try {
+    // The install is held back so that its step can be checked while it runs.
+    let release;
+    const held = new Promise((r) => { release = r; });
+    await page.route('**/api/setup/install', async (route) => { await held; await route.continue(); });
+    await checkAxe(page, 'welcome', faults);
+    await page.click('#bNext');
+    await checkAxe(page, 'terms', faults);
+    await page.check('#accept');
+    await page.click('#bNext');
+    await checkAxe(page, 'options', faults);
+    await page.click('#bCancel');
+    await checkAxe(page, 'cancel dialog', faults);
+    await page.click('#qNo');
+    await page.click('#bNext');
+    await checkAxe(page, 'install', faults);
+    release();
+    await page.waitForSelector('.tick', { state: 'visible' });
+    await checkAxe(page, 'finish', faults);
+    assert.deepEqual(faults, []);
+  } finally {
+    await app.close();
+  }
+});
+
+// ---- the results grid, announcements and dialogs ----
+
+const many = Object.fromEntries(Array.from({ length: 60 }, (_, i) =>
+  [`many/file-${String(i).padStart(2, '0')}.txt`, 'x'.repeat(i)]));
+
+const focusInfo = (page) => page.evaluate(() => {
+  const el = document.activeElement;
+  return { id: el.id, text: el.textContent.trim(), visible: el.matches(':focus-visible'),
+    outline: getComputedStyle(el).outlineStyle };
+});
+// Presses Tab until the focus is on `selector`; fails after `max` presses.
+async function tabTo(page, selector, max = 80) {
+  for (let i = 0; i < max; i++) {
+    if (await page.evaluate((s) => document.activeElement.matches(s), selector)) return;
+    await page.keyboard.press('Tab');
+  }
+  assert.fail(`Tab never reached ${selector}; the focus is on ${JSON.stringify(await focusInfo(page))}`);
+}
+const grid = (page) => page.evaluate(() => {
+  const body = document.getElementById('tbody');
+  const sel = document.getElementById(body.getAttribute('aria-activedescendant') || '-');
+  return {
+    role: body.getAttribute('role'),
+    rowcount: body.getAttribute('aria-rowcount'),
+    sorts: [...document.querySelectorAll('#theadRow [role=columnheader]')].map((c) => c.getAttribute('aria-sort')),
+    sel: sel && { index: sel.getAttribute('aria-rowindex'), selected: sel.getAttribute('aria-selected'),
+      label: sel.getAttribute('aria-label'), name: sel.querySelector('.nm').textContent },
+    selectedRows: document.querySelectorAll('#spacer [aria-selected=true]').length,
+  };
+});
+
+test('the results grid tells its size, order, position and selection, and the keys move through it', async () => {
+  const app = await startWithPage(browser, { files: many });
+  const { page } = app;
+  try {
+    await searchFor(page, join(app.tree, 'many'));
+    await page.focus('#tbody');
+    let g = await grid(page);
+    assert.equal(g.role, 'grid');
+    assert.equal(g.rowcount, '61', 'the header row and sixty hits');
+    assert.deepEqual(g.sorts, ['none', 'none', 'none', 'none', 'none']);
+    assert.equal(g.sel, null);
+
+    await page.keyboard.press('ArrowDown');
+    g = await grid(page);
+    const first = await page.evaluate(() => view[0]);
+    assert.deepEqual(g.sel, { index: '2', selected: 'true', name: first.n,
+      label: await page.evaluate((h) => [h.n, h.d, fmtSize(h.s, false), fmtDate(h.m)].join(', '), first) });
+    assert.equal(g.selectedRows, 1);
+
+    // End reaches a row far outside the drawn ones; it is drawn and reports
+    // its true place.
+    await page.keyboard.press('End');
+    g = await grid(page);
+    assert.equal(g.sel.index, '61');
+    assert.equal(g.sel.name, await page.evaluate(() => view[view.length - 1].n));
+    await page.keyboard.press('Home');
+    assert.equal((await grid(page)).sel.index, '2');
+    const pageRows = await page.evaluate(() => pageRows());
+    assert.ok(pageRows > 1, `a page is ${pageRows} rows`);
+    await page.keyboard.press('PageDown');
+    assert.equal((await grid(page)).sel.index, String(2 + pageRows));
+    await page.keyboard.press('PageDown');
+    await page.keyboard.press('PageUp');
+    assert.equal((await grid(page)).sel.index, String(2 + pageRows));
+    await page.keyboard.press('PageUp');
+    await page.keyboard.press('PageUp');
+    assert.equal((await grid(page)).sel.index, '2', 'Page Up stops at the first row');
+    assert.equal(await page.textContent('#pv .pvName'), first.n, 'each move previews the row');
+
+    // The column headers sort from the keyboard and say how.
+    await page.keyboard.press('Tab');
+    await page.keyboard.press('Tab');
+    await page.keyboard.press('Tab');
+    assert.equal(await page.evaluate(() => document.activeElement.dataset.k), 's');
+    await page.keyboard.press('Enter');
+    assert.deepEqual((await grid(page)).sorts, ['none', 'none', 'descending', 'none', 'none']);
+    await page.keyboard.press(' ');
+    assert.deepEqual((await grid(page)).sorts, ['none', 'none', 'ascending', 'none', 'none']);
+    await page.keyboard.press('Enter');
+    assert.deepEqual((await grid(page)).sorts, ['none', 'none', 'none', 'none', 'none']);
+
+    // The context menu opens from the keyboard on the chosen row, takes the
+    // focus and gives it back.
+    await page.focus('#tbody');
+    await page.keyboard.press('Shift+F10');
+    assert.equal(await page.isVisible('#menu'), true);
+    assert.equal((await focusInfo(page)).text, 'Open file');
+    await page.keyboard.press('ArrowDown');
+    await page.keyboard.press('ArrowDown');
+    assert.equal((await focusInfo(page)).text, 'Copy full path');
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => document.getElementById('toast').textContent === 'Path copied');
+    assert.equal(await page.evaluate(() => navigator.clipboard.readText()), join(app.tree, 'many', first.n));
+    assert.equal(await page.isVisible('#menu'), false);
+    assert.equal((await focusInfo(page)).id, 'tbody');
+    await page.keyboard.press('ContextMenu');
+    await page.keyboard.press('Escape');
+    assert.equal(await page.isVisible('#menu'), false);
+    assert.equal((await focusInfo(page)).id, 'tbody');
+
+    await page.evaluate(() => command('keys'));
+    const keys = await page.$$eval('#keysGrid kbd', (k) => k.map((x) => x.textContent));
+    assert.ok(keys.includes('Home End') && keys.includes('PgUp PgDn'), keys.join(' | '));
+  } finally {
+    await app.close();
+  }
+});
+
+test('a search, its end, a stop, an error and a toast are announced politely', async () => {
+  const slow = Object.fromEntries(Array.from({ length: 12 }, (_, i) => [`slow/big-${i}.txt`, { size: 200 * 1024 * 1024 }]));
+  const app = await startWithPage(browser, { files: { ...many, ...slow } });
+  const { page } = app;
+  try {
+    const region = await page.evaluate(() => {
+      const say = document.getElementById('say');
+      const box = say.getBoundingClientRect();
+      window.said = [];
+      new MutationObserver(() => { if (say.textContent) window.said.push(say.textContent); })
+        .observe(say, { childList: true, characterData: true, subtree: true });
+      return { live: say.getAttribute('aria-live'), width: box.width, height: box.height };
+    });
+    assert.deepEqual(region, { live: 'polite', width: 1, height: 1 });
+    const said = async (text) => {
+      await page.waitForFunction((t) => window.said.includes(t), text);
+      return page.evaluate(() => window.said.splice(0));
+    };
+
+    await searchFor(page, join(app.tree, 'many'));
+    assert.deepEqual(await said('60 results'), ['Searching…', '60 results']);
+    await page.keyboard.press('Control+E');
+    await page.waitForFunction(() => document.getElementById('toast').textContent.startsWith('Saved to '));
+    await said(await page.textContent('#toast'));
+
+    await page.selectOption('#qMode', 'regex');
+    await searchFor(page, join(app.tree, 'many'), '(');
+    const err = await page.textContent('#stText');
+    assert.match(err, /^Error: /);
+    await said(err);
+    await page.selectOption('#qMode', 'contains');
+
+    // A search for a text inside large files is stopped at once.
+    await page.evaluate((f) => {
+      roots = [f];
+      $('qName').value = '';
+      $('content').value = 'no such text anywhere';
+      search();
+    },
+      join(app.tree, 'slow'));
+    await page.waitForFunction(() => window.said.includes('Searching…'));
+    await page.keyboard.press('Escape');
+    await page.waitForFunction(() => window.said.some((t) => t.startsWith('Search stopped, ')));
+  } finally {
+    await app.close();
+  }
+});
+
+test('dialogs hold the focus while open and give it back when they close', async () => {
+  const app = await startWithPage(browser);
+  const { page } = app;
+  try {
+    await page.focus('#btnAbout');
+    await page.keyboard.press('Enter');
+    assert.equal(await page.evaluate(() => document.activeElement.closest('.ov')?.id), 'ovAbout');
+    for (const key of ['Tab', 'Tab', 'Tab', 'Tab', 'Shift+Tab', 'Shift+Tab', 'Shift+Tab', 'Shift+Tab', 'Shift+Tab']) {
+      await page.keyboard.press(key);
+      assert.equal(await page.evaluate(() => document.activeElement.closest('.ov')?.id), 'ovAbout', key);
+      assert.equal((await focusInfo(page)).visible, true, key);
+    }
+    await page.keyboard.press('Escape');
+    assert.equal((await focusInfo(page)).id, 'btnAbout');
+
+    // Settings opened over How to use: both close with Esc and the focus
+    // goes back to where it was before the first.
+    await page.focus('#qName');
+    await page.keyboard.press('F1');
+    await page.keyboard.press('Control+Comma');
+    assert.equal((await focusInfo(page)).id, 'sSub');
+    await page.keyboard.press('Escape');
+    assert.equal((await focusInfo(page)).id, 'qName');
+
+    // Closing with a button of the dialog gives the focus back too.
+    await page.focus('#btnAddLoc');
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => document.activeElement.closest('.ov')?.id === 'ovPick');
+    await tabTo(page, '#ovPick [data-close]:not(.x)');
+    await page.keyboard.press('Enter');
+    assert.equal((await focusInfo(page)).id, 'btnAddLoc');
+  } finally {
+    await app.close();
+  }
+});
+
+// ---- a keyboard-only run of the main tasks ----
+
+async function expectFocusShown(page, what) {
+  const f = await focusInfo(page);
+  assert.ok(f.visible && f.outline !== 'none', `${what}: the focus is not shown on ${JSON.stringify(f)}`);
+}
+// Moves the picker's marked row down until it reads `text`.
+async function markPickRow(page, text) {
+  for (let i = 0; i < 40; i++) {
+    if (await page.evaluate((t) => document.querySelector('#pick .cur')?.textContent === t, text)) return;
+    await page.keyboard.press('ArrowDown');
+  }
+  assert.fail(`no row ${text} in the picker`);
+}
+
+test('keyboard only: add a folder, search, choose, preview, open, export and change a setting', async () => {
+  const app = await startWithPage(browser, { files: mainFiles });
+  const { page } = app;
+  const kb = page.keyboard;
+  try {
+    const home = await page.evaluate(() => INFO.home);
+    assert.equal((await focusInfo(page)).id, 'qName', 'the name box has the focus at start');
+
+    // Add a folder through the picker, then drop the home folder.
+    await tabTo(page, '#btnAddLoc');
+    await expectFocusShown(page, 'chip');
+    await kb.press('Enter');
+    await page.waitForFunction(() => document.activeElement.id === 'pick');
+    await markPickRow(page, '📁 tree');
+    await expectFocusShown(page, 'folder list');
+    await kb.press('Enter');
+    await page.waitForFunction((h) => document.getElementById('ppath').textContent === h + '/tree', home);
+    await markPickRow(page, '📁 docs');
+    await tabTo(page, '#pickAdd');
+    await kb.press('Enter');
+    assert.equal(await page.isVisible('#ovPick'), false);
+    assert.equal((await focusInfo(page)).id, 'btnAddLoc');
+    assert.deepEqual(await page.evaluate(() => roots), [home, join(home, 'tree', 'docs')]);
+    await tabTo(page, `#locs button[data-i="0"]`);
+    await kb.press('Enter');
+    assert.deepEqual(await page.evaluate(() => roots), [join(app.tree, 'docs')]);
+    assert.equal(await page.evaluate(() => document.activeElement.dataset.i), '0', 'the focus stays in the list');
+
+    // Search from the name box.
+    await kb.press('Control+F');
+    await kb.type('t');
+    await kb.press('Enter');
+    await page.waitForFunction(() => /^Done/.test(document.getElementById('stText').textContent));
+
+    // Into the grid, choose the letter and see its text.
+    await kb.press('Control+L');
+    await tabTo(page, '#tbody');
+    await expectFocusShown(page, 'grid');
+    for (let i = 0; i < 10 && !(await page.evaluate(() => view[selIdx]?.n === 'letter.txt')); i++) await kb.press('ArrowDown');
+    assert.equal(await page.evaluate(() => view[selIdx].n), 'letter.txt');
+    await page.waitForFunction(() => document.querySelector('#pv pre')?.textContent.startsWith('Dear reader'));
+    const rowOutline = await page.evaluate(() => getComputedStyle(document.getElementById('selRow')).outlineStyle);
+    assert.notEqual(rowOutline, 'none', 'the chosen row shows the focus');
+
+    // Open it, then export the hits.
+    app.clearOpened();
+    await kb.press('Enter');
+    const letter = join(app.tree, 'docs', 'letter.txt');
+    for (let i = 0; i < 50 && app.opened().length === 0; i++) await page.waitForTimeout(100);
+    assert.deepEqual(app.opened(), [`xdg-open ${letter}`]);
+    await kb.press('Control+E');
+    await page.waitForFunction(() => document.getElementById('toast').textContent.startsWith('Saved to '));
+    const saved = (await page.textContent('#toast')).slice('Saved to '.length);
+    assert.match(readFileSync(saved, 'utf8'), /letter\.txt/);
+
+    // A setting from the Settings dialog, and back to the grid.
+    await kb.press('Control+Comma');
+    assert.equal((await focusInfo(page)).id, 'sSub');
+    await tabTo(page, '#sTheme [data-v="dark"]');
+    await expectFocusShown(page, 'theme button');
+    await kb.press('Enter');
+    assert.equal(await page.getAttribute('html', 'data-theme'), 'dark');
+    await tabTo(page, '#ovSettings .cardFoot .accent');
+    await kb.press('Enter');
+    assert.equal((await focusInfo(page)).id, 'tbody');
+
+    // The menu bar from the keyboard: Help, down to Keyboard shortcuts.
+    await tabTo(page, '.mTitle[data-menu="Help"] .mLabel');
+    await expectFocusShown(page, 'menu title');
+    await kb.press('Enter');
+    await expectFocusShown(page, 'menu entry');
+    await kb.press('ArrowDown');
+    assert.equal((await focusInfo(page)).text, 'Keyboard shortcuts');
+    await kb.press('Enter');
+    assert.equal(await page.isVisible('#ovKeys'), true);
+    await kb.press('Escape');
+    assert.equal((await focusInfo(page)).text, 'Help', 'the focus goes back to the menu');
+  } finally {
+    await app.close();
+  }
+});
