@@ -40,6 +40,8 @@ const mainFiles = {
   'docs/photo.png': 'not really a picture',
   'docs/sub/notes.md': '# notes',
   'docs/plan.csv': 'a,b\n1,2\n',
+  // One file of every type group, for the badges' colours.
+  ...Object.fromEntries(['pdf', 'jpg', 'mp4', 'mp3', 'zip', 'exe', 'js', 'ttf', 'xyz'].map((e) => [`docs/kind.${e}`, e])),
 };
 
 test('the main page has no serious axe faults in any state, in either theme', async () => {
@@ -72,9 +74,11 @@ test('the main page has no serious axe faults in any state, in either theme', as
       await checkAxe(page, `${theme}, context menu`, faults);
       await page.keyboard.press('Escape');
     }
-    for (const size of ['s', 'l']) {
-      await page.evaluate((s) => setPref('size', s), size);
-      await checkAxe(page, `dark, text size ${size}`, faults);
+    for (const theme of ['light', 'dark']) {
+      for (const size of ['s', 'l']) {
+        await page.evaluate(([t, s]) => { setPref('theme', t); setPref('size', s); }, [theme, size]);
+        await checkAxe(page, `${theme}, text size ${size}`, faults);
+      }
     }
     assert.deepEqual(faults, []);
   } finally {
@@ -116,10 +120,13 @@ test('the setup page has no serious axe faults at any of its steps', async () =>
 const many = Object.fromEntries(Array.from({ length: 60 }, (_, i) =>
   [`many/file-${String(i).padStart(2, '0')}.txt`, 'x'.repeat(i)]));
 
+// `shown`: the focused element is focus-visible and draws a ring, its own
+// outline or, for the grid, the ring of the layer above its rows.
 const focusInfo = (page) => page.evaluate(() => {
   const el = document.activeElement;
-  return { id: el.id, text: el.textContent.trim(), visible: el.matches(':focus-visible'),
-    outline: getComputedStyle(el).outlineStyle };
+  const ring = el.id === 'tbody' ? getComputedStyle(el.parentElement, '::after').boxShadow !== 'none'
+    : getComputedStyle(el).outlineStyle !== 'none';
+  return { id: el.id, text: el.textContent.trim(), shown: el.matches(':focus-visible') && ring };
 });
 // Presses Tab until the focus is on `selector`; fails after `max` presses.
 async function tabTo(page, selector, max = 80) {
@@ -278,7 +285,7 @@ test('dialogs hold the focus while open and give it back when they close', async
     for (const key of ['Tab', 'Tab', 'Tab', 'Tab', 'Shift+Tab', 'Shift+Tab', 'Shift+Tab', 'Shift+Tab', 'Shift+Tab']) {
       await page.keyboard.press(key);
       assert.equal(await page.evaluate(() => document.activeElement.closest('.ov')?.id), 'ovAbout', key);
-      assert.equal((await focusInfo(page)).visible, true, key);
+      assert.equal((await focusInfo(page)).shown, true, key);
     }
     await page.keyboard.press('Escape');
     assert.equal((await focusInfo(page)).id, 'btnAbout');
@@ -308,7 +315,7 @@ test('dialogs hold the focus while open and give it back when they close', async
 
 async function expectFocusShown(page, what) {
   const f = await focusInfo(page);
-  assert.ok(f.visible && f.outline !== 'none', `${what}: the focus is not shown on ${JSON.stringify(f)}`);
+  assert.ok(f.shown, `${what}: the focus is not shown on ${JSON.stringify(f)}`);
 }
 // Moves the picker's marked row down until it reads `text`.
 async function markPickRow(page, text) {
@@ -396,6 +403,42 @@ test('keyboard only: add a folder, search, choose, preview, open, export and cha
     assert.equal(await page.isVisible('#ovKeys'), true);
     await kb.press('Escape');
     assert.equal((await focusInfo(page)).text, 'Help', 'the focus goes back to the menu');
+  } finally {
+    await app.close();
+  }
+});
+
+test('keyboard only through setup: the terms scroll, the cancel dialog holds the focus, the install runs', async () => {
+  const app = await startWithPage(browser, { args: [] });
+  const { page } = app;
+  const kb = page.keyboard;
+  try {
+    // The setup window's own size, in which the terms overflow their box.
+    await page.setViewportSize({ width: 820, height: 580 });
+    await tabTo(page, '#bNext');
+    await expectFocusShown(page, 'Next');
+    await kb.press('Enter');
+    await tabTo(page, '#terms');
+    await expectFocusShown(page, 'terms');
+    await kb.press('End');
+    await page.waitForFunction(() => document.getElementById('terms').scrollTop > 0);
+    await tabTo(page, '#accept');
+    await kb.press('Space');
+    await tabTo(page, '#bCancel');
+    await kb.press('Enter');
+    assert.equal((await focusInfo(page)).id, 'qNo');
+    for (const key of ['Tab', 'Tab', 'Shift+Tab', 'Shift+Tab', 'Shift+Tab']) {
+      await kb.press(key);
+      assert.ok(['qNo', 'qYes'].includes((await focusInfo(page)).id), key);
+    }
+    await kb.press('Escape');
+    assert.equal(await page.isVisible('#ovQuit'), false);
+    assert.equal((await focusInfo(page)).id, 'bCancel');
+    await tabTo(page, '#bNext');
+    await kb.press('Enter');
+    await kb.press('Enter');
+    await page.waitForSelector('.tick', { state: 'visible' });
+    assert.equal((await focusInfo(page)).id, 'bNext', 'the focus is on Finish once the install is done');
   } finally {
     await app.close();
   }

@@ -8,7 +8,9 @@ const TYPES = [
   { key: 'images', label: 'Images', color: '#db2777',
     exts: 'jpg jpeg png gif bmp webp svg tif tiff heic heif ico raw cr2 nef arw psd ai cdr' },
   { key: 'videos', label: 'Videos', color: '#7c3aed', exts: 'mp4 mkv avi mov wmv flv webm m4v 3gp mpg mpeg ts vob' },
-  { key: 'audio', label: 'Audio', color: '#0891b2', exts: 'mp3 wav aac flac ogg m4a wma opus amr mid' },
+  // A shade darker than the light cyan first chosen, so that the badges'
+  // white letters keep 4.5:1 on it.
+  { key: 'audio', label: 'Audio', color: '#0e7490', exts: 'mp3 wav aac flac ogg m4a wma opus amr mid' },
   { key: 'archives', label: 'Archives', color: '#b45309', exts: 'zip rar 7z tar gz bz2 xz iso cab tgz' },
   { key: 'programs', label: 'Programs', color: '#475569', exts: 'exe msi apk bat cmd ps1 dll appx msix jar lnk' },
   { key: 'code', label: 'Code', color: '#15803d',
