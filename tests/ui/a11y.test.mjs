@@ -36,7 +36,8 @@ async function checkAxe(page, state, faults) {
 }
 
 const mainFiles = {
-  'docs/letter.txt': 'Dear reader,\nthis is a letter.\n',
+  // Long enough that its preview scrolls.
+  'docs/letter.txt': 'Dear reader,\nthis is a letter.\n' + 'More of it.\n'.repeat(200),
   'docs/photo.png': 'not really a picture',
   'docs/sub/notes.md': '# notes',
   'docs/plan.csv': 'a,b\n1,2\n',

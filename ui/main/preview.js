@@ -116,7 +116,9 @@ function peekText(path, box) {
     .then((reply) => {
       if (pvCur !== path || !box.isConnected) return;
       if (reply.kind === 'text') {
-        box.innerHTML = `<pre class="${reply.doc ? 'doc' : ''}">${reply.text ? esc(reply.text) : '(empty file)'}</pre>` +
+        // The text scrolls in its box; the keyboard scrolls it when it has the focus.
+        box.innerHTML = `<pre class="${reply.doc ? 'doc' : ''}" tabindex="0">` +
+          `${reply.text ? esc(reply.text) : '(empty file)'}</pre>` +
           (reply.truncated ? '<span class="pvMore">… open the file to see the rest</span>' : '');
       } else {
         box.innerHTML = `<div class="pvMsg">${esc(reply.error || 'No text preview')}${OPEN_NOTE}</div>`;
