@@ -444,3 +444,25 @@ test('keyboard only through setup: the terms scroll, the cancel dialog holds the
     await app.close();
   }
 });
+
+test('with a row chosen, Enter on a button presses the button and does not open the row', async () => {
+  const app = await startWithPage(browser, { files: mainFiles });
+  const { page } = app;
+  try {
+    await searchFor(page, join(app.tree, 'docs'));
+    await page.focus('#tbody');
+    await page.keyboard.press('ArrowDown');
+    app.clearOpened();
+    await page.focus('#btnAbout');
+    await page.keyboard.press('Enter');
+    assert.equal(await page.isVisible('#ovAbout'), true);
+    await page.keyboard.press('Escape');
+    await page.focus('#pv [data-pv="copy"]');
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => document.getElementById('toast').textContent === 'Path copied');
+    await page.waitForTimeout(300);
+    assert.deepEqual(app.opened(), []);
+  } finally {
+    await app.close();
+  }
+});

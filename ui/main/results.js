@@ -231,8 +231,13 @@ function scrollToRow(i) {
 function tableKey(e) {
   const focus = document.activeElement;
   if (isTextField(focus) || (focus && ['SELECT', 'TEXTAREA'].includes(focus.tagName))) return;
-  if (focus && focus.closest('#menu, #menubar, #newsPanel, [role=columnheader]')) return;
+  if (focus && focus.closest('#menu, #menubar, #newsPanel, [role=columnheader], pre')) return;
   if (anyOvOpen() || view.length === 0) return;
+  // The arrows move the selection from anywhere outside a field; the other
+  // keys act only in the grid itself or with the focus nowhere, so that
+  // Enter on a button presses the button.
+  const inGrid = !focus || focus === document.body || focus === $('tbody');
+  if (e.key !== 'ArrowDown' && e.key !== 'ArrowUp' && !inGrid) return;
   if (e.key === 'Enter') {
     if (selected()) {
       e.preventDefault();
