@@ -307,6 +307,15 @@ test('dialogs hold the focus while open and give it back when they close', async
     await tabTo(page, '#ovPick [data-close]:not(.x)');
     await page.keyboard.press('Enter');
     assert.equal((await focusInfo(page)).id, 'btnAddLoc');
+
+    // The news panel, at the end of the page, takes the focus when it opens
+    // and its × gives it back to the bell.
+    await page.focus('#btnBell');
+    await page.keyboard.press('Enter');
+    assert.equal((await focusInfo(page)).id, 'newsClose');
+    await page.keyboard.press('Enter');
+    assert.equal(await page.isVisible('#newsPanel'), false);
+    assert.equal((await focusInfo(page)).id, 'btnBell');
   } finally {
     await app.close();
   }

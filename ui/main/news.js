@@ -77,13 +77,19 @@ function refreshUpdBar() {
   $('updTitle').textContent = 'Seekwell ' + latest.version + ' is available (you have ' + NEWS.current + ')';
   $('updNotes').textContent = latest.notes || '';
 }
+// The panel stands at the end of the page; the focus goes to it when it
+// opens, so that the keyboard reaches its messages at once.
 function showNewsPanel() {
   $('newsPanel').hidden = false;
+  $('newsClose').focus({ preventScroll: true });
 }
 function bellClick() {
   const panel = $('newsPanel');
-  panel.hidden = !panel.hidden;
-  if (panel.hidden) return;
+  if (!panel.hidden) {
+    panel.hidden = true;
+    return;
+  }
+  showNewsPanel();
   if (!NEWS) {
     newsCheck(true);
   } else if (NEWS.unread > 0) {

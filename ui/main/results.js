@@ -209,12 +209,11 @@ function pageRows() {
 // Where a movement key takes the selection, or null for other keys.
 function keyTarget(key) {
   const last = view.length - 1;
-  const from = selIdx < 0 ? -1 : selIdx;
   switch (key) {
-    case 'ArrowDown': return selIdx < 0 ? 0 : Math.min(last, from + 1);
-    case 'ArrowUp': return selIdx < 0 ? 0 : Math.max(0, from - 1);
-    case 'PageDown': return Math.min(last, Math.max(0, from + pageRows()));
-    case 'PageUp': return Math.max(0, from - pageRows());
+    case 'ArrowDown': return selIdx < 0 ? 0 : Math.min(last, selIdx + 1);
+    case 'ArrowUp': return Math.max(0, selIdx - 1);
+    case 'PageDown': return Math.min(last, Math.max(0, selIdx + pageRows()));
+    case 'PageUp': return Math.max(0, selIdx - pageRows());
     case 'Home': return 0;
     case 'End': return last;
     default: return null;

@@ -310,15 +310,14 @@ function menuKey(e) {
   const title = e.target.closest('.mTitle');
   if (!title) return;
   const titles = [...document.querySelectorAll('.mTitle')];
-  const openAt = (t, pick) => {
+  const openAt = (t) => {
     openMenu(t);
-    const items = [...t.querySelectorAll('.mItem:not(.off)')];
-    items[pick(items)]?.focus();
+    t.querySelector('.mItem:not(.off)')?.focus();
   };
   if (e.target.classList.contains('mLabel')) {
     if (!['Enter', ' ', 'ArrowDown'].includes(e.key)) return;
     e.preventDefault();
-    openAt(title, () => 0);
+    openAt(title);
     return;
   }
   const items = [...title.querySelectorAll('.mItem:not(.off)')];
@@ -330,7 +329,7 @@ function menuKey(e) {
   } else if (e.key === 'Home' || e.key === 'End') {
     items[e.key === 'Home' ? 0 : items.length - 1]?.focus();
   } else if (e.key === 'ArrowLeft' || e.key === 'ArrowRight') {
-    openAt(side, () => 0);
+    openAt(side);
   } else if (e.key === 'Enter' || e.key === ' ') {
     e.stopPropagation();
     items[at]?.click();
