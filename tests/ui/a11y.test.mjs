@@ -5,6 +5,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { createRequire } from 'node:module';
 import { readFileSync } from 'node:fs';
+import http from 'node:http';
 import { join } from 'node:path';
 import { launchBrowser, startWithPage, searchFor } from './helpers.mjs';
 
@@ -45,11 +46,24 @@ const mainFiles = {
   ...Object.fromEntries(['pdf', 'jpg', 'mp4', 'mp3', 'zip', 'exe', 'js', 'ttf', 'xyz'].map((e) => [`docs/kind.${e}`, e])),
 };
 
+// A feed that offers an update and a message of every kind, so that the
+// update bar and the news panel show all they can.
+const feed = {
+  ok: true,
+  latest: { version: '9.9.9', url: 'https://www.tarnwick.example/get', notes: 'Faster' },
+  messages: ['update', 'offer', 'warning', 'info'].map((kind, i) =>
+    ({ id: i + 1, title: `A ${kind}`, body: 'Two lines\nof text', kind, link: 'https://www.tarnwick.example/x', created: '2026-03-01' })),
+};
+
 test('the main page has no serious axe faults in any state, in either theme', async () => {
-  const app = await startWithPage(browser, { files: mainFiles });
+  const server = http.createServer((req, res) => res.end(JSON.stringify(feed)));
+  await new Promise((r) => server.listen(0, '127.0.0.1', r));
+  const app = await startWithPage(browser, {
+    files: mainFiles, env: { SK_NEWS_URL: `http://127.0.0.1:${server.address().port}/feed` } });
   const { page } = app;
   const faults = [];
   try {
+    await page.waitForSelector('#updBar', { state: 'visible' });
     for (const theme of ['light', 'dark']) {
       await page.evaluate((t) => { setPref('theme', t); command('new'); }, theme);
       await checkAxe(page, `${theme}, empty`, faults);
@@ -63,12 +77,15 @@ test('the main page has no serious axe faults in any state, in either theme', as
         await checkAxe(page, `${theme}, ${cmd} dialog`, faults);
         await page.keyboard.press('Escape');
       }
-      await page.evaluate(() => openPicker());
+      await page.evaluate(() => { openPicker(); browse(INFO.home); });
       await page.waitForSelector('#pick .pickRow');
       await checkAxe(page, `${theme}, folder picker`, faults);
+      await page.evaluate(() => browse('/no/such/folder'));
+      await page.waitForSelector('#pick .pickNote.err');
+      await checkAxe(page, `${theme}, folder picker on an unreadable folder`, faults);
       await page.keyboard.press('Escape');
       await page.evaluate(() => newsCheck(true).then(showNewsPanel));
-      await page.waitForFunction(() => !document.getElementById('newsList').textContent.startsWith('Checking'));
+      await page.waitForSelector('#newsList .newsItem');
       await checkAxe(page, `${theme}, news panel`, faults);
       await page.evaluate(() => { document.getElementById('newsPanel').hidden = true; });
       await page.click('#spacer .tr:has(.nm:text-is("plan.csv"))', { button: 'right' });
@@ -84,6 +101,7 @@ test('the main page has no serious axe faults in any state, in either theme', as
     assert.deepEqual(faults, []);
   } finally {
     await app.close();
+    server.close();
   }
 });
 
