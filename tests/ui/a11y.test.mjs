@@ -493,3 +493,44 @@ test('with a row chosen, Enter on a button presses the button and does not open 
     await app.close();
   }
 });
+
+test('toggles and steps say their state: type chips, preview, menu marks, theme buttons, setup step', async () => {
+  const app = await startWithPage(browser);
+  const { page } = app;
+  try {
+    const chip = '#typeChips [data-type="images"]';
+    assert.equal(await page.getAttribute(chip, 'aria-pressed'), 'false');
+    await page.focus(chip);
+    await page.keyboard.press('Enter');
+    assert.equal(await page.getAttribute(chip, 'aria-pressed'), 'true');
+    await page.evaluate(() => command('reset'));
+    assert.equal(await page.getAttribute(chip, 'aria-pressed'), 'false');
+
+    const states = () => page.evaluate(() => ({
+      pv: document.getElementById('btnPv').getAttribute('aria-pressed'),
+      mark: document.querySelector('.mItem[data-cmd="preview"]').getAttribute('aria-checked'),
+      role: document.querySelector('.mItem[data-cmd="preview"]').getAttribute('role'),
+    }));
+    assert.deepEqual(await states(), { pv: 'true', mark: 'true', role: 'menuitemcheckbox' });
+    await page.keyboard.press('F3');
+    assert.deepEqual(await states(), { pv: 'false', mark: 'false', role: 'menuitemcheckbox' });
+
+    await page.keyboard.press('Control+Comma');
+    const pressed = () => page.$$eval('#sTheme button', (b) => b.map((x) => x.getAttribute('aria-pressed')));
+    assert.deepEqual(await pressed(), ['true', 'false', 'false']);
+    await page.focus('#sTheme [data-v="system"]');
+    await page.keyboard.press('Enter');
+    assert.deepEqual(await pressed(), ['false', 'false', 'true']);
+  } finally {
+    await app.close();
+  }
+  const setup = await startWithPage(browser, { args: [] });
+  try {
+    const current = () => setup.page.$$eval('#steps [aria-current="step"]', (r) => r.map((x) => x.textContent));
+    assert.deepEqual(await current(), ['1Welcome']);
+    await setup.page.click('#bNext');
+    assert.deepEqual(await current(), ['2Terms & Conditions']);
+  } finally {
+    await setup.close();
+  }
+});

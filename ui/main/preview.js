@@ -45,7 +45,7 @@ function mediaBox(kind, hit, url) {
     case 'folder':
       return '<div class="pvMsg"><span class="big">📁</span>Folder — click <b>Open folder</b> to see what is inside.</div>';
     case 'picture':
-      return `<div class="checker"><img class="media" src="${esc(url)}" alt=""></div>`;
+      return `<div class="checker"><img class="media" src="${esc(url)}" alt="${esc(hit.n)}"></div>`;
     case 'video':
       return `<video class="media" src="${esc(url)}" controls preload="metadata"></video>`;
     case 'music':

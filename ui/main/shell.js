@@ -341,6 +341,10 @@ function refreshMenuMarks() {
   for (const item of document.querySelectorAll('.mItem')) {
     const c = commandById.get(item.dataset.cmd);
     item.querySelector('.lbl').textContent = c.mark ? (c.mark() ? '✓ ' : '   ') + c.label : c.label;
+    if (c.mark) {
+      item.setAttribute('role', 'menuitemcheckbox');
+      item.setAttribute('aria-checked', c.mark());
+    }
   }
 }
 
@@ -457,8 +461,9 @@ function fillSettings() {
   $('sKeepLoc').checked = p.keepLoc;
   $('sNews').checked = p.news;
   $('sPv').checked = pvOn;
-  for (const b of $('sTheme').children) b.classList.toggle('on', b.dataset.v === p.theme);
-  for (const b of $('sSize').children) b.classList.toggle('on', b.dataset.v === p.size);
+  for (const [id, value] of [['sTheme', p.theme], ['sSize', p.size]]) {
+    for (const b of $(id).children) b.setAttribute('aria-pressed', b.classList.toggle('on', b.dataset.v === value));
+  }
 }
 
 // Links to the vendor's site open in the user's browser, never in the app window.
