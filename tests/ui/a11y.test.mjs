@@ -534,3 +534,21 @@ test('toggles and steps say their state: type chips, preview, menu marks, theme 
     await setup.close();
   }
 });
+
+test('links reached by the keyboard open through the server, and a middle click opens no window', async () => {
+  const app = await startWithPage(browser);
+  const { page } = app;
+  try {
+    await page.focus('#status .siteDomain');
+    await page.keyboard.press('Enter');
+    for (let i = 0; i < 50 && app.opened().length === 0; i++) await page.waitForTimeout(100);
+    assert.equal(app.opened().length, 1, app.opened().join('\n'));
+    const pages = app.context.pages().length;
+    await page.click('#status .siteDomain', { button: 'middle' });
+    await page.waitForTimeout(500);
+    assert.equal(app.context.pages().length, pages);
+    assert.equal(page.url().includes('tarnwick.example'), false);
+  } finally {
+    await app.close();
+  }
+});

@@ -474,6 +474,11 @@ function installSiteLinks() {
     e.preventDefault();
     openUrl(link.dataset.url);
   });
+  // Links carry an address only so that the keyboard reaches them; a middle
+  // click would otherwise open it in a new window of the app's browser.
+  document.addEventListener('auxclick', (e) => {
+    if (e.target.closest('a[href]')) e.preventDefault();
+  });
   for (const el of document.querySelectorAll('.siteHost')) el.textContent = SITE_HOST;
   for (const el of document.querySelectorAll('.siteDomain, .siteDomainText')) el.textContent = SITE_DOMAIN;
 }
