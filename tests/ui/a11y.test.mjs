@@ -147,6 +147,10 @@ const focusInfo = (page) => page.evaluate(() => {
     : getComputedStyle(el).outlineStyle !== 'none';
   return { id: el.id, text: el.textContent.trim(), shown: el.matches(':focus-visible') && ring };
 });
+async function expectFocusShown(page, what) {
+  const f = await focusInfo(page);
+  assert.ok(f.shown, `${what}: the focus is not shown on ${JSON.stringify(f)}`);
+}
 // Presses Tab until the focus is on `selector`; fails after `max` presses.
 async function tabTo(page, selector, max = 80) {
   for (let i = 0; i < max; i++) {
@@ -308,6 +312,9 @@ test('dialogs hold the focus while open and give it back when they close', async
     }
     await page.keyboard.press('Escape');
     assert.equal((await focusInfo(page)).id, 'btnAbout');
+    await expectFocusShown(page, 'About');
+    assert.equal(await page.evaluate(() => getComputedStyle(document.activeElement).outlineColor), 'rgb(255, 255, 255)',
+      'the ring stands out on the accent bar');
 
     // Settings opened over How to use: both close with Esc and the focus
     // goes back to where it was before the first.
@@ -341,10 +348,6 @@ test('dialogs hold the focus while open and give it back when they close', async
 
 // ---- a keyboard-only run of the main tasks ----
 
-async function expectFocusShown(page, what) {
-  const f = await focusInfo(page);
-  assert.ok(f.shown, `${what}: the focus is not shown on ${JSON.stringify(f)}`);
-}
 // Moves the picker's marked row down until it reads `text`.
 async function markPickRow(page, text) {
   for (let i = 0; i < 40; i++) {
