@@ -292,7 +292,7 @@ test('a search, its end, a stop, an error and a toast are announced politely', a
       join(app.tree, 'slow'));
     await page.waitForFunction(() => window.said.includes('Searching…'));
     await page.keyboard.press('Escape');
-    await page.waitForFunction(() => window.said.some((t) => t.startsWith('Search stopped, ')));
+    await page.waitForFunction(() => window.said.includes('Stopped · No results'));
   } finally {
     await app.close();
   }

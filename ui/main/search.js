@@ -156,7 +156,7 @@ function search() {
       if (d.count === 0) {
         showEmpty('No files found', 'Try fewer words, a different type or date, or add more folders.');
       }
-      announce((d.stopped ? 'Search stopped, ' : '') + $('count').textContent);
+      announce((d.stopped ? 'Stopped · ' : '') + $('count').textContent);
     }),
     e: (data) => incoming.afterAll(() => {
       const err = JSON.parse(data).error;
