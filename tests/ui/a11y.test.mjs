@@ -242,6 +242,22 @@ test('the results grid tells its size, order, position and selection, and the ke
     assert.equal(await page.isVisible('#menu'), false);
     assert.equal((await focusInfo(page)).id, 'tbody');
 
+    // In a view of 300,000 hits, of which a few dozen rows exist, a row
+    // deep inside still tells its place in the whole.
+    await page.evaluate(() => {
+      const hit = view[0];
+      results = Array.from({ length: 300000 }, (_, i) => ({ ...hit, n: `big-${i}.txt` }));
+      clearSelection();
+      applyView();
+    });
+    await page.keyboard.press('End');
+    await page.keyboard.press('PageUp');
+    g = await grid(page);
+    assert.equal(g.rowcount, '300001');
+    assert.equal(g.sel.index, String(300001 - pageRows));
+    assert.equal(g.sel.name, `big-${299999 - pageRows}.txt`);
+    assert.ok(await page.$$eval('#spacer .tr', (r) => r.length) < 60, 'only the rows in sight exist');
+
     await page.evaluate(() => command('keys'));
     const keys = await page.$$eval('#keysGrid kbd', (k) => k.map((x) => x.textContent));
     assert.ok(keys.includes('Home End') && keys.includes('PgUp PgDn'), keys.join(' | '));
