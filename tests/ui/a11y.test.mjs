@@ -15,6 +15,17 @@ let browser;
 before(async () => { browser = await launchBrowser(); });
 after(async () => { await browser?.close(); });
 
+// Runs `body` with the program started (options as startWithPage takes
+// them) and its page, and ends the program whatever happens.
+async function withPage(options, body) {
+  const app = await startWithPage(browser, options);
+  try {
+    await body(app, app.page);
+  } finally {
+    await app.close();
+  }
+}
+
 // Landmark and heading rules count whatever their impact: a page whose
 // parts sit outside any landmark cannot be walked by region.
 const structural = (id) => id.startsWith('landmark-') || id === 'region' || id === 'page-has-heading-one';
@@ -58,58 +69,55 @@ const feed = {
 test('the main page has no serious axe faults in any state, in either theme', async () => {
   const server = http.createServer((req, res) => res.end(JSON.stringify(feed)));
   await new Promise((r) => server.listen(0, '127.0.0.1', r));
-  const app = await startWithPage(browser, {
-    files: mainFiles, env: { SK_NEWS_URL: `http://127.0.0.1:${server.address().port}/feed` } });
-  const { page } = app;
-  const faults = [];
+  const env = { SK_NEWS_URL: `http://127.0.0.1:${server.address().port}/feed` };
   try {
-    await page.waitForSelector('#updBar', { state: 'visible' });
-    for (const theme of ['light', 'dark']) {
-      await page.evaluate((t) => { setPref('theme', t); command('new'); }, theme);
-      await checkAxe(page, `${theme}, empty`, faults);
-      await searchFor(page, join(app.tree, 'docs'));
-      await checkAxe(page, `${theme}, with results`, faults);
-      await page.click('#spacer .tr:has(.nm:text-is("letter.txt"))');
-      await page.waitForSelector('#pv pre');
-      await checkAxe(page, `${theme}, text preview`, faults);
-      for (const cmd of ['settings', 'howto', 'keys', 'about']) {
-        await page.evaluate((c) => command(c), cmd);
-        await checkAxe(page, `${theme}, ${cmd} dialog`, faults);
+    await withPage({ files: mainFiles, env }, async (app, page) => {
+      const faults = [];
+      await page.waitForSelector('#updBar', { state: 'visible' });
+      for (const theme of ['light', 'dark']) {
+        await page.evaluate((t) => { setPref('theme', t); command('new'); }, theme);
+        await checkAxe(page, `${theme}, empty`, faults);
+        await searchFor(page, join(app.tree, 'docs'));
+        await checkAxe(page, `${theme}, with results`, faults);
+        await page.click('#spacer .tr:has(.nm:text-is("letter.txt"))');
+        await page.waitForSelector('#pv pre');
+        await checkAxe(page, `${theme}, text preview`, faults);
+        for (const cmd of ['settings', 'howto', 'keys', 'about']) {
+          await page.evaluate((c) => command(c), cmd);
+          await checkAxe(page, `${theme}, ${cmd} dialog`, faults);
+          await page.keyboard.press('Escape');
+        }
+        await page.evaluate(() => { openPicker(); browse(INFO.home); });
+        await page.waitForSelector('#pick .pickRow');
+        await checkAxe(page, `${theme}, folder picker`, faults);
+        await page.evaluate(() => browse('/no/such/folder'));
+        await page.waitForSelector('#pick .pickNote.err');
+        await checkAxe(page, `${theme}, folder picker on an unreadable folder`, faults);
+        await page.keyboard.press('Escape');
+        await page.evaluate(() => newsCheck(true).then(showNewsPanel));
+        await page.waitForSelector('#newsList .newsItem');
+        await checkAxe(page, `${theme}, news panel`, faults);
+        await page.evaluate(() => { document.getElementById('newsPanel').hidden = true; });
+        await page.click('#spacer .tr:has(.nm:text-is("plan.csv"))', { button: 'right' });
+        await checkAxe(page, `${theme}, context menu`, faults);
         await page.keyboard.press('Escape');
       }
-      await page.evaluate(() => { openPicker(); browse(INFO.home); });
-      await page.waitForSelector('#pick .pickRow');
-      await checkAxe(page, `${theme}, folder picker`, faults);
-      await page.evaluate(() => browse('/no/such/folder'));
-      await page.waitForSelector('#pick .pickNote.err');
-      await checkAxe(page, `${theme}, folder picker on an unreadable folder`, faults);
-      await page.keyboard.press('Escape');
-      await page.evaluate(() => newsCheck(true).then(showNewsPanel));
-      await page.waitForSelector('#newsList .newsItem');
-      await checkAxe(page, `${theme}, news panel`, faults);
-      await page.evaluate(() => { document.getElementById('newsPanel').hidden = true; });
-      await page.click('#spacer .tr:has(.nm:text-is("plan.csv"))', { button: 'right' });
-      await checkAxe(page, `${theme}, context menu`, faults);
-      await page.keyboard.press('Escape');
-    }
-    for (const theme of ['light', 'dark']) {
-      for (const size of ['s', 'l']) {
-        await page.evaluate(([t, s]) => { setPref('theme', t); setPref('size', s); }, [theme, size]);
-        await checkAxe(page, `${theme}, text size ${size}`, faults);
+      for (const theme of ['light', 'dark']) {
+        for (const size of ['s', 'l']) {
+          await page.evaluate(([t, s]) => { setPref('theme', t); setPref('size', s); }, [theme, size]);
+          await checkAxe(page, `${theme}, text size ${size}`, faults);
+        }
       }
-    }
-    assert.deepEqual(faults, []);
+      assert.deepEqual(faults, []);
+    });
   } finally {
-    await app.close();
     server.close();
   }
 });
 
 test('the setup page has no serious axe faults at any of its steps', async () => {
-  const app = await startWithPage(browser, { args: [] });
-  const { page } = app;
-  const faults = [];
-  try {
+  await withPage({ args: [] }, async (app, page) => {
+    const faults = [];
     // The install is held back so that its step can be checked while it runs.
     let release;
     const held = new Promise((r) => { release = r; });
@@ -129,9 +137,7 @@ test('the setup page has no serious axe faults at any of its steps', async () =>
     await page.waitForSelector('.tick', { state: 'visible' });
     await checkAxe(page, 'finish', faults);
     assert.deepEqual(faults, []);
-  } finally {
-    await app.close();
-  }
+  });
 });
 
 // ---- the results grid, announcements and dialogs ----
@@ -173,9 +179,7 @@ const grid = (page) => page.evaluate(() => {
 });
 
 test('the results grid tells its size, order, position and selection, and the keys move through it', async () => {
-  const app = await startWithPage(browser, { files: many });
-  const { page } = app;
-  try {
+  await withPage({ files: many }, async (app, page) => {
     await searchFor(page, join(app.tree, 'many'));
     await page.focus('#tbody');
     let g = await grid(page);
@@ -261,16 +265,12 @@ test('the results grid tells its size, order, position and selection, and the ke
     await page.evaluate(() => command('keys'));
     const keys = await page.$$eval('#keysGrid kbd', (k) => k.map((x) => x.textContent));
     assert.ok(keys.includes('Home End') && keys.includes('PgUp PgDn'), keys.join(' | '));
-  } finally {
-    await app.close();
-  }
+  });
 });
 
 test('a search, its end, a stop, an error and a toast are announced politely', async () => {
   const slow = Object.fromEntries(Array.from({ length: 12 }, (_, i) => [`slow/big-${i}.txt`, { size: 200 * 1024 * 1024 }]));
-  const app = await startWithPage(browser, { files: { ...many, ...slow } });
-  const { page } = app;
-  try {
+  await withPage({ files: { ...many, ...slow } }, async (app, page) => {
     const region = await page.evaluate(() => {
       const say = document.getElementById('say');
       const box = say.getBoundingClientRect();
@@ -309,15 +309,11 @@ test('a search, its end, a stop, an error and a toast are announced politely', a
     await page.waitForFunction(() => window.said.includes('Searching…'));
     await page.keyboard.press('Escape');
     await page.waitForFunction(() => window.said.includes('Stopped · No results'));
-  } finally {
-    await app.close();
-  }
+  });
 });
 
 test('dialogs hold the focus while open and give it back when they close', async () => {
-  const app = await startWithPage(browser);
-  const { page } = app;
-  try {
+  await withPage({}, async (app, page) => {
     await page.focus('#btnAbout');
     await page.keyboard.press('Enter');
     assert.equal(await page.evaluate(() => document.activeElement.closest('.ov')?.id), 'ovAbout');
@@ -357,9 +353,7 @@ test('dialogs hold the focus while open and give it back when they close', async
     await page.keyboard.press('Enter');
     assert.equal(await page.isVisible('#newsPanel'), false);
     assert.equal((await focusInfo(page)).id, 'btnBell');
-  } finally {
-    await app.close();
-  }
+  });
 });
 
 // ---- a keyboard-only run of the main tasks ----
@@ -374,10 +368,8 @@ async function markPickRow(page, text) {
 }
 
 test('keyboard only: add a folder, search, choose, preview, open, export and change a setting', async () => {
-  const app = await startWithPage(browser, { files: mainFiles });
-  const { page } = app;
-  const kb = page.keyboard;
-  try {
+  await withPage({ files: mainFiles }, async (app, page) => {
+    const kb = page.keyboard;
     const home = await page.evaluate(() => INFO.home);
     assert.equal((await focusInfo(page)).id, 'qName', 'the name box has the focus at start');
 
@@ -450,16 +442,12 @@ test('keyboard only: add a folder, search, choose, preview, open, export and cha
     assert.equal(await page.isVisible('#ovKeys'), true);
     await kb.press('Escape');
     assert.equal((await focusInfo(page)).text, 'Help', 'the focus goes back to the menu');
-  } finally {
-    await app.close();
-  }
+  });
 });
 
 test('keyboard only through setup: the terms scroll, the cancel dialog holds the focus, the install runs', async () => {
-  const app = await startWithPage(browser, { args: [] });
-  const { page } = app;
-  const kb = page.keyboard;
-  try {
+  await withPage({ args: [] }, async (app, page) => {
+    const kb = page.keyboard;
     // The setup window's own size, in which the terms overflow their box.
     await page.setViewportSize({ width: 820, height: 580 });
     await tabTo(page, '#bNext');
@@ -486,15 +474,11 @@ test('keyboard only through setup: the terms scroll, the cancel dialog holds the
     await kb.press('Enter');
     await page.waitForSelector('.tick', { state: 'visible' });
     assert.equal((await focusInfo(page)).id, 'bNext', 'the focus is on Finish once the install is done');
-  } finally {
-    await app.close();
-  }
+  });
 });
 
 test('with a row chosen, Enter on a button presses the button and does not open the row', async () => {
-  const app = await startWithPage(browser, { files: mainFiles });
-  const { page } = app;
-  try {
+  await withPage({ files: mainFiles }, async (app, page) => {
     await searchFor(page, join(app.tree, 'docs'));
     await page.focus('#tbody');
     await page.keyboard.press('ArrowDown');
@@ -508,15 +492,11 @@ test('with a row chosen, Enter on a button presses the button and does not open 
     await page.waitForFunction(() => document.getElementById('toast').textContent === 'Path copied');
     await page.waitForTimeout(300);
     assert.deepEqual(app.opened(), []);
-  } finally {
-    await app.close();
-  }
+  });
 });
 
 test('toggles and steps say their state: type chips, preview, menu marks, theme buttons, setup step', async () => {
-  const app = await startWithPage(browser);
-  const { page } = app;
-  try {
+  await withPage({}, async (app, page) => {
     const chip = '#typeChips [data-type="images"]';
     assert.equal(await page.getAttribute(chip, 'aria-pressed'), 'false');
     await page.focus(chip);
@@ -540,24 +520,17 @@ test('toggles and steps say their state: type chips, preview, menu marks, theme 
     await page.focus('#sTheme [data-v="system"]');
     await page.keyboard.press('Enter');
     assert.deepEqual(await pressed(), ['false', 'false', 'true']);
-  } finally {
-    await app.close();
-  }
-  const setup = await startWithPage(browser, { args: [] });
-  try {
-    const current = () => setup.page.$$eval('#steps [aria-current="step"]', (r) => r.map((x) => x.textContent));
+  });
+  await withPage({ args: [] }, async (app, page) => {
+    const current = () => page.$$eval('#steps [aria-current="step"]', (r) => r.map((x) => x.textContent));
     assert.deepEqual(await current(), ['1Welcome']);
-    await setup.page.click('#bNext');
+    await page.click('#bNext');
     assert.deepEqual(await current(), ['2Terms & Conditions']);
-  } finally {
-    await setup.close();
-  }
+  });
 });
 
 test('links reached by the keyboard open through the server, and a middle click opens no window', async () => {
-  const app = await startWithPage(browser);
-  const { page } = app;
-  try {
+  await withPage({}, async (app, page) => {
     await page.focus('#status .siteDomain');
     await page.keyboard.press('Enter');
     for (let i = 0; i < 50 && app.opened().length === 0; i++) await page.waitForTimeout(100);
@@ -567,7 +540,5 @@ test('links reached by the keyboard open through the server, and a middle click 
     await page.waitForTimeout(500);
     assert.equal(app.context.pages().length, pages);
     assert.equal(page.url().includes('tarnwick.example'), false);
-  } finally {
-    await app.close();
-  }
+  });
 });
