@@ -8,6 +8,7 @@ import { readFileSync } from 'node:fs';
 import http from 'node:http';
 import { join } from 'node:path';
 import { launchBrowser, startWithPage, searchFor } from './helpers.mjs';
+import { png1x1 } from './fixtures.mjs';
 
 const axePath = createRequire(import.meta.url).resolve('axe-core');
 
@@ -50,7 +51,7 @@ async function checkAxe(page, state, faults) {
 const mainFiles = {
   // Long enough that its preview scrolls.
   'docs/letter.txt': 'Dear reader,\nthis is a letter.\n' + 'More of it.\n'.repeat(200),
-  'docs/photo.png': 'not really a picture',
+  'docs/photo.png': png1x1,
   'docs/sub/notes.md': '# notes',
   'docs/plan.csv': 'a,b\n1,2\n',
   // One file of every type group, for the badges' colours.
@@ -82,6 +83,9 @@ test('the main page has no serious axe faults in any state, in either theme', as
         await page.click('#spacer .tr:has(.nm:text-is("letter.txt"))');
         await page.waitForSelector('#pv pre');
         await checkAxe(page, `${theme}, text preview`, faults);
+        await page.click('#spacer .tr:has(.nm:text-is("photo.png"))');
+        await page.waitForSelector('#pv img.media');
+        await checkAxe(page, `${theme}, picture preview`, faults);
         for (const cmd of ['settings', 'howto', 'keys', 'about']) {
           await page.evaluate((c) => command(c), cmd);
           await checkAxe(page, `${theme}, ${cmd} dialog`, faults);
@@ -540,5 +544,24 @@ test('links reached by the keyboard open through the server, and a middle click 
     await page.waitForTimeout(500);
     assert.equal(app.context.pages().length, pages);
     assert.equal(page.url().includes('tarnwick.example'), false);
+  });
+});
+
+test('a previewed picture opens full screen from the keyboard and closes with Enter', async () => {
+  await withPage({ files: { 'pics/dot.png': png1x1 } }, async (app, page) => {
+    await searchFor(page, join(app.tree, 'pics'));
+    await page.focus('#tbody');
+    await page.keyboard.press('ArrowDown');
+    await page.waitForSelector('#pv img.media');
+    await tabTo(page, '#pv img.media');
+    await expectFocusShown(page, 'picture');
+    await page.keyboard.press('Enter');
+    assert.equal(await page.isVisible('#zoom img'), true);
+    assert.equal((await focusInfo(page)).id, 'zoom');
+    await page.keyboard.press('Tab');
+    assert.equal((await focusInfo(page)).id, 'zoom', 'the focus stays on the zoom');
+    await page.keyboard.press('Enter');
+    assert.equal(await page.isVisible('#zoom'), false);
+    assert.equal(await page.evaluate(() => document.activeElement.matches('#pv img.media')), true);
   });
 });
