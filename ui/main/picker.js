@@ -36,10 +36,10 @@ function showListing(reply) {
   // Only a list of folders is a list box; a note in its place is just text.
   if (rows) {
     list.setAttribute('role', 'listbox');
+    list.setAttribute('aria-label', 'Folders');
     list.tabIndex = 0;
   } else {
-    list.removeAttribute('role');
-    list.removeAttribute('tabindex');
+    for (const attr of ['role', 'aria-label', 'tabindex']) list.removeAttribute(attr);
   }
   list.removeAttribute('aria-activedescendant');
   if (reply.error) list.innerHTML = '<div class="pickNote err">Cannot open this folder</div>';
