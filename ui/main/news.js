@@ -40,7 +40,7 @@ function renderNews() {
       `<b>Version ${esc(latest.version)} is available</b>` +
       `<div class="newsBody">${esc(latest.notes || 'A new version of Seekwell is ready.')}</div>` +
       `<div class="small">You have ${esc(NEWS.current)}</div>` +
-      `<a class="link" data-open="${esc(latest.url || '')}">Download update →</a>`);
+      `<a class="link" href="#" data-open="${esc(latest.url || '')}">Download update →</a>`);
   }
   const read = (NEWS.read || []).map(String);
   for (const m of NEWS.messages || []) {
@@ -48,7 +48,7 @@ function renderNews() {
     html += newsItem(icon, color, !read.includes(String(m.id)),
       `<b>${esc(m.title)}</b>` + (m.body ? `<div class="newsBody">${esc(m.body)}</div>` : '') +
       `<div class="small">${esc(m.created || '')}</div>` +
-      (m.link ? `<a class="link" data-open="${esc(m.link)}">Open link →</a>` : ''));
+      (m.link ? `<a class="link" href="#" data-open="${esc(m.link)}">Open link →</a>` : ''));
   }
   list.innerHTML = html || '<div class="newsNote">✓ You have the latest version.<br>No new messages.</div>';
 }
@@ -62,6 +62,7 @@ function refreshBell() {
   dot.hidden = n === 0;
   dot.textContent = n > 9 ? '9+' : String(n);
   const bell = $('btnBell');
+  bell.setAttribute('aria-label', 'Updates & messages' + (n > 0 ? ', ' + dot.textContent + ' new' : ''));
   bell.classList.remove('ring');
   if (n > 0) {
     void bell.offsetWidth;
@@ -76,13 +77,19 @@ function refreshUpdBar() {
   $('updTitle').textContent = 'Seekwell ' + latest.version + ' is available (you have ' + NEWS.current + ')';
   $('updNotes').textContent = latest.notes || '';
 }
+// The panel stands at the end of the page; the focus goes to it when it
+// opens, so that the keyboard reaches its messages at once.
 function showNewsPanel() {
   $('newsPanel').hidden = false;
+  $('newsClose').focus({ preventScroll: true });
 }
 function bellClick() {
   const panel = $('newsPanel');
-  panel.hidden = !panel.hidden;
-  if (panel.hidden) return;
+  if (!panel.hidden) {
+    panel.hidden = true;
+    return;
+  }
+  showNewsPanel();
   if (!NEWS) {
     newsCheck(true);
   } else if (NEWS.unread > 0) {
@@ -98,11 +105,19 @@ function bellClick() {
 }
 function installNews() {
   $('btnBell').addEventListener('click', bellClick);
-  $('newsClose').addEventListener('click', () => { $('newsPanel').hidden = true; });
-  $('newsAgain').addEventListener('click', () => newsCheck(true));
+  $('newsClose').addEventListener('click', () => {
+    $('newsPanel').hidden = true;
+    $('btnBell').focus();
+  });
+  $('newsAgain').addEventListener('click', (e) => {
+    e.preventDefault();
+    newsCheck(true);
+  });
   $('newsList').addEventListener('click', (e) => {
     const link = e.target.closest('[data-open]');
-    if (link) openUrl(link.dataset.open);
+    if (!link) return;
+    e.preventDefault();
+    openUrl(link.dataset.open);
   });
   document.addEventListener('mousedown', (e) => {
     if (!e.target.closest('#newsPanel, #btnBell')) $('newsPanel').hidden = true;

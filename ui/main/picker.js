@@ -28,23 +28,69 @@ function showListing(reply) {
   pickUpTo = reply.parent || '';
   const dirs = reply.dirs || [];
   const icon = pickPath ? '📁 ' : '💽 ';
-  if (reply.error) $('pick').innerHTML = '<div class="pickNote err">Cannot open this folder</div>';
-  else if (dirs.length === 0) $('pick').innerHTML = '<div class="pickNote">No sub-folders here</div>';
-  else $('pick').innerHTML = dirs.map((d) => `<div class="pickRow" data-name="${esc(d)}">${esc(icon + d)}</div>`).join('');
+  const list = $('pick');
+  const rows = !reply.error && dirs.length > 0;
+  const dialog = $('ovPick');
+  const refocus = dialog.classList.contains('open') &&
+    (document.activeElement === list || !dialog.contains(document.activeElement));
+  // Only a list of folders is a list box; a note in its place is just text.
+  if (rows) {
+    list.setAttribute('role', 'listbox');
+    list.setAttribute('aria-label', 'Folders');
+    list.tabIndex = 0;
+  } else {
+    for (const attr of ['role', 'aria-label', 'tabindex']) list.removeAttribute(attr);
+  }
+  list.removeAttribute('aria-activedescendant');
+  if (reply.error) list.innerHTML = '<div class="pickNote err">Cannot open this folder</div>';
+  else if (!rows) list.innerHTML = '<div class="pickNote">No sub-folders here</div>';
+  else {
+    list.innerHTML = dirs.map((d, i) =>
+      `<div class="pickRow" role="option" aria-selected="false" id="pickRow${i}" data-name="${esc(d)}">${esc(icon + d)}</div>`)
+      .join('');
+  }
+  // The focus stays in the dialog when the list it was on goes away.
+  if (refocus) (rows ? list : $('pickUp')).focus();
+}
+function markPickRow(row) {
+  for (const r of $('pick').querySelectorAll('.cur')) {
+    r.classList.remove('cur');
+    r.setAttribute('aria-selected', 'false');
+  }
+  row.classList.add('cur');
+  row.setAttribute('aria-selected', 'true');
+  $('pick').setAttribute('aria-activedescendant', row.id);
+  row.scrollIntoView({ block: 'nearest' });
+}
+function browseInto(row) {
+  const name = row.dataset.name;
+  browse(pickPath ? joinChild(pickPath, name) : name);
+}
+// The list keeps the focus; the arrows mark a row and Enter goes into it,
+// as a double click does.
+function pickKey(e) {
+  const rows = [...$('pick').querySelectorAll('.pickRow')];
+  if (rows.length === 0) return;
+  const at = rows.findIndex((r) => r.classList.contains('cur'));
+  const moves = { ArrowDown: Math.min(rows.length - 1, at + 1), ArrowUp: Math.max(0, at - 1), Home: 0, End: rows.length - 1 };
+  if (Object.hasOwn(moves, e.key)) {
+    e.preventDefault();
+    markPickRow(rows[moves[e.key]]);
+  } else if (e.key === 'Enter' && at >= 0) {
+    e.preventDefault();
+    browseInto(rows[at]);
+  }
 }
 function installPicker() {
   $('pick').addEventListener('click', (e) => {
     const row = e.target.closest('.pickRow');
-    if (!row) return;
-    for (const r of $('pick').querySelectorAll('.cur')) r.classList.remove('cur');
-    row.classList.add('cur');
+    if (row) markPickRow(row);
   });
   $('pick').addEventListener('dblclick', (e) => {
     const row = e.target.closest('.pickRow');
-    if (!row) return;
-    const name = row.dataset.name;
-    browse(pickPath ? joinChild(pickPath, name) : name);
+    if (row) browseInto(row);
   });
+  $('pick').addEventListener('keydown', pickKey);
   $('pickUp').addEventListener('click', () => browse(pickUpTo));
   $('pickAdd').addEventListener('click', () => {
     const row = $('pick').querySelector('.pickRow.cur');

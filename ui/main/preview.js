@@ -33,6 +33,7 @@ function setPv(on) {
   $('pv').hidden = !on;
   $('res').classList.toggle('pv', on);
   $('btnPv').classList.toggle('on', on);
+  $('btnPv').setAttribute('aria-pressed', on);
   storeSet('sk_pv', on ? '1' : '0');
   draw();
   refreshMenuMarks();
@@ -44,7 +45,8 @@ function mediaBox(kind, hit, url) {
     case 'folder':
       return '<div class="pvMsg"><span class="big">📁</span>Folder — click <b>Open folder</b> to see what is inside.</div>';
     case 'picture':
-      return `<div class="checker"><img class="media" src="${esc(url)}" alt=""></div>`;
+      return `<div class="checker"><img class="media" src="${esc(url)}" alt="${esc(hit.n)}" tabindex="0" ` +
+        'role="button" aria-describedby="pvNote"></div>';
     case 'video':
       return `<video class="media" src="${esc(url)}" controls preload="metadata"></video>`;
     case 'music':
@@ -78,7 +80,7 @@ function showPreview(hit) {
     `<div class="pvHead">${badge(hit)}<div><div class="pvName">${esc(hit.n)}</div>` +
     `<div class="small">${esc(pvHeadLine(hit))}</div></div></div>` +
     `<div class="pvBox" id="pvBox">${mediaBox(kind, hit, url)}</div>` +
-    (kind === 'picture' ? '<div class="small pvNote">Click the picture to see it full screen.</div>' : '') +
+    (kind === 'picture' ? '<div class="small pvNote" id="pvNote">Click the picture to see it full screen.</div>' : '') +
     '<div class="pvActs">' +
     `<button class="btn accent" data-pv="open">${hit.f ? 'Open folder' : 'Open'}</button>` +
     (hit.f ? '' : '<button class="btn" data-pv="folder">Show in folder</button>') +
@@ -102,7 +104,14 @@ function wireMedia(media, kind) {
     $('pv').querySelector('.pvNote')?.remove();
     box.innerHTML = '<div class="pvMsg"><span class="big">🎞️</span>This file cannot be played here.' + OPEN_NOTE + '</div>';
   });
-  if (kind === 'picture') media.addEventListener('click', () => showZoom(media.src));
+  if (kind === 'picture') {
+    media.addEventListener('click', () => showZoom(media.src));
+    media.addEventListener('keydown', (e) => {
+      if (e.key !== 'Enter' && e.key !== ' ') return;
+      e.preventDefault();
+      showZoom(media.src);
+    });
+  }
   if (kind === 'music') {
     const disc = box.querySelector('.disc');
     media.addEventListener('play', () => disc.classList.add('playing'));
@@ -115,7 +124,9 @@ function peekText(path, box) {
     .then((reply) => {
       if (pvCur !== path || !box.isConnected) return;
       if (reply.kind === 'text') {
-        box.innerHTML = `<pre class="${reply.doc ? 'doc' : ''}">${reply.text ? esc(reply.text) : '(empty file)'}</pre>` +
+        // The text scrolls in its box; the keyboard scrolls it when it has the focus.
+        box.innerHTML = `<pre class="${reply.doc ? 'doc' : ''}" tabindex="0">` +
+          `${reply.text ? esc(reply.text) : '(empty file)'}</pre>` +
           (reply.truncated ? '<span class="pvMore">… open the file to see the rest</span>' : '');
       } else {
         box.innerHTML = `<div class="pvMsg">${esc(reply.error || 'No text preview')}${OPEN_NOTE}</div>`;
@@ -123,14 +134,32 @@ function peekText(path, box) {
     })
     .catch(() => {});
 }
+// The zoom takes the focus, so that Enter or Space closes it from the
+// keyboard as a click does (Esc leaves it, as for the mouse user).
+let zoomFrom = null;
 function showZoom(src) {
   const zoom = $('zoom');
   zoom.innerHTML = `<img src="${esc(src)}" alt="">`;
   zoom.hidden = false;
+  zoomFrom = document.activeElement;
+  zoom.focus();
+}
+function hideZoom() {
+  $('zoom').hidden = true;
+  if (zoomFrom && zoomFrom.isConnected) zoomFrom.focus();
+  zoomFrom = null;
 }
 function installPreview() {
   $('btnPv').addEventListener('click', () => setPv(!pvOn));
-  $('zoom').addEventListener('click', () => { $('zoom').hidden = true; });
+  $('zoom').addEventListener('click', hideZoom);
+  $('zoom').addEventListener('keydown', (e) => {
+    if (e.key === 'Enter' || e.key === ' ') {
+      e.preventDefault();
+      hideZoom();
+    } else if (e.key === 'Tab') {
+      e.preventDefault();
+    }
+  });
   pvOn = storeGet('sk_pv') !== '0';
   pvEmpty();
 }

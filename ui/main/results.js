@@ -61,11 +61,13 @@ function applyView() {
   draw();
 }
 
+// The badge repeats the type column for the eye; screen readers skip it.
 function badge(hit) {
-  if (hit.f) return '<span class="badge" style="background:#d97706">📁</span>';
+  if (hit.f) return '<span class="badge" aria-hidden="true" style="background:#d97706">📁</span>';
   const ext = extOf(hit.n);
   const color = EXTCOLOR.get(ext) || '#64748b';
-  return `<span class="badge" style="background:${color}">${esc(ext ? [...ext].slice(0, 4).join('') : '—')}</span>`;
+  return `<span class="badge" aria-hidden="true" style="background:${color}">` +
+    `${esc(ext ? [...ext].slice(0, 4).join('') : '—')}</span>`;
 }
 function typeCell(hit) {
   if (hit.g > 0) return `<span class="grp" title="Duplicate group">#${hit.g}</span>`;
@@ -73,13 +75,28 @@ function typeCell(hit) {
   const ext = extOf(hit.n);
   return ext ? esc(ext.toUpperCase()) : 'File';
 }
+// What a screen reader says for a row: name, folder, size and date.
+function rowLabel(hit) {
+  return [hit.n, hit.d, hit.f ? 'Folder' : fmtSize(hit.s, false), fmtDate(hit.m)].join(', ');
+}
+// A row counts its position from the header row, which is row 1, so a
+// virtualised row still reports where it stands in the whole list.
 function rowHtml(hit, i) {
-  return `<div class="tr cols${i % 2 ? ' odd' : ''}${i === selIdx ? ' sel' : ''}" data-i="${i}" style="top:${i * ROW}px">` +
-    `<div class="cell cn" title="${esc(hit.n)}">${badge(hit)}<span class="nm">${esc(hit.n)}</span></div>` +
-    `<div class="cell cd" title="${esc(hit.d)}">${esc(hit.d)}</div>` +
-    `<div class="cell cs">${fmtSize(hit.s, hit.f)}</div>` +
-    `<div class="cell">${fmtDate(hit.m)}</div>` +
-    `<div class="cell cx">${typeCell(hit)}</div></div>`;
+  const sel = i === selIdx;
+  return `<div class="tr cols${i % 2 ? ' odd' : ''}${sel ? ' sel' : ''}" role="row" aria-rowindex="${i + 2}" ` +
+    `aria-selected="${sel}"${sel ? ' id="selRow"' : ''} aria-label="${esc(rowLabel(hit))}" data-i="${i}" ` +
+    `style="top:${i * ROW}px">` +
+    `<div class="cell cn" role="gridcell" title="${esc(hit.n)}">${badge(hit)}<span class="nm">${esc(hit.n)}</span></div>` +
+    `<div class="cell cd" role="gridcell" title="${esc(hit.d)}">${esc(hit.d)}</div>` +
+    `<div class="cell cs" role="gridcell">${fmtSize(hit.s, hit.f)}</div>` +
+    `<div class="cell" role="gridcell">${fmtDate(hit.m)}</div>` +
+    `<div class="cell cx" role="gridcell">${typeCell(hit)}</div></div>`;
+}
+function markHeaders() {
+  for (const cell of $('theadRow').children) {
+    const sort = cell.dataset.k !== sortK ? 'none' : sortDir === 1 ? 'ascending' : 'descending';
+    cell.setAttribute('aria-sort', sort);
+  }
 }
 function draw() {
   $('stSel').textContent = selected() ? '1 selected' : '';
@@ -89,8 +106,10 @@ function draw() {
   let html = '';
   for (let i = first; i < last; i++) html += rowHtml(view[i], i);
   $('spacer').innerHTML = html;
-  // The header stays aligned with the rows above the body's scroll bar.
-  $('thead').style.paddingRight = body.offsetWidth - body.clientWidth + 'px';
+  body.setAttribute('aria-rowcount', view.length + 1);
+  if ($('selRow')) body.setAttribute('aria-activedescendant', 'selRow');
+  else body.removeAttribute('aria-activedescendant');
+  markHeaders();
 }
 
 // Three states per column: its first order (largest and newest first for
@@ -129,8 +148,37 @@ function exportResults() {
     .catch(() => toast('Export failed'));
 }
 
+// The menu opened from the keyboard takes the focus and gives it back to
+// the grid when it closes.
+function showCtxMenu(x, y) {
+  const menu = $('menu');
+  menu.style.left = Math.min(x, innerWidth - 200) + 'px';
+  menu.style.top = Math.min(y, innerHeight - 170) + 'px';
+  menu.hidden = false;
+  menu.firstElementChild.focus({ preventScroll: true });
+}
 function hideCtxMenu() {
-  $('menu').hidden = true;
+  const menu = $('menu');
+  if (menu.hidden) return;
+  const hadFocus = menu.contains(document.activeElement);
+  menu.hidden = true;
+  if (hadFocus) $('tbody').focus({ preventScroll: true });
+}
+function ctxMenuKey(e) {
+  const items = [...$('menu').children];
+  const at = items.indexOf(document.activeElement);
+  const moves = { ArrowDown: at + 1, ArrowUp: at - 1, Home: 0, End: items.length - 1 };
+  if (Object.hasOwn(moves, e.key)) {
+    e.preventDefault();
+    items[(moves[e.key] + items.length) % items.length].focus();
+  } else if (e.key === 'Enter' || e.key === ' ') {
+    e.preventDefault();
+    e.stopPropagation();
+    document.activeElement.click();
+  } else if (e.key === 'Tab') {
+    e.preventDefault();
+    hideCtxMenu();
+  }
 }
 function rowAt(e) {
   const row = e.target.closest('.tr');
@@ -152,11 +200,43 @@ function followSelection() {
   selIdx = selHit ? view.indexOf(selHit) : -1;
   if (selIdx < 0) selHit = null;
 }
+// Rows a page key moves: those that fit below the header, less one so
+// that the row last seen stays in sight.
+function pageRows() {
+  const body = $('tbody');
+  return Math.max(1, Math.floor((body.clientHeight - $('thead').offsetHeight) / ROW) - 1);
+}
+// Where a movement key takes the selection, or null for other keys.
+function keyTarget(key) {
+  const last = view.length - 1;
+  switch (key) {
+    case 'ArrowDown': return selIdx < 0 ? 0 : Math.min(last, selIdx + 1);
+    case 'ArrowUp': return Math.max(0, selIdx - 1);
+    case 'PageDown': return Math.min(last, Math.max(0, selIdx + pageRows()));
+    case 'PageUp': return Math.max(0, selIdx - pageRows());
+    case 'Home': return 0;
+    case 'End': return last;
+    default: return null;
+  }
+}
+// Scrolls the body just enough to show row i below the header.
+function scrollToRow(i) {
+  const body = $('tbody');
+  const top = i * ROW;
+  const room = body.clientHeight - $('thead').offsetHeight;
+  if (top < body.scrollTop) body.scrollTop = top;
+  else if (top + ROW > body.scrollTop + room) body.scrollTop = top + ROW - room;
+}
 function tableKey(e) {
-  if (!['ArrowDown', 'ArrowUp', 'Enter'].includes(e.key)) return;
   const focus = document.activeElement;
   if (isTextField(focus) || (focus && ['SELECT', 'TEXTAREA'].includes(focus.tagName))) return;
+  if (focus && focus.closest('#menu, #menubar, #newsPanel, [role=columnheader], pre')) return;
   if (anyOvOpen() || view.length === 0) return;
+  // The arrows move the selection from anywhere outside a field; the other
+  // keys act only in the grid itself or with the focus nowhere, so that
+  // Enter on a button presses the button.
+  const inGrid = !focus || focus === document.body || focus === $('tbody');
+  if (e.key !== 'ArrowDown' && e.key !== 'ArrowUp' && !inGrid) return;
   if (e.key === 'Enter') {
     if (selected()) {
       e.preventDefault();
@@ -164,29 +244,32 @@ function tableKey(e) {
     }
     return;
   }
+  if ((e.key === 'ContextMenu' || (e.shiftKey && e.key === 'F10')) && selected()) {
+    e.preventDefault();
+    scrollToRow(selIdx);
+    draw();
+    const box = $('selRow').getBoundingClientRect();
+    showCtxMenu(box.left + 40, box.bottom);
+    return;
+  }
+  const next = keyTarget(e.key);
+  if (next === null) return;
   e.preventDefault();
-  const step = e.key === 'ArrowDown' ? 1 : -1;
-  const next = selIdx < 0 ? 0 : Math.min(view.length - 1, Math.max(0, selIdx + step));
-  const body = $('tbody');
-  const top = next * ROW;
-  if (top < body.scrollTop) body.scrollTop = top;
-  else if (top + ROW > body.scrollTop + body.clientHeight) body.scrollTop = top + ROW - body.clientHeight;
+  scrollToRow(next);
   select(next);
   showPreview(view[next]);
 }
 
 function installTable() {
   const body = $('tbody');
-  body.addEventListener('scroll', () => {
-    $('thead').scrollLeft = body.scrollLeft;
-    draw();
-  });
+  body.addEventListener('scroll', draw);
   window.addEventListener('resize', draw);
   $('theadRow').addEventListener('click', (e) => {
     const cell = e.target.closest('.cell');
     if (cell) headerClick(cell.dataset.k);
   });
   body.addEventListener('click', (e) => {
+    if (e.target.closest('#thead')) return;
     const i = rowAt(e);
     select(i);
     if (i >= 0) showPreview(view[i]);
@@ -200,16 +283,19 @@ function installTable() {
     const i = rowAt(e);
     if (i < 0) return;
     select(i);
-    const menu = $('menu');
-    menu.style.left = Math.min(e.clientX, innerWidth - 200) + 'px';
-    menu.style.top = Math.min(e.clientY, innerHeight - 170) + 'px';
-    menu.hidden = false;
+    showCtxMenu(e.clientX, e.clientY);
   });
   $('menu').addEventListener('click', (e) => {
     const item = e.target.closest('[data-act]');
     if (!item) return;
     hideCtxMenu();
     actSel(item.dataset.act);
+  });
+  $('menu').addEventListener('keydown', ctxMenuKey);
+  $('theadRow').addEventListener('keydown', (e) => {
+    if (e.key !== 'Enter' && e.key !== ' ') return;
+    e.preventDefault();
+    headerClick(e.target.dataset.k);
   });
   document.addEventListener('mousedown', (e) => {
     if (!e.target.closest('#menu')) hideCtxMenu();

@@ -8,7 +8,9 @@ const TYPES = [
   { key: 'images', label: 'Images', color: '#db2777',
     exts: 'jpg jpeg png gif bmp webp svg tif tiff heic heif ico raw cr2 nef arw psd ai cdr' },
   { key: 'videos', label: 'Videos', color: '#7c3aed', exts: 'mp4 mkv avi mov wmv flv webm m4v 3gp mpg mpeg ts vob' },
-  { key: 'audio', label: 'Audio', color: '#0891b2', exts: 'mp3 wav aac flac ogg m4a wma opus amr mid' },
+  // A shade darker than the light cyan first chosen, so that the badges'
+  // white letters keep 4.5:1 on it.
+  { key: 'audio', label: 'Audio', color: '#0e7490', exts: 'mp3 wav aac flac ogg m4a wma opus amr mid' },
   { key: 'archives', label: 'Archives', color: '#b45309', exts: 'zip rar 7z tar gz bz2 xz iso cab tgz' },
   { key: 'programs', label: 'Programs', color: '#475569', exts: 'exe msi apk bat cmd ps1 dll appx msix jar lnk' },
   { key: 'code', label: 'Code', color: '#15803d',
@@ -25,12 +27,13 @@ let lastRedraw = 0;
 let incoming = null;
 
 function renderTypeChips() {
-  $('typeChips').innerHTML = TYPES.map((t) => `<button class="chip" data-type="${t.key}">${esc(t.label)}</button>`).join('');
+  $('typeChips').innerHTML = TYPES.map((t) =>
+    `<button class="chip" aria-pressed="false" data-type="${t.key}">${esc(t.label)}</button>`).join('');
 }
 function toggleType(key, chip) {
   typeOn = typeOn.filter((k) => k !== key);
   if (!chip.classList.contains('on')) typeOn.push(key);
-  chip.classList.toggle('on');
+  chip.setAttribute('aria-pressed', chip.classList.toggle('on'));
 }
 
 function extList() {
@@ -97,8 +100,11 @@ function criteria() {
 
 function setBusy(on) {
   $('spin').hidden = !on;
+  // The button under the focus goes away; the focus moves to the one shown.
+  const moveFocus = document.activeElement === $(on ? 'btnSearch' : 'btnStop');
   $('btnSearch').hidden = on;
   $('btnStop').hidden = !on;
+  if (moveFocus) $(on ? 'btnStop' : 'btnSearch').focus();
 }
 function setStatus(text) {
   $('stText').textContent = text;
@@ -150,12 +156,14 @@ function search() {
       if (d.count === 0) {
         showEmpty('No files found', 'Try fewer words, a different type or date, or add more folders.');
       }
+      announce((d.stopped ? 'Stopped · ' : '') + $('count').textContent);
     }),
     e: (data) => incoming.afterAll(() => {
       const err = JSON.parse(data).error;
       endStream();
       setStatus('Error: ' + err);
       toast(err);
+      announce('Error: ' + err);
     }),
   };
   const url = tokenUrl('/api/search', '&q=' + encodeURIComponent(JSON.stringify(crit)));
@@ -169,6 +177,7 @@ function search() {
   applyView();
   setBusy(true);
   setStatus('Searching…');
+  announce('Searching…');
   lastRedraw = 0;
 }
 function endStream() {
@@ -185,7 +194,10 @@ function resetFilters() {
   for (const id of ['qName', 'customExt', 'exclude', 'content', 'minSize', 'maxSize', 'dFrom', 'dTo']) $(id).value = '';
   $('qMode').value = 'contains';
   typeOn = [];
-  for (const chip of $('typeChips').children) chip.classList.remove('on');
+  for (const chip of $('typeChips').children) {
+    chip.classList.remove('on');
+    chip.setAttribute('aria-pressed', 'false');
+  }
   $('sizePreset').value = 'any';
   $('datePreset').value = 'any';
   $('sizeCustom').hidden = true;
@@ -209,7 +221,7 @@ function renderLocs() {
   box.innerHTML = roots.length === 0
     ? '<div class="hint">Add a folder or choose “This PC”.</div>'
     : roots.map((r, i) => `<div class="loc"><span>📁</span><span class="p" title="${esc(r)}">${esc(r)}</span>` +
-        `<button title="Remove" data-i="${i}">×</button></div>`).join('');
+        `<button title="Remove" aria-label="Remove ${esc(r)}" data-i="${i}">×</button></div>`).join('');
   if (prefs().keepLoc) save('roots', roots);
 }
 function forgetRoots() {
@@ -256,8 +268,12 @@ function installSearchPanel() {
   $('locs').addEventListener('click', (e) => {
     const button = e.target.closest('button[data-i]');
     if (!button) return;
-    roots.splice(Number(button.dataset.i), 1);
+    const i = Number(button.dataset.i);
+    const hadFocus = document.activeElement === button;
+    roots.splice(i, 1);
     renderLocs();
+    // The focus goes to the folder that took the removed one's place.
+    if (hadFocus) ($('locs').querySelectorAll('button')[Math.min(i, roots.length - 1)] || $('btnAddLoc')).focus();
   });
   $('btnAllDrives').addEventListener('click', () => {
     roots = (INFO.drives || []).slice();

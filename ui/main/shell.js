@@ -82,6 +82,15 @@ function tokenUrl(path, extra = '') {
   return path + '?t=' + encodeURIComponent(TOKEN) + extra;
 }
 
+// Tells a screen reader, politely, what changed. Each message is a new
+// node, which the reader queues after the last one, so that quick changes
+// are all heard and the same words said twice are heard twice.
+function announce(text) {
+  const line = document.createElement('div');
+  line.textContent = text;
+  $('say').replaceChildren(line);
+}
+
 let toastTimer = 0;
 function toast(text) {
   const t = $('toast');
@@ -89,12 +98,52 @@ function toast(text) {
   t.classList.add('show');
   clearTimeout(toastTimer);
   toastTimer = setTimeout(() => t.classList.remove('show'), 1800);
+  announce(text);
 }
 
-function openOv(id) { $(id).classList.add('open'); }
-function closeOv(id) { $(id).classList.remove('open'); }
-function closeAllOv() { document.querySelectorAll('.ov.open').forEach((o) => o.classList.remove('open')); }
+// ---- dialogs ----
+// The control that had the focus before the first dialog opened gets it
+// back when the last one closes.
+let ovReturn = null;
+const FOCUSABLE = 'button:not([disabled]), input:not([disabled]), select:not([disabled]), a[href], [tabindex="0"]';
+
+function focusables(root) {
+  return [...root.querySelectorAll(FOCUSABLE)].filter((el) => el.offsetParent !== null);
+}
+function openOv(id) {
+  if (!anyOvOpen()) ovReturn = document.activeElement;
+  const ov = $(id);
+  ov.classList.add('open');
+  const first = ov.querySelector('[data-focus]') || focusables(ov)[0];
+  if (first) first.focus();
+}
+function afterOvClosed() {
+  if (anyOvOpen() || !ovReturn) return;
+  if (ovReturn.isConnected) ovReturn.focus();
+  ovReturn = null;
+}
+function closeOv(id) {
+  $(id).classList.remove('open');
+  afterOvClosed();
+}
+function closeAllOv() {
+  document.querySelectorAll('.ov.open').forEach((o) => o.classList.remove('open'));
+  afterOvClosed();
+}
 function anyOvOpen() { return document.querySelector('.ov.open') !== null; }
+// Tab and Shift+Tab go round the controls of the open dialog that holds
+// the focus (or of the last one opened) and never leave it.
+function trapTab(e) {
+  const open = [...document.querySelectorAll('.ov.open')];
+  if (e.key !== 'Tab' || open.length === 0) return;
+  const ov = open.find((o) => o.contains(document.activeElement)) || open[open.length - 1];
+  const list = focusables(ov);
+  if (list.length === 0) return;
+  const at = list.indexOf(document.activeElement);
+  const next = at < 0 ? 0 : (at + (e.shiftKey ? -1 : 1) + list.length) % list.length;
+  e.preventDefault();
+  list[next].focus();
+}
 
 function setTitle(text) {
   document.title = text ? text + ' — Seekwell' : BASE_TITLE;
@@ -201,9 +250,11 @@ function buildMenus() {
     let html = '';
     for (const c of COMMANDS.filter((c) => c.menu === menu)) {
       if (c.sep) html += '<div class="mSep"></div>';
-      html += `<div class="mItem" data-cmd="${c.id}"><span class="lbl"></span><span class="key">${esc(c.key || '')}</span></div>`;
+      html += `<div class="mItem" role="menuitem" tabindex="-1" data-cmd="${c.id}"><span class="lbl"></span>` +
+        `<span class="key">${esc(c.key || '')}</span></div>`;
     }
-    title.innerHTML = `${menu}<div class="drop" hidden>${html}</div>`;
+    title.innerHTML = `<span class="mLabel" role="button" tabindex="0" aria-haspopup="menu" aria-expanded="false">` +
+      `${menu}</span><div class="drop" role="menu" aria-label="${menu}" hidden>${html}</div>`;
     bar.insertBefore(title, bar.querySelector('.grow'));
   }
   refreshMenuMarks();
@@ -224,6 +275,7 @@ function buildMenus() {
     closeMenus();
     command(item.dataset.cmd);
   });
+  bar.addEventListener('keydown', menuKey);
   document.addEventListener('mousedown', (e) => {
     if (!e.target.closest('#menubar')) closeMenus();
   });
@@ -232,21 +284,67 @@ function openMenu(title) {
   closeMenus();
   for (const item of title.querySelectorAll('.mItem')) {
     const c = commandById.get(item.dataset.cmd);
-    item.classList.toggle('off', c.when !== undefined && !c.when());
+    const off = c.when !== undefined && !c.when();
+    item.classList.toggle('off', off);
+    item.setAttribute('aria-disabled', off);
   }
   title.classList.add('open');
+  title.querySelector('.mLabel').setAttribute('aria-expanded', 'true');
   title.querySelector('.drop').hidden = false;
 }
+// A menu closed while one of its entries had the focus gives it back to
+// the menu's title.
 function closeMenus() {
   for (const title of document.querySelectorAll('.mTitle.open')) {
+    const hadFocus = title.querySelector('.drop').contains(document.activeElement);
     title.classList.remove('open');
+    title.querySelector('.mLabel').setAttribute('aria-expanded', 'false');
     title.querySelector('.drop').hidden = true;
+    if (hadFocus) title.querySelector('.mLabel').focus();
+  }
+}
+// Keys of the menu bar: a title opens its menu with Enter, Space or Down;
+// inside a menu the arrows move between entries and, sideways, to the
+// neighbouring menu; Enter runs the entry; Tab leaves.
+function menuKey(e) {
+  const title = e.target.closest('.mTitle');
+  if (!title) return;
+  const titles = [...document.querySelectorAll('.mTitle')];
+  const openAt = (t) => {
+    openMenu(t);
+    t.querySelector('.mItem:not(.off)')?.focus();
+  };
+  if (e.target.classList.contains('mLabel')) {
+    if (!['Enter', ' ', 'ArrowDown'].includes(e.key)) return;
+    e.preventDefault();
+    openAt(title);
+    return;
+  }
+  const items = [...title.querySelectorAll('.mItem:not(.off)')];
+  const at = items.indexOf(e.target.closest('.mItem'));
+  const side = titles[(titles.indexOf(title) + (e.key === 'ArrowRight' ? 1 : -1) + titles.length) % titles.length];
+  e.preventDefault();
+  if (e.key === 'ArrowDown' || e.key === 'ArrowUp') {
+    items[(at + (e.key === 'ArrowDown' ? 1 : -1) + items.length) % items.length]?.focus();
+  } else if (e.key === 'Home' || e.key === 'End') {
+    items[e.key === 'Home' ? 0 : items.length - 1]?.focus();
+  } else if (e.key === 'ArrowLeft' || e.key === 'ArrowRight') {
+    openAt(side);
+  } else if (e.key === 'Enter' || e.key === ' ') {
+    e.stopPropagation();
+    items[at]?.click();
+  } else if (e.key === 'Tab') {
+    closeMenus();
   }
 }
 function refreshMenuMarks() {
   for (const item of document.querySelectorAll('.mItem')) {
     const c = commandById.get(item.dataset.cmd);
     item.querySelector('.lbl').textContent = c.mark ? (c.mark() ? '✓ ' : '   ') + c.label : c.label;
+    if (c.mark) {
+      item.setAttribute('role', 'menuitemcheckbox');
+      item.setAttribute('aria-checked', c.mark());
+    }
   }
 }
 
@@ -279,6 +377,7 @@ function installKeys() {
     if (action !== 'block') command(action);
   }, true);
   document.addEventListener('keydown', (e) => {
+    trapTab(e);
     if (e.key === 'Escape') {
       if (es) stopSearch();
       closeAllOv();
@@ -301,6 +400,7 @@ function installKeys() {
 const KEY_HELP = [
   ['Ctrl+F', 'Go to the search box'], ['Enter', 'Search / open selected file'],
   ['Esc', 'Stop search, close windows'], ['↑ ↓', 'Move through results'],
+  ['Home End', 'First / last result'], ['PgUp PgDn', 'Move a page of results'],
   ['Ctrl+O', 'Show selected file in its folder'], ['Ctrl+Shift+C', 'Copy full path'],
   ['Ctrl+L', 'Filter these results'], ['Ctrl+N', 'New search'],
   ['Ctrl+E', 'Export results'], ['F3', 'Show / hide preview'],
@@ -361,8 +461,9 @@ function fillSettings() {
   $('sKeepLoc').checked = p.keepLoc;
   $('sNews').checked = p.news;
   $('sPv').checked = pvOn;
-  for (const b of $('sTheme').children) b.classList.toggle('on', b.dataset.v === p.theme);
-  for (const b of $('sSize').children) b.classList.toggle('on', b.dataset.v === p.size);
+  for (const [id, value] of [['sTheme', p.theme], ['sSize', p.size]]) {
+    for (const b of $(id).children) b.setAttribute('aria-pressed', b.classList.toggle('on', b.dataset.v === value));
+  }
 }
 
 // Links to the vendor's site open in the user's browser, never in the app window.
@@ -372,6 +473,11 @@ function installSiteLinks() {
     if (!link) return;
     e.preventDefault();
     openUrl(link.dataset.url);
+  });
+  // Links carry an address only so that the keyboard reaches them; a middle
+  // click would otherwise open it in a new window of the app's browser.
+  document.addEventListener('auxclick', (e) => {
+    if (e.target.closest('a[href]')) e.preventDefault();
   });
   for (const el of document.querySelectorAll('.siteHost')) el.textContent = SITE_HOST;
   for (const el of document.querySelectorAll('.siteDomain, .siteDomainText')) el.textContent = SITE_DOMAIN;
