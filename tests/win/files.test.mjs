@@ -3,11 +3,10 @@
 // hidden attribute and links of a Windows file system.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import http from 'node:http';
 import { spawnSync } from 'node:child_process';
 import { mkdirSync, mkdtempSync, readdirSync, rmSync, statSync, symlinkSync, writeFileSync } from 'node:fs';
 import { basename, join } from 'node:path';
-import { prefix, root, startSeekwell } from './helpers.mjs';
+import { holdAlive, prefix, root, startSeekwell } from './helpers.mjs';
 
 const driveC = join(prefix, 'drive_c');
 const tree = mkdtempSync(join(driveC, 'sk-files-'));
@@ -15,17 +14,6 @@ const winTree = `C:\\${basename(tree)}`;
 let run;
 let page;
 let alive;
-
-// Holds a liveness stream of our own, so the program stays up however long
-// the requests take after the stand-in has let go.
-function holdAlive({ base, token }) {
-  return new Promise((resolve, reject) => {
-    const req = http.get(`${base}/api/alive?t=${token}`, (res) => {
-      res.once('data', () => resolve(req));
-    });
-    req.on('error', (e) => (e.code === 'ECONNRESET' ? undefined : reject(e)));
-  });
-}
 
 before(async () => {
   const pick = join(tree, 'pick');

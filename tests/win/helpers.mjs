@@ -5,6 +5,7 @@
 // (recording "page <address>", whose fragment holds the token) and holds the
 // liveness stream for SK_FAKE_HOLD_MS.
 import { spawn } from 'node:child_process';
+import http from 'node:http';
 import { copyFileSync, mkdirSync, readFileSync, rmSync, existsSync, writeFileSync } from 'node:fs';
 import { join, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -82,6 +83,17 @@ function unlock() {
     return;
   }
   rmSync(lockDir, { recursive: true, force: true });
+}
+
+// Holds a liveness stream of our own, so the program stays up however long
+// the requests take after the stand-in has let go.
+export function holdAlive({ base, token }) {
+  return new Promise((resolve, reject) => {
+    const req = http.get(`${base}/api/alive?t=${token}`, (res) => {
+      res.once('data', () => resolve(req));
+    });
+    req.on('error', (e) => (e.code === 'ECONNRESET' ? undefined : reject(e)));
+  });
 }
 
 // Starts Seekwell.exe --portable. `address()` resolves with the page's
