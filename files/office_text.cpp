@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <iterator>
 #include <map>
 #include <utility>
 
@@ -29,6 +30,8 @@ std::optional<Kind> kindOf(std::string_view path) {
 
 // Part names longer than this are never ones the readers want.
 constexpr std::size_t kMaxPartName = 256;
+// A directory of millions of entries takes a while to go through.
+constexpr std::uint64_t kEntriesBetweenChecks = 4096;
 
 // The number in "<prefix><digits>.xml"; nullopt for any other name.
 std::optional<std::uint32_t> partNumber(std::string_view name, std::string_view prefix) {
@@ -76,8 +79,9 @@ class PartReader {
   // part is encrypted, or their stated sizes exceed kOfficeXmlLimit.
   bool plan(Kind kind) {
     std::uint64_t stated = 0;
+    std::uint64_t seen = 0;
     for (int at = unzGoToFirstFile(zip_); at != UNZ_END_OF_LIST_OF_FILE; at = unzGoToNextFile(zip_)) {
-      if (at != UNZ_OK) return false;
+      if (at != UNZ_OK || (++seen % kEntriesBetweenChecks == 0 && cancel_.cancelled())) return false;
       Part part;
       if (unzGetCurrentFileInfo64(zip_, &part.info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
         return false;
@@ -183,6 +187,11 @@ struct ParagraphRules {
   std::string_view spaces;  // an element whose "text:c" attribute counts spaces
 };
 
+// Elements whose content is left out wherever they stand: the older form
+// of a drawing that a document carries beside its own (which would show a
+// text box's words twice), and the deleted text of tracked changes.
+constexpr std::string_view kSkipped[] = {"Fallback", "tracked-changes"};
+
 const ParagraphRules kWordRules{{"p"}, "t", "r", "tab", {"br", "cr"}, {}};
 const ParagraphRules kSlideRules{{"p"}, "t", {}, {}, {"br"}, {}};
 const ParagraphRules kOpenDocumentRules{{"p", "h"}, {}, {}, "tab", {"line-break"}, "s"};
@@ -196,6 +205,11 @@ class ParagraphHandler final : public XmlHandler {
 
   void tag(const XmlTag& tag) override {
     const std::string_view name = tag.localName();
+    if (!tag.empty && std::find(std::begin(kSkipped), std::end(kSkipped), name) != std::end(kSkipped)) {
+      skipDepth_ += tag.closing ? (skipDepth_ > 0 ? -1 : 0) : 1;
+      return;
+    }
+    if (skipDepth_ > 0) return;
     const bool isParagraph =
         std::find(rules_.paragraphs.begin(), rules_.paragraphs.end(), name) != rules_.paragraphs.end();
     if (isParagraph) {
@@ -229,7 +243,8 @@ class ParagraphHandler final : public XmlHandler {
   }
 
   void text(std::string_view piece) override {
-    if (paragraphDepth_ > 0 && (rules_.textElement.empty() || inText_)) paragraph_ += piece;
+    if (skipDepth_ == 0 && paragraphDepth_ > 0 && (rules_.textElement.empty() || inText_))
+      paragraph_ += piece;
   }
 
  private:
@@ -238,6 +253,7 @@ class ParagraphHandler final : public XmlHandler {
   std::string paragraph_;
   int paragraphDepth_ = 0;
   int runDepth_ = 0;
+  int skipDepth_ = 0;
   bool inText_ = false;
 };
 

@@ -67,6 +67,16 @@ TEST_F(OfficeTextTest, ReadsEachKindsParagraphsInOrder) {
                   "<w:instrText>HYPERLINK zebra</w:instrText><w:delText>zebra</w:delText>"
                   "<w:t>plain words</w:t></w:r></w:p><!-- zebra --><?zebra?>")}},
        {"plain words"}},
+      {"word: a text box once, not again from its older drawing form",
+       "box.docx",
+       {{"word/document.xml",
+         wordPart("<w:p><w:r><mc:AlternateContent><mc:Choice><w:drawing><w:txbxContent>" +
+                  wordParagraph("Boxed") +
+                  "</w:txbxContent></w:drawing></mc:Choice><mc:Fallback><w:pict><w:txbxContent>" +
+                  wordParagraph("Boxed") +
+                  "</w:txbxContent></w:pict></mc:Fallback></mc:AlternateContent></w:r></w:p>" +
+                  wordParagraph("After"))}},
+       {"Boxed", "After"}},
       {"excel: shared, rich, inline and formula strings, sheets in the workbook's order",
        "budget.xlsx",
        {{"xl/workbook.xml",
@@ -105,7 +115,9 @@ TEST_F(OfficeTextTest, ReadsEachKindsParagraphsInOrder) {
          openDocumentContent("<office:text><text:h text:outline-level=\"1\">Title</text:h>"
                              "<text:p>one<text:s text:c=\"3\"/>two<text:tab/>three<text:line-break/>"
                              "<text:span text:style-name=\"zebra\">four</text:span></text:p>"
-                             "<text:p/></office:text>")}},
+                             "<text:p/><text:tracked-changes><text:changed-region><text:deletion>"
+                             "<text:p>deleted words</text:p></text:deletion></text:changed-region>"
+                             "</text:tracked-changes></office:text>")}},
        {"Title", "one   two\tthree\nfour"}},
       {"spreadsheet: each cell's paragraph",
        "sheet.ODS",
