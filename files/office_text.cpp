@@ -167,13 +167,21 @@ class ParagraphSink {
   void emit(std::string_view label, std::string_view text) {
     text = trimWhiteSpace(text);
     if (stopped_ || text.empty()) return;
+    if (text.size() > kOfficeTextLimit - handed_) {
+      stopped_ = tooMuch_ = true;
+      return;
+    }
+    handed_ += text.size();
     stopped_ = !take_(OfficeParagraph{label, text});
   }
   bool stopped() const { return stopped_; }
+  bool tooMuch() const { return tooMuch_; }
 
  private:
   const std::function<bool(const OfficeParagraph&)>& take_;
+  std::size_t handed_ = 0;
   bool stopped_ = false;
+  bool tooMuch_ = false;
 };
 
 // Which elements make paragraphs, hold their text, and stand for a tab, a
@@ -496,6 +504,7 @@ OfficeTextStatus forEachOfficeParagraph(const std::string& path, const Cancellat
     case Kind::openDocument: readOpenDocument(parts, sink); break;
   }
   if (parts.status() != OfficeTextStatus::complete) return parts.status();
+  if (sink.tooMuch()) return OfficeTextStatus::unreadable;
   return sink.stopped() ? OfficeTextStatus::stopped : OfficeTextStatus::complete;
 }
 

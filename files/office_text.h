@@ -16,6 +16,10 @@
 // both the sizes the archive's directory states and the bytes that actually
 // arrive must stay within it.
 inline constexpr std::size_t kOfficeXmlLimit = 16 * 1024 * 1024;
+// The most bytes of text handed over from one document: a workbook's cells
+// can name one long shared string again and again, so text can outgrow the
+// XML it came from.
+inline constexpr std::size_t kOfficeTextLimit = 4 * kOfficeXmlLimit;
 
 // True when the path's extension, ignoring case, is ".docx", ".xlsx",
 // ".pptx", ".odt", ".ods" or ".odp".
@@ -37,7 +41,8 @@ enum class OfficeTextStatus {
   complete,    // every paragraph was handed over
   stopped,     // `take` asked to stop
   unreadable,  // not an archive, an encrypted or broken part, a missing main
-               // part, or more XML than kOfficeXmlLimit
+               // part, more XML than kOfficeXmlLimit or more text than
+               // kOfficeTextLimit
   cancelled,   // `cancel` fired; it is checked before each part is read
 };
 

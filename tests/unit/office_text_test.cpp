@@ -159,6 +159,17 @@ TEST_F(OfficeTextTest, GivesNothingForUnreadableDocuments) {
   };
   for (const Row& row : rows) EXPECT_FALSE(officeParagraphs(write("doc.docx", row.entries))) << row.name;
 
+  // Small XML whose cells all name one long shared string.
+  const std::string named = "<c t=\"s\"><v>0</v></c>";
+  std::string cells;
+  for (size_t i = 0; i < kOfficeTextLimit / (1024 * 1024) + 1; ++i) cells += named;
+  const std::string longString(1024 * 1024, 'a');
+  EXPECT_FALSE(
+      officeParagraphs(write("repeated.xlsx", excelWorkbook("<row>" + cells + "</row>", {longString}))))
+      << "one shared string named past the text limit";
+  EXPECT_EQ(officeParagraphs(write("twice.xlsx", excelWorkbook("<row>" + named + named + "</row>", {"x"}))),
+            (Paragraphs{"Sheet1!A1: x", "Sheet1!B1: x"}));
+
   const std::string whole = write("whole.docx", wordDocument("some text"));
   std::string bytes = readWhole(whole);
   const std::string cut = (dir_ / "cut.docx").string();
