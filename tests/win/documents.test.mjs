@@ -4,30 +4,25 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { basename, join } from 'node:path';
-import { holdAlive, prefix, startSeekwell } from './helpers.mjs';
+import { prefix, startHeldSeekwell } from './helpers.mjs';
 import { runSearch } from '../api/helpers.mjs';
 import { docx, xlsx } from '../api/office.mjs';
 
 const tree = mkdtempSync(join(prefix, 'drive_c', 'sk-docs-'));
 const winTree = `C:\\${basename(tree)}`;
-let run;
 let page;
-let alive;
+let stop;
 
 before(async () => {
   writeFileSync(join(tree, 'Report.DOCX'), docx(['Intro', 'The Quarterly Report is due']));
   writeFileSync(join(tree, 'sums.xlsx'), xlsx(['quarterly report total']));
   writeFileSync(join(tree, 'other.docx'), docx(['nothing to see']));
   writeFileSync(join(tree, 'notes.txt'), 'first\nsecond quarterly report\n');
-  run = await startSeekwell({ holdMs: 1500 });
-  page = await run.address();
-  alive = await holdAlive(page);
+  ({ page, stop } = await startHeldSeekwell());
 });
 
 after(async () => {
-  alive?.destroy();
-  await Promise.race([run?.exited, new Promise((r) => setTimeout(r, 20000))]);
-  run?.proc.kill();
+  await stop?.();
   rmSync(tree, { recursive: true, force: true });
 });
 

@@ -87,7 +87,7 @@ function unlock() {
 
 // Holds a liveness stream of our own, so the program stays up however long
 // the requests take after the stand-in has let go.
-export function holdAlive({ base, token }) {
+function holdAlive({ base, token }) {
   return new Promise((resolve, reject) => {
     const req = http.get(`${base}/api/alive?t=${token}`, (res) => {
       res.once('data', () => resolve(req));
@@ -117,4 +117,25 @@ export async function startSeekwell({ holdMs }) {
 
   const address = () => waitFor(() => landedPage(), 60000);
   return { proc, exited, address };
+}
+
+// Starts Seekwell.exe and holds it up with a liveness stream of our own:
+// `page` as address() gives it, and `stop()`, which lets the program go and
+// waits up to 20 s for it to end by itself before killing it.
+export async function startHeldSeekwell() {
+  const run = await startSeekwell({ holdMs: 1500 });
+  let alive;
+  const stop = async () => {
+    alive?.destroy();
+    await Promise.race([run.exited, new Promise((r) => setTimeout(r, 20000))]);
+    run.proc.kill();
+  };
+  try {
+    const page = await run.address();
+    alive = await holdAlive(page);
+    return { page, stop };
+  } catch (e) {
+    run.proc.kill();
+    throw e;
+  }
 }
