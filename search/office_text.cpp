@@ -1,4 +1,4 @@
-#include "files/office_text.h"
+#include "search/office_text.h"
 
 #include <algorithm>
 #include <charconv>
@@ -7,11 +7,10 @@
 #include <map>
 #include <utility>
 
-#include "files/content_type.h"
-#include "files/xml_scan.h"
-#include "files/zip_entry.h"
 #include "platform/unicode.h"
+#include "platform/zip_entry.h"
 #include "platform/zip_open.h"
+#include "search/xml_scan.h"
 
 namespace {
 
@@ -22,7 +21,10 @@ std::optional<Kind> kindOf(std::string_view path) {
       {".docx", Kind::word},        {".xlsx", Kind::excel},       {".pptx", Kind::powerpoint},
       {".odt", Kind::openDocument}, {".ods", Kind::openDocument}, {".odp", Kind::openDocument},
   };
-  const std::string extension = extensionOf(path);
+  // The extension starts at the last dot of the last path element.
+  const size_t dot = path.find_last_of("./\\");
+  if (dot == std::string_view::npos || path[dot] != '.') return std::nullopt;
+  const std::string extension = toLower(path.substr(dot));
   for (const auto& [known, kind] : kKinds)
     if (extension == known) return kind;
   return std::nullopt;
