@@ -66,6 +66,14 @@ bool wantedPart(Kind kind, std::string_view name) {
   return false;
 }
 
+// Names ordered by the number paired with each, then by name.
+std::vector<std::string> inOrder(std::vector<std::pair<std::uint32_t, std::string>> numbered) {
+  std::sort(numbered.begin(), numbered.end());
+  std::vector<std::string> names;
+  for (auto& entry : numbered) names.push_back(std::move(entry.second));
+  return names;
+}
+
 struct Part {
   unz64_file_pos position{};
   unz_file_info64 info{};
@@ -107,10 +115,7 @@ class PartReader {
     for (const auto& [name, part] : parts_)
       if (const std::optional<std::uint32_t> number = partNumber(name, prefix))
         found.emplace_back(*number, name);
-    std::sort(found.begin(), found.end());
-    std::vector<std::string> names;
-    for (auto& entry : found) names.push_back(std::move(entry.second));
-    return names;
+    return inOrder(std::move(found));
   }
 
   // The planned names in a folder, by the number at their end, then name.
@@ -124,10 +129,7 @@ class PartReader {
       std::from_chars(stem.data() + digits, stem.data() + stem.size(), number);
       found.emplace_back(number, name);
     }
-    std::sort(found.begin(), found.end());
-    std::vector<std::string> names;
-    for (auto& entry : found) names.push_back(std::move(entry.second));
-    return names;
+    return inOrder(std::move(found));
   }
 
   // The part's bytes; nullopt, with status() set, when it is missing (and
