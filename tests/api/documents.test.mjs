@@ -34,6 +34,7 @@ before(async () => {
   const long = 'b'.repeat(400);
   writeFileSync(join(lines, 'several.txt'), 'nothing\nFoo foo FOO\nfoo again\n');
   writeFileSync(join(lines, 'cut.log'), `${long}needle${long}\n`);
+  writeFileSync(join(lines, 'edge.log'), `xy${'a'.repeat(297)}xy${long}\n`);
   writeFileSync(join(lines, 'wide.md'), '\uFEFFÄrger über Öl\n');
   writeFileSync(join(lines, 'many.txt'), Array.from({ length: 250 }, (_, i) => `line ${i + 1} has x`).join('\n'));
   writeFileSync(join(lines, 'report.docx'), docx(['Alpha', 'beta BETA', 'gamma', 'Beta last']));
@@ -92,6 +93,8 @@ test('/api/matches lists the lines that contain the text, with every match marke
       { lines: [{ n: 2, t: 'Foo foo FOO', at: [[0, 3], [4, 3], [8, 3]] }, { n: 3, t: 'foo again', at: [[0, 3]] }], more: false }],
     ['cut to 300 code points around the first match', 'cut.log', 'needle',
       { lines: [{ n: 1, t: `${dots}${'b'.repeat(100)}needle${'b'.repeat(194)}${dots}`, at: [[101, 6]] }], more: false }],
+    ['a match across the 300-code-point cut shows its visible part', 'edge.log', 'XY',
+      { lines: [{ n: 1, t: `xy${'a'.repeat(297)}x${dots}`, at: [[0, 2], [299, 1]] }], more: false }],
     ['code points, not bytes, after a byte-order mark', 'wide.md', 'öl',
       { lines: [{ n: 1, t: 'Ärger über Öl', at: [[11, 2]] }], more: false }],
     ['paragraphs of a Word document', 'report.docx', 'beta',
