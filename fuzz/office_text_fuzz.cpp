@@ -1,0 +1,61 @@
+// Office documents as a user's disk may hold them: the input is read as an
+// archive of each of the six kinds, through a file as a search reads one.
+// Every paragraph handed over is trimmed and not blank, and all of them
+// together stay within the text limit.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "platform/unicode.h"
+#include "search/office_text.h"
+
+namespace {
+
+// One archive file per kind and fuzzing process, rewritten for every input.
+const std::string& archivePath(const char* extension) {
+  static std::string paths[6];
+  static const char* const kExtensions[] = {".docx", ".xlsx", ".pptx", ".odt", ".ods", ".odp"};
+  for (int i = 0; i < 6; ++i) {
+    if (std::string_view(kExtensions[i]) != extension) continue;
+    if (paths[i].empty()) {
+      const char* dir = std::getenv("TMPDIR");
+      std::string pattern = std::string(dir && *dir ? dir : "/tmp") + "/sk-office-fuzz-XXXXXX" + extension;
+      const int fd = mkstemps(pattern.data(), static_cast<int>(std::string_view(extension).size()));
+      if (fd < 0) std::abort();
+      close(fd);
+      paths[i] = pattern;
+      std::atexit([] {
+        for (const std::string& path : paths)
+          if (!path.empty()) std::remove(path.c_str());
+      });
+    }
+    return paths[i];
+  }
+  std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  for (const char* extension : {".docx", ".xlsx", ".pptx", ".odt", ".ods", ".odp"}) {
+    const std::string& path = archivePath(extension);
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) std::abort();
+    if (size != 0 && std::fwrite(data, 1, size, file) != size) std::abort();
+    std::fclose(file);
+    const Cancellation running;
+    std::size_t total = 0;
+    forEachOfficeParagraph(path, running, [&total](const OfficeParagraph& paragraph) {
+      if (paragraph.text.empty() || trimWhiteSpace(paragraph.text).size() != paragraph.text.size())
+        std::abort();
+      total += paragraph.text.size();
+      return true;
+    });
+    if (total > kOfficeTextLimit) std::abort();
+  }
+  return 0;
+}
