@@ -9,6 +9,7 @@
 #include "core/guard.h"
 #include "core/liveness.h"
 #include "files/delivery.h"
+#include "files/matches.h"
 #include "files/open_export.h"
 #include "files/places.h"
 #include "install/setup_api.h"
@@ -70,6 +71,7 @@ void registerRoutes(httplib::Server& server, const AppContext& context) {
       {"/api/alive", handleAlive},
       {"/api/file", handleFile},
       {"/api/peek", handlePeek},
+      {"/api/matches", handleMatches},
       {"/api/news", [newsURL = context.newsURL](const httplib::Request& req,
                                                 httplib::Response& res) { handleNews(newsURL, req, res); }},
       {"/api/news/read", handleNewsRead},

@@ -1,10 +1,10 @@
 #include "files/docx_text.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <utility>
 
 #include "files/html_entities.h"
+#include "files/zip_entry.h"
 #include "platform/unicode.h"
 #include "platform/utf.h"
 #include "platform/zip_open.h"
@@ -12,36 +12,6 @@
 namespace {
 
 constexpr std::string_view kMainPart = "word/document.xml";
-
-// Closes the archive's open entry on every way out of the reading.
-class OpenEntry {
- public:
-  explicit OpenEntry(void* zip) : zip_(zip), open_(unzOpenCurrentFile(zip) == UNZ_OK) {}
-  ~OpenEntry() {
-    if (open_) unzCloseCurrentFile(zip_);
-  }
-  OpenEntry(const OpenEntry&) = delete;
-  OpenEntry& operator=(const OpenEntry&) = delete;
-  bool isOpen() const { return open_; }
-
- private:
-  void* zip_;
-  bool open_;
-};
-
-// Moves to the first entry named kMainPart; false when there is none or
-// the directory cannot be read. Sets `info` to the entry's record.
-bool findMainPart(void* zip, unz_file_info64& info) {
-  for (int at = unzGoToFirstFile(zip); at == UNZ_OK; at = unzGoToNextFile(zip)) {
-    if (unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) return false;
-    if (info.size_filename != kMainPart.size()) continue;
-    char name[kMainPart.size() + 1];
-    if (unzGetCurrentFileInfo64(zip, &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK)
-      return false;
-    if (std::string_view(name, kMainPart.size()) == kMainPart) return true;
-  }
-  return false;
-}
 
 // Moves text[from, from + length) to text[to, ...), with to <= from: the
 // passes below write behind where they read, inside the one buffer.
@@ -143,23 +113,10 @@ std::optional<std::string> readDocumentXml(const std::string& path) {
   const ZipArchive zip = openZip(path);
   if (!zip) return std::nullopt;
   unz_file_info64 info;
-  if (!findMainPart(zip.get(), info) || (info.flag & 1) != 0) return std::nullopt;
-  const OpenEntry entry(zip.get());
-  if (!entry.isOpen()) return std::nullopt;
-  std::string xml;
-  // The size the directory states sets the buffer; an entry that proves
-  // longer gets the whole limit at once, so the text is never copied over
-  // and over as it grows.
-  xml.reserve(static_cast<size_t>(std::min<std::uint64_t>(info.uncompressed_size, kDocumentXmlLimit)));
-  char buffer[65536];
-  while (xml.size() < kDocumentXmlLimit) {
-    const unsigned want = static_cast<unsigned>(std::min(sizeof buffer, kDocumentXmlLimit - xml.size()));
-    const int got = unzReadCurrentFile(zip.get(), buffer, want);
-    if (got <= 0) break;
-    if (xml.capacity() - xml.size() < static_cast<size_t>(got)) xml.reserve(kDocumentXmlLimit);
-    xml.append(buffer, static_cast<size_t>(got));
-  }
-  return xml;
+  if (!goToZipEntry(zip.get(), kMainPart, info)) return std::nullopt;
+  std::optional<ZipEntryBytes> xml = readZipEntry(zip.get(), info, kDocumentXmlLimit);
+  if (!xml) return std::nullopt;
+  return std::move(xml->bytes);
 }
 
 DocumentText documentText(std::string xml) {

@@ -266,6 +266,7 @@ MatcherOrError newMatcher(const Criteria& c) {
 
   // The needle keeps its white space: it is part of the text to find.
   if (!c.Content.empty()) m.content_ = toLower(c.Content);
+  m.docs_ = c.Docs;
 
   std::string_view rest = c.Exclude;
   for (;;) {

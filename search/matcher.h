@@ -38,6 +38,9 @@ class Matcher {
   // The lower-cased text a file must contain; empty when none is asked for.
   const std::string& content() const { return content_; }
 
+  // True when office documents are searched by their text for content().
+  bool docs() const { return docs_; }
+
  private:
   enum class Mode : std::uint8_t { contains, starts, exact };
 
@@ -57,6 +60,7 @@ class Matcher {
   std::optional<std::int64_t> fromMs_;  // inclusive
   std::optional<std::int64_t> toMs_;    // exclusive
   std::string content_;
+  bool docs_ = false;
   std::vector<std::string> excl_;
 };
 

@@ -27,6 +27,7 @@ struct Criteria {
   std::string Exclude{};
   std::string Content{};
   bool Duplicates = false;
+  bool Docs = false;  // office documents are searched by their text
 
   friend bool operator==(const Criteria&, const Criteria&) = default;
 };

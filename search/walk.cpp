@@ -6,10 +6,12 @@
 #include <thread>
 #include <vector>
 
+#include "files/office_text.h"
 #include "platform/dirlist.h"
 #include "platform/paths.h"
 #include "platform/unicode.h"
 #include "search/content.h"
+#include "search/document_content.h"
 #include "search/matcher.h"
 
 namespace {
@@ -157,6 +159,13 @@ class Walk {
     progress_.Found = found_.load();
   }
 
+  // With "docs" an office document is searched by its text, every other
+  // file by its bytes.
+  bool contentMatches(const std::string& path, std::int64_t size) const {
+    if (matcher_.docs() && isOfficeDocument(path)) return documentContains(path, matcher_.content(), signal_);
+    return fileContains(path, matcher_.content(), size, signal_);
+  }
+
   void emit(Result&& hit) {
     if (found_.fetch_add(1) + 1 > limit_) {
       limitReached_.store(true);
@@ -210,7 +219,7 @@ class Walk {
     // The name is tested before the information is read: on most entries
     // it fails, and then no system call is spent on them.
     if (!matcher_.matchName(name) || !needInfo() || !matcher_.metaMatch(name, info)) return;
-    if (!matcher_.content().empty() && !fileContains(path, matcher_.content(), info.size, signal_)) return;
+    if (!matcher_.content().empty() && !contentMatches(path, info.size)) return;
     emit(toResult(folder, name, info));
   }
 

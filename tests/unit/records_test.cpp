@@ -57,6 +57,7 @@ TEST(RecordsDecode, ReadsWhatIsGivenAndKeepsZeroValuesForTheRest) {
       {"negative zero is an integer", R"({"minSize":-0})", {}},
       {"empty lists", R"({"roots":[],"exts":[]})", {}},
       {"non-ASCII text", "{\"name\":\"caf\xC3\xA9 \\u00e9\"}", {.Name = "caf\xC3\xA9 \xC3\xA9"}},
+      {"documents searched by their text", R"({"content":"a","docs":true})", {.Content = "a", .Docs = true}},
   };
   for (const Row& row : rows) {
     const std::optional<Criteria> got = decodeCriteria(row.json);
@@ -88,6 +89,7 @@ TEST(RecordsDecode, RefusesTheWholeRequestOnAnyWrongType) {
       {"null inside a list", R"({"roots":[)" + quoted(kRoots[0]) + ",null]}"},
       {"number as bool", R"({"subfolders":1})"},
       {"text as bool", R"({"matchCase":"true"})"},
+      {"number as the documents switch", R"({"docs":1})"},
       {"one bad key among good ones",
        R"({"roots":[)" + quoted(kRoots[0]) + R"(],"name":"a","duplicates":"no"})"},
       {"top level list", R"([{"name":"a"}])"},

@@ -3,29 +3,16 @@
 // hidden attribute and links of a Windows file system.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import http from 'node:http';
 import { spawnSync } from 'node:child_process';
 import { mkdirSync, mkdtempSync, readdirSync, rmSync, statSync, symlinkSync, writeFileSync } from 'node:fs';
 import { basename, join } from 'node:path';
-import { prefix, root, startSeekwell } from './helpers.mjs';
+import { prefix, root, startHeldSeekwell } from './helpers.mjs';
 
 const driveC = join(prefix, 'drive_c');
 const tree = mkdtempSync(join(driveC, 'sk-files-'));
 const winTree = `C:\\${basename(tree)}`;
-let run;
 let page;
-let alive;
-
-// Holds a liveness stream of our own, so the program stays up however long
-// the requests take after the stand-in has let go.
-function holdAlive({ base, token }) {
-  return new Promise((resolve, reject) => {
-    const req = http.get(`${base}/api/alive?t=${token}`, (res) => {
-      res.once('data', () => resolve(req));
-    });
-    req.on('error', (e) => (e.code === 'ECONNRESET' ? undefined : reject(e)));
-  });
-}
+let stop;
 
 before(async () => {
   const pick = join(tree, 'pick');
@@ -36,16 +23,11 @@ before(async () => {
     env: { ...process.env, WINEPREFIX: prefix },
   });
   assert.equal(hidden.status, 0, 'attrib +h');
-  run = await startSeekwell({ holdMs: 1500 });
-  page = await run.address();
-  alive = await holdAlive(page);
+  ({ page, stop } = await startHeldSeekwell());
 });
 
 after(async () => {
-  alive?.destroy();
-  // The program ends by itself once no page holds it; a kill is the fallback.
-  await Promise.race([run?.exited, new Promise((r) => setTimeout(r, 20000))]);
-  run?.proc.kill();
+  await stop?.();
   rmSync(tree, { recursive: true, force: true });
 });
 

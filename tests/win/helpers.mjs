@@ -5,6 +5,7 @@
 // (recording "page <address>", whose fragment holds the token) and holds the
 // liveness stream for SK_FAKE_HOLD_MS.
 import { spawn } from 'node:child_process';
+import http from 'node:http';
 import { copyFileSync, mkdirSync, readFileSync, rmSync, existsSync, writeFileSync } from 'node:fs';
 import { join, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -84,6 +85,17 @@ function unlock() {
   rmSync(lockDir, { recursive: true, force: true });
 }
 
+// Holds a liveness stream of our own, so the program stays up however long
+// the requests take after the stand-in has let go.
+function holdAlive({ base, token }) {
+  return new Promise((resolve, reject) => {
+    const req = http.get(`${base}/api/alive?t=${token}`, (res) => {
+      res.once('data', () => resolve(req));
+    });
+    req.on('error', (e) => (e.code === 'ECONNRESET' ? undefined : reject(e)));
+  });
+}
+
 // Starts Seekwell.exe --portable. `address()` resolves with the page's
 // origin and token once the stand-in has them; `exited` with the exit code and
 // time. The lock is let go once the program has ended and the stand-in has
@@ -105,4 +117,25 @@ export async function startSeekwell({ holdMs }) {
 
   const address = () => waitFor(() => landedPage(), 60000);
   return { proc, exited, address };
+}
+
+// Starts Seekwell.exe and holds it up with a liveness stream of our own:
+// `page` as address() gives it, and `stop()`, which lets the program go and
+// waits up to 20 s for it to end by itself before killing it.
+export async function startHeldSeekwell() {
+  const run = await startSeekwell({ holdMs: 1500 });
+  let alive;
+  const stop = async () => {
+    alive?.destroy();
+    await Promise.race([run.exited, new Promise((r) => setTimeout(r, 20000))]);
+    run.proc.kill();
+  };
+  try {
+    const page = await run.address();
+    alive = await holdAlive(page);
+    return { page, stop };
+  } catch (e) {
+    run.proc.kill();
+    throw e;
+  }
 }

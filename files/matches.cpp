@@ -1,0 +1,214 @@
+#include "files/matches.h"
+
+#include <algorithm>
+
+#include "core/cancel.h"
+#include "core/reply.h"
+#include "files/content_type.h"
+#include "files/docx_text.h"
+#include "files/office_text.h"
+#include "files/text_peek.h"
+#include "platform/file_reader.h"
+#include "platform/memsearch.h"
+#include "platform/unicode.h"
+#include "platform/utf.h"
+
+namespace {
+
+constexpr std::string_view kEllipsis = "\xE2\x80\xA6";
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// The byte offset of every code point of text, and its end; an invalid
+// byte counts as one code point, as lowering turns it into one.
+std::vector<std::size_t> codePointStarts(std::string_view text) {
+  std::vector<std::size_t> starts;
+  for (std::size_t pos = 0; pos < text.size();) {
+    starts.push_back(pos);
+    std::size_t length = 1;
+    decodeUtf8(text, pos, length);
+    pos += length;
+  }
+  starts.push_back(text.size());
+  return starts;
+}
+
+std::size_t codePointIndex(const std::vector<std::size_t>& starts, std::size_t byteOffset) {
+  return static_cast<std::size_t>(std::lower_bound(starts.begin(), starts.end(), byteOffset) -
+                                  starts.begin());
+}
+
+// The code points [from, to) of line as valid UTF-8.
+std::string shownPart(std::string_view line, const std::vector<std::size_t>& starts, std::size_t from,
+                      std::size_t to) {
+  std::string out;
+  for (std::size_t i = from; i < to; ++i) {
+    const std::string_view bytes = line.substr(starts[i], starts[i + 1] - starts[i]);
+    std::size_t length = 1;
+    out += decodeUtf8(bytes, 0, length) == kInvalidCodePoint ? kReplacement : bytes;
+  }
+  return out;
+}
+
+// Gathers matching lines up to kMaxMatchLines; one more sets `more`.
+class MatchCollector {
+ public:
+  explicit MatchCollector(std::string_view needle) : needle_(needle) {}
+
+  // False once the list is full and a further match was seen.
+  bool add(std::int64_t number, std::string_view line) {
+    std::optional<MatchLine> found = matchLine(number, line, needle_);
+    if (!found) return true;
+    if (matches_.lines.size() == kMaxMatchLines) {
+      matches_.more = true;
+      return false;
+    }
+    matches_.lines.push_back(std::move(*found));
+    return true;
+  }
+
+  void setMore() { matches_.more = true; }
+  Matches take() && { return std::move(matches_); }
+
+ private:
+  std::string needle_;
+  Matches matches_;
+};
+
+// Where a piece of a long line may end without cutting a character: before
+// the last character that starts within the final four bytes.
+std::size_t pieceEnd(std::string_view buffer) {
+  for (std::size_t back = 1; back <= 4 && back <= buffer.size(); ++back)
+    if ((static_cast<unsigned char>(buffer[buffer.size() - back]) & 0xC0) != 0x80)
+      return buffer.size() - back;
+  return buffer.size();
+}
+
+std::optional<Matches> textFileMatches(const std::string& path, std::string_view needle) {
+  std::optional<FileReader> file = FileReader::open(path);
+  if (!file) return std::nullopt;
+  MatchCollector collector(needle);
+  std::string pending;  // the start of the line being read
+  std::int64_t number = 1;
+  std::int64_t total = 0;
+  bool first = true;
+  char chunk[65536];
+  while (true) {
+    const std::int64_t got = file->read(chunk, sizeof chunk);
+    if (got <= 0) break;
+    total += got;
+    std::string_view bytes(chunk, static_cast<std::size_t>(got));
+    while (!bytes.empty()) {
+      const std::size_t feed = bytes.find('\n');
+      pending.append(bytes.substr(0, std::min(feed, bytes.size())));
+      if (first && pending.size() >= kByteOrderMark.size()) {
+        if (pending.starts_with(kByteOrderMark)) pending.erase(0, kByteOrderMark.size());
+        first = false;
+      }
+      if (feed == std::string_view::npos) {
+        bytes = {};
+        if (pending.size() < kMatchPieceBytes) break;
+        const std::size_t end = pieceEnd(pending);
+        if (!collector.add(number, std::string_view(pending).substr(0, end)))
+          return std::move(collector).take();
+        pending.erase(0, end);
+        break;
+      }
+      bytes.remove_prefix(feed + 1);
+      if (pending.ends_with('\r')) pending.pop_back();
+      if (!collector.add(number++, pending)) return std::move(collector).take();
+      pending.clear();
+      first = false;
+    }
+    if (total >= kMatchFileBytes) {
+      collector.setMore();
+      return std::move(collector).take();
+    }
+  }
+  if (!pending.empty()) collector.add(number, pending);
+  return std::move(collector).take();
+}
+
+std::optional<Matches> documentMatches(const std::string& path, std::string_view needle) {
+  const std::optional<ConcurrencyLimit::Slot> turn = documentExtractLimit().enter(kDocumentExtractPatience);
+  if (!turn) return std::nullopt;
+  MatchCollector collector(needle);
+  std::int64_t number = 0;
+  const Cancellation never;
+  const OfficeTextStatus status = forEachOfficeParagraph(path, never, [&](const OfficeParagraph& paragraph) {
+    return collector.add(++number, shownParagraph(paragraph));
+  });
+  if (status == OfficeTextStatus::unreadable || status == OfficeTextStatus::cancelled) return std::nullopt;
+  return std::move(collector).take();
+}
+
+void writeMatches(httplib::Response& res, const Matches& matches) {
+  nlohmann::json lines = nlohmann::json::array();
+  for (const MatchLine& line : matches.lines) {
+    nlohmann::json at = nlohmann::json::array();
+    for (const auto& [start, length] : line.at) at.push_back({start, length});
+    lines.push_back({{"at", std::move(at)}, {"n", line.number}, {"t", line.text}});
+  }
+  writeJSON(res, {{"lines", std::move(lines)}, {"more", matches.more}});
+}
+
+void writeError(httplib::Response& res, const char* message) { writeJSON(res, {{"error", message}}); }
+
+}  // namespace
+
+std::optional<MatchLine> matchLine(std::int64_t number, std::string_view line, std::string_view needle) {
+  if (needle.empty()) return std::nullopt;
+  const std::string lowered = toLower(line);
+  std::size_t found = lowered.find(needle);
+  if (found == std::string::npos) return std::nullopt;
+
+  // Lowering maps each code point (or invalid byte) to one code point, so
+  // both texts count the same code points.
+  const std::vector<std::size_t> lineStarts = codePointStarts(line);
+  const std::vector<std::size_t> loweredStarts = codePointStarts(lowered);
+  std::vector<std::pair<std::size_t, std::size_t>> spans;  // [start, end) in code points
+  while (found != std::string::npos) {
+    spans.emplace_back(codePointIndex(loweredStarts, found),
+                       codePointIndex(loweredStarts, found + needle.size()));
+    found = lowered.find(needle, found + needle.size());
+  }
+
+  const std::size_t count = lineStarts.size() - 1;
+  std::size_t from = 0;
+  std::size_t to = count;
+  if (count > kMatchLineWidth) {
+    const std::size_t first = spans.front().first;
+    from = std::min(first - std::min(first, kMatchLeadIn), count - kMatchLineWidth);
+    to = from + kMatchLineWidth;
+  }
+  MatchLine out;
+  out.number = number;
+  const std::size_t shift = from > 0 ? 1 : 0;  // the leading "…"
+  if (from > 0) out.text = kEllipsis;
+  out.text += shownPart(line, lineStarts, from, to);
+  if (to < count) out.text += kEllipsis;
+  for (const auto& [start, end] : spans) {
+    const std::size_t visibleStart = std::max(start, from);
+    const std::size_t visibleEnd = std::min(end, to);
+    if (visibleStart < visibleEnd)
+      out.at.emplace_back(visibleStart - from + shift, visibleEnd - visibleStart);
+  }
+  return out;
+}
+
+void handleMatches(const httplib::Request& req, httplib::Response& res) {
+  const std::string path = req.get_param_value("path");
+  const std::string needle = toLower(req.get_param_value("text"));
+  if (needle.empty()) return writeError(res, "No text to find");
+  if (isTextExtension(extensionOf(path))) {
+    const std::optional<Matches> matches = textFileMatches(path, needle);
+    if (!matches) return writeError(res, "Cannot open this file");
+    return writeMatches(res, *matches);
+  }
+  if (isOfficeDocument(path)) {
+    const std::optional<Matches> matches = documentMatches(path, needle);
+    if (!matches) return writeError(res, "Cannot read this document");
+    return writeMatches(res, *matches);
+  }
+  writeError(res, "Cannot search this kind of file");
+}

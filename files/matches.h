@@ -1,0 +1,57 @@
+// Where a file matched: the lines of a plain-text file, or the paragraphs
+// of an office document, that contain a text, ignoring case, each cut to a
+// short view around its first match with every match marked.
+#pragma once
+
+#include <httplib.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+// The most lines one answer lists.
+inline constexpr std::size_t kMaxMatchLines = 200;
+// The most code points of a line shown, besides the "…" marking a cut.
+inline constexpr std::size_t kMatchLineWidth = 300;
+// Code points kept before the first match when a line is cut.
+inline constexpr std::size_t kMatchLeadIn = 100;
+// A longer line of a text file is looked at in pieces of this many bytes,
+// each listed under the line's number; a match across two pieces is not
+// seen.
+inline constexpr std::size_t kMatchPieceBytes = 1024 * 1024;
+// The most bytes of a text file read; past them `more` is set.
+inline constexpr std::int64_t kMatchFileBytes = 200 * 1024 * 1024;
+
+struct MatchLine {
+  std::int64_t number = 0;
+  std::string text;                                     // as shown, valid UTF-8
+  std::vector<std::pair<std::size_t, std::size_t>> at;  // start and length in code points of `text`
+
+  friend bool operator==(const MatchLine&, const MatchLine&) = default;
+};
+
+// The line numbered `number` when it contains needle (lower-cased per code
+// point already) once lowered per code point; nullopt otherwise. Invalid
+// bytes show as U+FFFD. A line of more than kMatchLineWidth code points is
+// cut to that many, starting up to kMatchLeadIn before its first match,
+// with "…" where text was left out; matches are listed left to right
+// without overlapping, those partly cut off by their visible part.
+std::optional<MatchLine> matchLine(std::int64_t number, std::string_view line, std::string_view needle);
+
+struct Matches {
+  std::vector<MatchLine> lines;
+  bool more = false;  // lines that contain the text were left out
+};
+
+// Route "/api/matches": the query parameters "path" and "text" (first
+// values when repeated) and any method. Answers {"lines":[{"n","t","at"}],
+// "more"} for a plain-text file (the quick preview's extensions; a leading
+// byte-order mark dropped, lines numbered from 1) or an office document
+// (paragraphs and cells numbered in order from 1), or {"error": message}
+// for an empty text, a file that cannot be opened, a document that cannot
+// be read, or any other kind of file; always with status 200.
+void handleMatches(const httplib::Request& req, httplib::Response& res);

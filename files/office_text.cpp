@@ -1,0 +1,521 @@
+#include "files/office_text.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
+#include <iterator>
+#include <map>
+#include <utility>
+
+#include "files/content_type.h"
+#include "files/xml_scan.h"
+#include "files/zip_entry.h"
+#include "platform/unicode.h"
+#include "platform/zip_open.h"
+
+namespace {
+
+enum class Kind : std::uint8_t { word, excel, powerpoint, openDocument };
+
+std::optional<Kind> kindOf(std::string_view path) {
+  static constexpr std::pair<std::string_view, Kind> kKinds[] = {
+      {".docx", Kind::word},        {".xlsx", Kind::excel},       {".pptx", Kind::powerpoint},
+      {".odt", Kind::openDocument}, {".ods", Kind::openDocument}, {".odp", Kind::openDocument},
+  };
+  const std::string extension = extensionOf(path);
+  for (const auto& [known, kind] : kKinds)
+    if (extension == known) return kind;
+  return std::nullopt;
+}
+
+// Part names longer than this are never ones the readers want.
+constexpr std::size_t kMaxPartName = 256;
+// A directory of millions of entries takes a while to go through.
+constexpr std::uint64_t kEntriesBetweenChecks = 4096;
+
+// The number in "<prefix><digits>.xml"; nullopt for any other name.
+std::optional<std::uint32_t> partNumber(std::string_view name, std::string_view prefix) {
+  if (!name.starts_with(prefix) || !name.ends_with(".xml")) return std::nullopt;
+  const std::string_view digits = name.substr(prefix.size(), name.size() - prefix.size() - 4);
+  std::uint32_t number = 0;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+  if (digits.empty() || error != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
+  return number;
+}
+
+// True for "<folder><name>.xml" with no further folder.
+bool isPartIn(std::string_view name, std::string_view folder) {
+  return name.starts_with(folder) && name.ends_with(".xml") &&
+         name.find('/', folder.size()) == std::string_view::npos;
+}
+
+bool wantedPart(Kind kind, std::string_view name) {
+  switch (kind) {
+    case Kind::word:
+      return name == "word/document.xml" || name == "word/footnotes.xml" || name == "word/endnotes.xml" ||
+             name == "word/comments.xml" || partNumber(name, "word/header") ||
+             partNumber(name, "word/footer");
+    case Kind::excel:
+      return name == "xl/workbook.xml" || name == "xl/_rels/workbook.xml.rels" ||
+             name == "xl/sharedStrings.xml" || isPartIn(name, "xl/worksheets/");
+    case Kind::powerpoint: return partNumber(name, "ppt/slides/slide") || isPartIn(name, "ppt/notesSlides/");
+    case Kind::openDocument: return name == "content.xml";
+  }
+  return false;
+}
+
+struct Part {
+  unz64_file_pos position{};
+  unz_file_info64 info{};
+};
+
+// The archive's wanted parts, found in one pass over its directory before
+// anything is read, and read one by one within the document's budget.
+class PartReader {
+ public:
+  PartReader(void* zip, const Cancellation& cancel) : zip_(zip), cancel_(cancel) {}
+
+  // Finds the parts of `kind`; false when the directory cannot be read, a
+  // part is encrypted, or their stated sizes exceed kOfficeXmlLimit.
+  bool plan(Kind kind) {
+    std::uint64_t stated = 0;
+    std::uint64_t seen = 0;
+    for (int at = unzGoToFirstFile(zip_); at != UNZ_END_OF_LIST_OF_FILE; at = unzGoToNextFile(zip_)) {
+      if (at != UNZ_OK || (++seen % kEntriesBetweenChecks == 0 && cancel_.cancelled())) return false;
+      Part part;
+      if (unzGetCurrentFileInfo64(zip_, &part.info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
+        return false;
+      if (part.info.size_filename > kMaxPartName) continue;
+      std::optional<std::string> name = currentZipEntryName(zip_, part.info, kMaxPartName);
+      if (!name) return false;
+      if (!wantedPart(kind, *name) || parts_.contains(*name)) continue;
+      if ((part.info.flag & 1) != 0 || unzGetFilePos64(zip_, &part.position) != UNZ_OK) return false;
+      stated += part.info.uncompressed_size;
+      if (stated > kOfficeXmlLimit) return false;
+      parts_.emplace(std::move(*name), part);
+    }
+    return true;
+  }
+
+  bool has(const std::string& name) const { return parts_.contains(name); }
+
+  // The planned names "<prefix><number>.xml" ordered by number.
+  std::vector<std::string> numbered(std::string_view prefix) const {
+    std::vector<std::pair<std::uint32_t, std::string>> found;
+    for (const auto& [name, part] : parts_)
+      if (const std::optional<std::uint32_t> number = partNumber(name, prefix))
+        found.emplace_back(*number, name);
+    std::sort(found.begin(), found.end());
+    std::vector<std::string> names;
+    for (auto& entry : found) names.push_back(std::move(entry.second));
+    return names;
+  }
+
+  // The planned names in a folder, by the number at their end, then name.
+  std::vector<std::string> inFolder(std::string_view folder) const {
+    std::vector<std::pair<std::uint32_t, std::string>> found;
+    for (const auto& [name, part] : parts_) {
+      if (!isPartIn(name, folder)) continue;
+      const std::string_view stem = std::string_view(name).substr(0, name.size() - 4);
+      const size_t digits = stem.find_last_not_of("0123456789") + 1;
+      std::uint32_t number = UINT32_MAX;
+      std::from_chars(stem.data() + digits, stem.data() + stem.size(), number);
+      found.emplace_back(number, name);
+    }
+    std::sort(found.begin(), found.end());
+    std::vector<std::string> names;
+    for (auto& entry : found) names.push_back(std::move(entry.second));
+    return names;
+  }
+
+  // The part's bytes; nullopt, with status() set, when it is missing (and
+  // `required`), unreadable, over the budget, or the search was cancelled.
+  // An optional part that is missing reads as empty.
+  std::optional<std::string> read(const std::string& name, bool required = true) {
+    if (cancel_.cancelled()) return fail(OfficeTextStatus::cancelled);
+    const auto found = parts_.find(name);
+    if (found == parts_.end()) return required ? fail(OfficeTextStatus::unreadable) : std::string();
+    Part part = found->second;
+    if (unzGoToFilePos64(zip_, &part.position) != UNZ_OK) return fail(OfficeTextStatus::unreadable);
+    // One byte past what is left shows a part longer than its stated size.
+    std::optional<ZipEntryBytes> bytes = readZipEntry(zip_, part.info, budget_ + 1);
+    if (!bytes || bytes->damaged || bytes->bytes.size() > budget_) return fail(OfficeTextStatus::unreadable);
+    budget_ -= bytes->bytes.size();
+    return std::move(bytes->bytes);
+  }
+
+  OfficeTextStatus status() const { return status_; }
+
+ private:
+  std::optional<std::string> fail(OfficeTextStatus status) {
+    status_ = status;
+    return std::nullopt;
+  }
+
+  void* zip_;
+  const Cancellation& cancel_;
+  std::map<std::string, Part, std::less<>> parts_;
+  std::size_t budget_ = kOfficeXmlLimit;
+  OfficeTextStatus status_ = OfficeTextStatus::complete;
+};
+
+// Hands paragraphs on until the taker asks to stop.
+class ParagraphSink {
+ public:
+  explicit ParagraphSink(const std::function<bool(const OfficeParagraph&)>& take) : take_(take) {}
+
+  void emit(std::string_view label, std::string_view text) {
+    text = trimWhiteSpace(text);
+    if (stopped_ || text.empty()) return;
+    if (text.size() > kOfficeTextLimit - handed_) {
+      stopped_ = tooMuch_ = true;
+      return;
+    }
+    handed_ += text.size();
+    stopped_ = !take_(OfficeParagraph{label, text});
+  }
+  bool stopped() const { return stopped_; }
+  bool tooMuch() const { return tooMuch_; }
+
+ private:
+  const std::function<bool(const OfficeParagraph&)>& take_;
+  std::size_t handed_ = 0;
+  bool stopped_ = false;
+  bool tooMuch_ = false;
+};
+
+// Which elements make paragraphs, hold their text, and stand for a tab, a
+// line break or spaces, by local name.
+struct ParagraphRules {
+  std::vector<std::string_view> paragraphs;
+  std::string_view textElement;  // empty: all character data inside a paragraph
+  std::string_view runElement;   // empty: tabs and breaks count anywhere in a paragraph
+  std::string_view tab;
+  std::vector<std::string_view> breaks;
+  std::string_view spaces;  // an element whose "text:c" attribute counts spaces
+};
+
+// Elements whose content is left out wherever they stand: the older form
+// of a drawing that a document carries beside its own (which would show a
+// text box's words twice), and the deleted text of tracked changes.
+constexpr std::string_view kSkipped[] = {"Fallback", "tracked-changes"};
+
+const ParagraphRules kWordRules{{"p"}, "t", "r", "tab", {"br", "cr"}, {}};
+const ParagraphRules kSlideRules{{"p"}, "t", {}, {}, {"br"}, {}};
+const ParagraphRules kOpenDocumentRules{{"p", "h"}, {}, {}, "tab", {"line-break"}, "s"};
+
+// The most spaces one space element stands for.
+constexpr unsigned kMaxSpaces = 64;
+
+class ParagraphHandler final : public XmlHandler {
+ public:
+  ParagraphHandler(const ParagraphRules& rules, ParagraphSink& sink) : rules_(rules), sink_(sink) {}
+
+  void tag(const XmlTag& tag) override {
+    const std::string_view name = tag.localName();
+    if (!tag.empty && std::find(std::begin(kSkipped), std::end(kSkipped), name) != std::end(kSkipped)) {
+      skipDepth_ += tag.closing ? (skipDepth_ > 0 ? -1 : 0) : 1;
+      return;
+    }
+    if (skipDepth_ > 0) return;
+    const bool isParagraph =
+        std::find(rules_.paragraphs.begin(), rules_.paragraphs.end(), name) != rules_.paragraphs.end();
+    if (isParagraph) {
+      if (tag.empty) return;
+      if (tag.closing) {
+        sink_.emit({}, paragraph_);
+        paragraph_.clear();
+      }
+      paragraphDepth_ += tag.closing ? (paragraphDepth_ > 0 ? -1 : 0) : 1;
+      return;
+    }
+    if (!tag.empty && !rules_.textElement.empty() && name == rules_.textElement) {
+      inText_ = !tag.closing;
+      return;
+    }
+    if (!tag.empty && !rules_.runElement.empty() && name == rules_.runElement) {
+      runDepth_ += tag.closing ? (runDepth_ > 0 ? -1 : 0) : 1;
+      return;
+    }
+    if (tag.closing || paragraphDepth_ == 0 || (!rules_.runElement.empty() && runDepth_ == 0)) return;
+    if (!rules_.tab.empty() && name == rules_.tab) {
+      paragraph_ += '\t';
+    } else if (std::find(rules_.breaks.begin(), rules_.breaks.end(), name) != rules_.breaks.end()) {
+      paragraph_ += '\n';
+    } else if (!rules_.spaces.empty() && name == rules_.spaces) {
+      unsigned count = 1;
+      if (const std::optional<std::string> c = tag.attribute("text:c"))
+        std::from_chars(c->data(), c->data() + c->size(), count);
+      paragraph_.append(std::min(count, kMaxSpaces), ' ');
+    }
+  }
+
+  void text(std::string_view piece) override {
+    if (skipDepth_ == 0 && paragraphDepth_ > 0 && (rules_.textElement.empty() || inText_))
+      paragraph_ += piece;
+  }
+
+ private:
+  const ParagraphRules& rules_;
+  ParagraphSink& sink_;
+  std::string paragraph_;
+  int paragraphDepth_ = 0;
+  int runDepth_ = 0;
+  int skipDepth_ = 0;
+  bool inText_ = false;
+};
+
+// Collects the text inside "t" elements, leaving out phonetic runs
+// ("rPh"): the text of a shared string or an inline one.
+class StringText {
+ public:
+  void tag(const XmlTag& tag) {
+    const std::string_view name = tag.localName();
+    if (tag.empty) return;
+    if (name == "rPh") inPhonetic_ = !tag.closing;
+    if (name == "t") inText_ = !tag.closing;
+  }
+  void text(std::string_view piece) {
+    if (inText_ && !inPhonetic_) text_ += piece;
+  }
+  std::string take() { return std::exchange(text_, {}); }
+
+ private:
+  std::string text_;
+  bool inText_ = false;
+  bool inPhonetic_ = false;
+};
+
+class SharedStringsHandler final : public XmlHandler {
+ public:
+  void tag(const XmlTag& tag) override {
+    if (tag.localName() == "si" && tag.closing) strings_.push_back(current_.take());
+    current_.tag(tag);
+  }
+  void text(std::string_view piece) override { current_.text(piece); }
+  std::vector<std::string> strings() && { return std::move(strings_); }
+
+ private:
+  StringText current_;
+  std::vector<std::string> strings_;
+};
+
+// A sheet's name and its part, in the workbook's order.
+struct Sheet {
+  std::string name;
+  std::string relationship;
+  std::string part;
+};
+
+class WorkbookHandler final : public XmlHandler {
+ public:
+  void tag(const XmlTag& tag) override {
+    if (tag.closing || tag.localName() != "sheet") return;
+    sheets_.push_back({tag.attribute("name").value_or(""), tag.attribute("r:id").value_or(""), {}});
+  }
+  void text(std::string_view) override {}
+  std::vector<Sheet> sheets() && { return std::move(sheets_); }
+
+ private:
+  std::vector<Sheet> sheets_;
+};
+
+class RelationshipsHandler final : public XmlHandler {
+ public:
+  void tag(const XmlTag& tag) override {
+    if (tag.closing || tag.localName() != "Relationship") return;
+    const std::optional<std::string> id = tag.attribute("Id");
+    const std::optional<std::string> target = tag.attribute("Target");
+    if (id && target) targets_.emplace(*id, *target);
+  }
+  void text(std::string_view) override {}
+  const std::map<std::string, std::string>& targets() const { return targets_; }
+
+ private:
+  std::map<std::string, std::string> targets_;
+};
+
+// "A" for column 0, "Z" for 25, "AA" for 26.
+std::string columnName(std::uint32_t column) {
+  std::string name;
+  for (std::uint64_t n = std::uint64_t{column} + 1; n > 0; n = (n - 1) / 26)
+    name.insert(name.begin(), static_cast<char>('A' + (n - 1) % 26));
+  return name;
+}
+
+std::uint32_t parseNumber(std::string_view text, std::uint32_t fallback) {
+  std::uint32_t number = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+  return error == std::errc() && end == text.data() + text.size() ? number : fallback;
+}
+
+class WorksheetHandler final : public XmlHandler {
+ public:
+  WorksheetHandler(std::string_view sheetName, const std::vector<std::string>& shared, ParagraphSink& sink)
+      : sheetName_(sheetName), shared_(shared), sink_(sink) {}
+
+  void tag(const XmlTag& tag) override {
+    const std::string_view name = tag.localName();
+    if (name == "row" && !tag.closing) {
+      row_ = parseNumber(tag.attribute("r").value_or(""), row_ + 1);
+      column_ = UINT32_MAX;
+    } else if (name == "c" && !tag.closing) {
+      ++column_;
+      startCell(tag);
+    } else if (name == "c" && tag.closing) {
+      endCell();
+    } else if (name == "v" && !tag.empty) {
+      inValue_ = !tag.closing;
+    } else {
+      inline_.tag(tag);
+    }
+  }
+
+  void text(std::string_view piece) override {
+    if (inValue_) value_ += piece;
+    if (type_ == "inlineStr") inline_.text(piece);
+  }
+
+ private:
+  void startCell(const XmlTag& tag) {
+    type_ = tag.attribute("t").value_or("");
+    value_.clear();
+    inline_.take();
+    reference_ = tag.attribute("r").value_or(columnName(column_) + std::to_string(row_));
+    if (tag.empty) type_.clear();
+  }
+
+  void endCell() {
+    std::string text;
+    if (type_ == "s") {
+      const std::uint32_t index = parseNumber(trimWhiteSpace(value_), UINT32_MAX);
+      if (index < shared_.size()) text = shared_[index];
+    } else if (type_ == "str") {
+      text = value_;
+    } else if (type_ == "inlineStr") {
+      text = inline_.take();
+    }
+    type_.clear();
+    sink_.emit(std::string(sheetName_) + "!" + reference_, text);
+  }
+
+  std::string_view sheetName_;
+  const std::vector<std::string>& shared_;
+  ParagraphSink& sink_;
+  std::uint32_t row_ = 0;
+  std::uint32_t column_ = UINT32_MAX;
+  std::string type_;
+  std::string reference_;
+  std::string value_;
+  bool inValue_ = false;
+  StringText inline_;
+};
+
+// The part a workbook relationship's target names: relative to "xl/", or
+// from the package's root when it starts with "/".
+std::string sheetPart(const std::string& target) {
+  return target.starts_with('/') ? target.substr(1) : "xl/" + target;
+}
+
+// Scans a part when it can be read; false when reading should stop.
+bool scanPart(PartReader& parts, const std::string& name, XmlHandler& handler, ParagraphSink& sink,
+              bool required = true) {
+  const std::optional<std::string> xml = parts.read(name, required);
+  if (!xml) return false;
+  scanXml(*xml, handler);
+  return !sink.stopped();
+}
+
+void readWord(PartReader& parts, ParagraphSink& sink) {
+  std::vector<std::string> names{"word/document.xml"};
+  for (std::string_view prefix : {"word/header", "word/footer"})
+    for (std::string& name : parts.numbered(prefix)) names.push_back(std::move(name));
+  for (const char* name : {"word/footnotes.xml", "word/endnotes.xml", "word/comments.xml"})
+    if (parts.has(name)) names.emplace_back(name);
+  for (const std::string& name : names) {
+    ParagraphHandler handler(kWordRules, sink);
+    if (!scanPart(parts, name, handler, sink)) return;
+  }
+}
+
+void readExcel(PartReader& parts, ParagraphSink& sink) {
+  WorkbookHandler workbook;
+  RelationshipsHandler relationships;
+  SharedStringsHandler sharedHandler;
+  if (!scanPart(parts, "xl/workbook.xml", workbook, sink) ||
+      !scanPart(parts, "xl/_rels/workbook.xml.rels", relationships, sink, false) ||
+      !scanPart(parts, "xl/sharedStrings.xml", sharedHandler, sink, false))
+    return;
+  const std::vector<std::string> shared = std::move(sharedHandler).strings();
+  std::vector<Sheet> sheets = std::move(workbook).sheets();
+  for (size_t i = 0; i < sheets.size(); ++i) {
+    const auto target = relationships.targets().find(sheets[i].relationship);
+    sheets[i].part = target != relationships.targets().end()
+                         ? sheetPart(target->second)
+                         : "xl/worksheets/sheet" + std::to_string(i + 1) + ".xml";
+  }
+  for (const Sheet& sheet : sheets) {
+    if (!parts.has(sheet.part)) continue;
+    WorksheetHandler handler(sheet.name, shared, sink);
+    if (!scanPart(parts, sheet.part, handler, sink)) return;
+  }
+}
+
+void readPowerPoint(PartReader& parts, ParagraphSink& sink) {
+  std::vector<std::string> names = parts.numbered("ppt/slides/slide");
+  for (std::string& name : parts.inFolder("ppt/notesSlides/")) names.push_back(std::move(name));
+  for (const std::string& name : names) {
+    ParagraphHandler handler(kSlideRules, sink);
+    if (!scanPart(parts, name, handler, sink)) return;
+  }
+}
+
+void readOpenDocument(PartReader& parts, ParagraphSink& sink) {
+  ParagraphHandler handler(kOpenDocumentRules, sink);
+  scanPart(parts, "content.xml", handler, sink);
+}
+
+}  // namespace
+
+bool isOfficeDocument(std::string_view path) { return kindOf(path).has_value(); }
+
+std::string shownParagraph(const OfficeParagraph& paragraph) {
+  if (paragraph.label.empty()) return std::string(paragraph.text);
+  std::string shown(paragraph.label);
+  shown += ": ";
+  shown += paragraph.text;
+  return shown;
+}
+
+OfficeTextStatus forEachOfficeParagraph(const std::string& path, const Cancellation& cancel,
+                                        const std::function<bool(const OfficeParagraph&)>& take) {
+  const std::optional<Kind> kind = kindOf(path);
+  if (!kind) return OfficeTextStatus::unreadable;
+  if (cancel.cancelled()) return OfficeTextStatus::cancelled;
+  const ZipArchive zip = openZip(path);
+  if (!zip) return OfficeTextStatus::unreadable;
+  PartReader parts(zip.get(), cancel);
+  if (!parts.plan(*kind)) return OfficeTextStatus::unreadable;
+  ParagraphSink sink(take);
+  switch (*kind) {
+    case Kind::word: readWord(parts, sink); break;
+    case Kind::excel: readExcel(parts, sink); break;
+    case Kind::powerpoint: readPowerPoint(parts, sink); break;
+    case Kind::openDocument: readOpenDocument(parts, sink); break;
+  }
+  if (parts.status() != OfficeTextStatus::complete) return parts.status();
+  if (sink.tooMuch()) return OfficeTextStatus::unreadable;
+  return sink.stopped() ? OfficeTextStatus::stopped : OfficeTextStatus::complete;
+}
+
+std::optional<std::vector<std::string>> officeParagraphs(const std::string& path) {
+  std::vector<std::string> paragraphs;
+  const Cancellation never;
+  const OfficeTextStatus status =
+      forEachOfficeParagraph(path, never, [&paragraphs](const OfficeParagraph& p) {
+        paragraphs.push_back(shownParagraph(p));
+        return true;
+      });
+  if (status != OfficeTextStatus::complete) return std::nullopt;
+  return paragraphs;
+}

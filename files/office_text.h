@@ -1,0 +1,62 @@
+// The text of office documents as paragraphs in reading order: Word, Excel
+// and PowerPoint files in Office Open XML form and the three OpenDocument
+// kinds. Used by content search and the list of matches in a file.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/cancel.h"
+
+// The most bytes of XML read from one document, all its parts together:
+// both the sizes the archive's directory states and the bytes that actually
+// arrive must stay within it.
+inline constexpr std::size_t kOfficeXmlLimit = 16 * 1024 * 1024;
+// The most bytes of text handed over from one document: a workbook's cells
+// can name one long shared string again and again, so text can outgrow the
+// XML it came from.
+inline constexpr std::size_t kOfficeTextLimit = 4 * kOfficeXmlLimit;
+
+// True when the path's extension, ignoring case, is ".docx", ".xlsx",
+// ".pptx", ".odt", ".ods" or ".odp".
+bool isOfficeDocument(std::string_view path);
+
+// One paragraph: its text, trimmed of white space and never blank, with
+// tabs and line breaks inside it as "\t" and "\n". A spreadsheet cell has
+// a label, "Sheet!A1", that says where it stands; other paragraphs have
+// none.
+struct OfficeParagraph {
+  std::string_view label;
+  std::string_view text;
+};
+
+// The paragraph as a reader sees it: "label: text", or the text alone.
+std::string shownParagraph(const OfficeParagraph& paragraph);
+
+enum class OfficeTextStatus {
+  complete,    // every paragraph was handed over
+  stopped,     // `take` asked to stop
+  unreadable,  // not an archive, an encrypted or broken part, a missing main
+               // part, more XML than kOfficeXmlLimit or more text than
+               // kOfficeTextLimit
+  cancelled,   // `cancel` fired; it is checked before each part is read
+};
+
+// Hands the paragraphs of the document at `path` to `take` in order; each
+// view lasts only during its call. Word: the main text, then headers and
+// footers (by number), footnotes, endnotes and comments. Excel: sheet by
+// sheet in the workbook's order, every cell holding a string (shared,
+// inline, or a formula's), row by row. PowerPoint: slides by number, then
+// notes pages by number. OpenDocument: every paragraph and heading of
+// content.xml, table cells included. Paragraphs handed over before a part
+// proves unreadable stand. Safe on any number of threads at once.
+OfficeTextStatus forEachOfficeParagraph(const std::string& path, const Cancellation& cancel,
+                                        const std::function<bool(const OfficeParagraph&)>& take);
+
+// Every paragraph in its shown form; nullopt when the document is
+// unreadable.
+std::optional<std::vector<std::string>> officeParagraphs(const std::string& path);

@@ -1,0 +1,14 @@
+// Content search inside office documents: their text, not their bytes.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "core/cancel.h"
+
+// True when a paragraph of the office document at path (files/office_text.h),
+// lower-cased per code point as the byte search lowers a file, contains
+// needle. needle must already be lower-cased so. False for an empty
+// needle, an unreadable document, and once `cancel` fires. Stops at the
+// first match. Safe on any number of threads at once.
+bool documentContains(const std::string& path, std::string_view needle, const Cancellation& cancel);

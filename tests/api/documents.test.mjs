@@ -1,0 +1,121 @@
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { mkdirSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { startApp, request, scratchDir, openStream, privateEnv, runSearch } from './helpers.mjs';
+import { docx, xlsx, pptx, odt, ods, odp } from './office.mjs';
+
+let app;
+let alive;
+const tree = scratchDir('sk-docs-');
+const docs = join(tree, 'docs');
+const lines = join(tree, 'lines');
+
+before(async () => {
+  mkdirSync(docs);
+  const files = {
+    'body.docx': docx(['Intro', 'The Quarterly Report is due']),
+    'header.DOCX': docx(['Nothing here'], 'quarterly report (draft)'),
+    'runs.docx': docx(['<w:p><w:r><w:t>quar</w:t></w:r><w:r><w:rPr><w:b/></w:rPr><w:t>terly re</w:t></w:r><w:r><w:t>port</w:t></w:r></w:p>']),
+    'shared.xlsx': xlsx(['Quarterly report total']),
+    'inline.xlsx': xlsx([], ['see the quarterly report']),
+    'notes.pptx': pptx('Agenda', 'mention the quarterly report'),
+    'letter.odt': odt('Quarterly report attached'),
+    'cells.ods': ods('quarterly report'),
+    'talk.odp': odp('QUARTERLY REPORT'),
+    // The word stands only in names of tags and attributes.
+    'markup.docx': docx(['<w:p><w:quarterly w:report="quarterly report"/><w:r><w:t>plain</w:t></w:r></w:p>']),
+    'broken.docx': Buffer.from('PK\x03\x04 this archive is broken: quarterly report'),
+    'plain.txt': 'a quarterly report in plain text',
+  };
+  for (const [name, bytes] of Object.entries(files)) writeFileSync(join(docs, name), bytes);
+
+  mkdirSync(lines);
+  const long = 'b'.repeat(400);
+  writeFileSync(join(lines, 'several.txt'), 'nothing\nFoo foo FOO\nfoo again\n');
+  writeFileSync(join(lines, 'cut.log'), `${long}needle${long}\n`);
+  writeFileSync(join(lines, 'wide.md'), '\uFEFFÄrger über Öl\n');
+  writeFileSync(join(lines, 'many.txt'), Array.from({ length: 250 }, (_, i) => `line ${i + 1} has x`).join('\n'));
+  writeFileSync(join(lines, 'report.docx'), docx(['Alpha', 'beta BETA', 'gamma', 'Beta last']));
+  writeFileSync(join(lines, 'cells.xlsx'), xlsx(['one', 'the total is here'], ['Total again']));
+  writeFileSync(join(lines, 'broken.xlsx'), 'not an archive');
+  writeFileSync(join(lines, 'photo.png'), 'total');
+  app = await startApp({ env: privateEnv(scratchDir()) });
+  alive = await openStream(`${app.base}/api/alive?t=${app.token}`);
+});
+after(() => {
+  alive?.close();
+  app?.proc.kill();
+});
+
+const hits = async (criteria) => {
+  const { status, events } = await runSearch(app, criteria);
+  assert.equal(status, 200);
+  assert.equal(events.at(-1).event, 'done');
+  return events.filter((e) => e.event === 'r').flatMap((e) => e.data.map((r) => r.n)).sort();
+};
+
+test('"docs" finds the text inside each kind of office document, and only its text', async () => {
+  assert.deepEqual(await hits({ roots: [docs], content: 'Quarterly Report', docs: true }), [
+    'body.docx', 'cells.ods', 'header.DOCX', 'inline.xlsx', 'letter.odt', 'notes.pptx', 'plain.txt',
+    'runs.docx', 'shared.xlsx', 'talk.odp',
+  ]);
+});
+
+test('without "docs", or with it false, documents are searched as their bytes as before', async () => {
+  for (const criteria of [{}, { docs: false }]) {
+    // The deflated parts hide the words; the broken archive shows them raw.
+    assert.deepEqual(await hits({ roots: [docs], content: 'quarterly report', ...criteria }), ['broken.docx', 'plain.txt']);
+  }
+});
+
+test('"docs" must be a boolean', async () => {
+  for (const docsValue of ['yes', 1, null, {}]) {
+    const q = encodeURIComponent(JSON.stringify({ roots: [docs], content: 'x', docs: docsValue }));
+    const res = await request(`${app.base}/api/search?t=${app.token}&q=${q}`);
+    assert.equal(res.status, 400, JSON.stringify(docsValue));
+  }
+});
+
+const matches = async (path, text) => {
+  const q = new URLSearchParams({ t: app.token, path, text });
+  const res = await request(`${app.base}/api/matches?${q}`);
+  assert.equal(res.status, 200);
+  assert.equal(res.headers['content-type'], 'application/json');
+  return JSON.parse(res.body);
+};
+
+test('/api/matches lists the lines that contain the text, with every match marked', async () => {
+  const dots = '\u2026';
+  const rows = [
+    ['several matches in one line', 'several.txt', 'FOO',
+      { lines: [{ n: 2, t: 'Foo foo FOO', at: [[0, 3], [4, 3], [8, 3]] }, { n: 3, t: 'foo again', at: [[0, 3]] }], more: false }],
+    ['cut to 300 code points around the first match', 'cut.log', 'needle',
+      { lines: [{ n: 1, t: `${dots}${'b'.repeat(100)}needle${'b'.repeat(194)}${dots}`, at: [[101, 6]] }], more: false }],
+    ['code points, not bytes, after a byte-order mark', 'wide.md', 'öl',
+      { lines: [{ n: 1, t: 'Ärger über Öl', at: [[11, 2]] }], more: false }],
+    ['paragraphs of a Word document', 'report.docx', 'beta',
+      { lines: [{ n: 2, t: 'beta BETA', at: [[0, 4], [5, 4]] }, { n: 4, t: 'Beta last', at: [[0, 4]] }], more: false }],
+    ['cells of a workbook, labelled', 'cells.xlsx', 'total',
+      { lines: [{ n: 2, t: 'Data!B1: Total again', at: [[9, 5]] }, { n: 3, t: 'Data!A2: the total is here', at: [[13, 5]] }], more: false }],
+    ['no match', 'several.txt', 'absent', { lines: [], more: false }],
+    ['a missing file', 'missing.txt', 'x', { error: 'Cannot open this file' }],
+    ['a broken document', 'broken.xlsx', 'x', { error: 'Cannot read this document' }],
+    ['another kind of file', 'photo.png', 'total', { error: 'Cannot search this kind of file' }],
+    ['an empty text', 'several.txt', '', { error: 'No text to find' }],
+  ];
+  for (const [name, file, text, want] of rows) assert.deepEqual(await matches(join(lines, file), text), want, name);
+});
+
+test('/api/matches lists at most 200 lines and says that more were left out', async () => {
+  const got = await matches(join(lines, 'many.txt'), 'X');
+  assert.equal(got.lines.length, 200);
+  assert.equal(got.more, true);
+  assert.deepEqual(got.lines.at(-1), { n: 200, t: 'line 200 has x', at: [[13, 1]] });
+  assert.equal((await matches(join(lines, 'many.txt'), 'line 250')).more, false);
+});
+
+test('/api/matches needs the token', async () => {
+  const res = await request(`${app.base}/api/matches?path=${encodeURIComponent(join(lines, 'several.txt'))}&text=foo`);
+  assert.equal(res.status, 403);
+});
