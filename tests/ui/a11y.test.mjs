@@ -109,7 +109,7 @@ test('the main page has no serious axe faults in any state, in either theme', as
         // list and the marks in the text preview.
         await page.fill('#content', 'letter');
         await searchFor(page, join(app.tree, 'docs'), 'letter');
-        await page.click('#spacer .tr:has(.nm:text-is("letter.txt"))');
+        await page.click('#spacer .tr:has(.cn[title="letter.txt"])');
         await page.waitForSelector('#pv .pvLines button');
         await page.waitForSelector('#pv pre mark');
         await page.click('#pv .pvLines button');
