@@ -1,10 +1,10 @@
 // Where a search matched: the Matches list of the preview, the marks in
 // the text preview and in the names, and the setting that makes a content
 // search look inside office documents.
-import { test, before, after, beforeEach } from 'node:test';
+import { test, beforeEach } from 'node:test';
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
-import { launchBrowser, startWithPage, searchFor } from './helpers.mjs';
+import { pageForAllTests, searchFor } from './helpers.mjs';
 import { docx } from './fixtures.mjs';
 
 const notes = Array.from({ length: 120 }, (_, i) => {
@@ -29,19 +29,11 @@ const files = {
   'names/\u0130stanbul report.txt': '',
 };
 
-let browser;
+const shared = pageForAllTests({ files });
 let app;
 let page;
-before(async () => {
-  browser = await launchBrowser();
-  app = await startWithPage(browser, { files });
-  page = app.page;
-});
-after(async () => {
-  await app?.close();
-  await browser?.close();
-});
 beforeEach(async () => {
+  ({ app, page } = shared);
   await page.evaluate(() => { localStorage.removeItem('sk_prefs'); command('new'); });
 });
 
