@@ -79,8 +79,10 @@ function writeTree(path, content) {
 }
 
 // Starts one browser, program and page (options as startWithPage takes
-// them) before the tests of a file and ends them after the last; the
-// record returned holds `browser`, `app` and `page` from then on.
+// them) before the tests of a file and ends them after the last. The
+// record returned holds `browser`, `app` and `page` once the tests run:
+// read it in a test or a beforeEach hook, as the file's own `before`
+// hooks may run while this one still waits.
 export function pageForAllTests(options) {
   const shared = {};
   before(async () => {
