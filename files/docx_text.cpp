@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <utility>
 
-#include "files/html_entities.h"
-#include "files/zip_entry.h"
+#include "platform/html_entities.h"
 #include "platform/unicode.h"
 #include "platform/utf.h"
+#include "platform/zip_entry.h"
 #include "platform/zip_open.h"
 
 namespace {

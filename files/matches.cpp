@@ -6,12 +6,12 @@
 #include "core/reply.h"
 #include "files/content_type.h"
 #include "files/docx_text.h"
-#include "files/office_text.h"
 #include "files/text_peek.h"
 #include "platform/file_reader.h"
 #include "platform/memsearch.h"
 #include "platform/unicode.h"
 #include "platform/utf.h"
+#include "search/office_text.h"
 
 namespace {
 

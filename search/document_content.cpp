@@ -1,8 +1,8 @@
 #include "search/document_content.h"
 
-#include "files/office_text.h"
 #include "platform/memsearch.h"
 #include "platform/unicode.h"
+#include "search/office_text.h"
 
 bool documentContains(const std::string& path, std::string_view needle, const Cancellation& cancel) {
   if (needle.empty()) return false;

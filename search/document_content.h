@@ -6,7 +6,7 @@
 
 #include "core/cancel.h"
 
-// True when a paragraph of the office document at path (files/office_text.h),
+// True when a paragraph of the office document at path (search/office_text.h),
 // lower-cased per code point as the byte search lowers a file, contains
 // needle. needle must already be lower-cased so. False for an empty
 // needle, an unreadable document, and once `cancel` fires. Stops at the

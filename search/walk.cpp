@@ -6,13 +6,13 @@
 #include <thread>
 #include <vector>
 
-#include "files/office_text.h"
 #include "platform/dirlist.h"
 #include "platform/paths.h"
 #include "platform/unicode.h"
 #include "search/content.h"
 #include "search/document_content.h"
 #include "search/matcher.h"
+#include "search/office_text.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "files/html_entities.h"
+#include "platform/html_entities.h"
 
 #include <gtest/gtest.h>
 

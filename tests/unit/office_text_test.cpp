@@ -1,4 +1,4 @@
-#include "files/office_text.h"
+#include "search/office_text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "files/xml_scan.h"
+#include "search/xml_scan.h"
 
-#include "files/html_entities.h"
+#include "platform/html_entities.h"
 
 namespace {
 

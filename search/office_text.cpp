@@ -1,4 +1,4 @@
-#include "files/office_text.h"
+#include "search/office_text.h"
 
 #include <algorithm>
 #include <charconv>
@@ -7,11 +7,10 @@
 #include <map>
 #include <utility>
 
-#include "files/content_type.h"
-#include "files/xml_scan.h"
-#include "files/zip_entry.h"
 #include "platform/unicode.h"
+#include "platform/zip_entry.h"
 #include "platform/zip_open.h"
+#include "search/xml_scan.h"
 
 namespace {
 
@@ -22,7 +21,10 @@ std::optional<Kind> kindOf(std::string_view path) {
       {".docx", Kind::word},        {".xlsx", Kind::excel},       {".pptx", Kind::powerpoint},
       {".odt", Kind::openDocument}, {".ods", Kind::openDocument}, {".odp", Kind::openDocument},
   };
-  const std::string extension = extensionOf(path);
+  // The extension starts at the last dot of the last path element.
+  const size_t dot = path.find_last_of("./\\");
+  if (dot == std::string_view::npos || path[dot] != '.') return std::nullopt;
+  const std::string extension = toLower(path.substr(dot));
   for (const auto& [known, kind] : kKinds)
     if (extension == known) return kind;
   return std::nullopt;
@@ -62,6 +64,14 @@ bool wantedPart(Kind kind, std::string_view name) {
     case Kind::openDocument: return name == "content.xml";
   }
   return false;
+}
+
+// Names ordered by the number paired with each, then by name.
+std::vector<std::string> inOrder(std::vector<std::pair<std::uint32_t, std::string>> numbered) {
+  std::sort(numbered.begin(), numbered.end());
+  std::vector<std::string> names;
+  for (auto& entry : numbered) names.push_back(std::move(entry.second));
+  return names;
 }
 
 struct Part {
@@ -105,10 +115,7 @@ class PartReader {
     for (const auto& [name, part] : parts_)
       if (const std::optional<std::uint32_t> number = partNumber(name, prefix))
         found.emplace_back(*number, name);
-    std::sort(found.begin(), found.end());
-    std::vector<std::string> names;
-    for (auto& entry : found) names.push_back(std::move(entry.second));
-    return names;
+    return inOrder(std::move(found));
   }
 
   // The planned names in a folder, by the number at their end, then name.
@@ -122,10 +129,7 @@ class PartReader {
       std::from_chars(stem.data() + digits, stem.data() + stem.size(), number);
       found.emplace_back(number, name);
     }
-    std::sort(found.begin(), found.end());
-    std::vector<std::string> names;
-    for (auto& entry : found) names.push_back(std::move(entry.second));
-    return names;
+    return inOrder(std::move(found));
   }
 
   // The part's bytes; nullopt, with status() set, when it is missing (and

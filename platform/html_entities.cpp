@@ -1,4 +1,4 @@
-#include "files/html_entities.h"
+#include "platform/html_entities.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -14,7 +14,7 @@ struct NamedReference {
 };
 
 constexpr NamedReference kNamed[] = {
-#include "files/html_entities_table.inc"
+#include "platform/html_entities_table.inc"
 };
 
 // Lookups halve the table, so it must stay sorted by name.

@@ -1,4 +1,4 @@
-#include "files/zip_entry.h"
+#include "platform/zip_entry.h"
 
 #include <algorithm>
 #include <cstdint>
