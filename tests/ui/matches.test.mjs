@@ -143,6 +143,14 @@ test('choosing a line scrolls the text preview to it, from the mouse or the keyb
     new MutationObserver(() => window.said.push(say.textContent)).observe(say, { childList: true, subtree: true });
   });
 
+  // Tab goes from the grid's last header to the list, then on to the text.
+  const focused = () => page.evaluate(() => document.activeElement.dataset.n || document.activeElement.tagName);
+  await page.focus('#thead [data-k="m"]');
+  await page.keyboard.press('Tab');
+  assert.equal(await focused(), '2');
+  await page.keyboard.press('Tab');
+  assert.equal(await focused(), 'PRE');
+
   await page.click('#pv .pvLine[data-n="118"]');
   assert.deepEqual(await marker(), { inSight: true, line: 'row 118 has the Needle, needle' });
   assert.ok(await page.evaluate(() => document.querySelector('#pv pre').scrollTop > 0));
