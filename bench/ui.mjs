@@ -1,10 +1,12 @@
 // Browser benchmark of the results table: streams a search with a very
 // large number of hits into the real page, then scrolls the table.
 //
-// usage: node bench/ui.mjs [--files N] [--sort KEY]
+// usage: node bench/ui.mjs [--files N] [--sort KEY] [--name TEXT]
 //   --files N   hits to stream (default 300000; the tree is made once, in
 //               build/bench-ui-tree-N, and reused)
 //   --sort KEY  a header to sort by while the hits stream (n, d, s, m, x)
+//   --name TEXT a name to search for ("contains"), so that every row drawn
+//               marks it (the tree's files are named item-F-I.EXT)
 //
 // Reports: the time from the last "r" event to the final redraw, the longest
 // main-thread task while the hits stream (from the browser's long-task
@@ -15,7 +17,7 @@ import { fileURLToPath } from 'node:url';
 import { parseArgs } from 'node:util';
 import { launchBrowser, startWithPage } from '../tests/ui/helpers.mjs';
 
-const { values } = parseArgs({ options: { files: { type: 'string', default: '300000' }, sort: { type: 'string' } } });
+const { values } = parseArgs({ options: { files: { type: 'string', default: '300000' }, sort: { type: 'string' }, name: { type: 'string', default: '' } } });
 const total = Number(values.files);
 const root = join(dirname(fileURLToPath(import.meta.url)), '..');
 const tree = join(root, 'build', `bench-ui-tree-${total}`);
@@ -41,12 +43,13 @@ makeTree();
 const browser = await launchBrowser();
 const app = await startWithPage(browser);
 const page = app.page;
-const stats = await page.evaluate(async ({ folder, sort }) => {
+const stats = await page.evaluate(async ({ folder, sort, name }) => {
   const longTasks = [];
   new PerformanceObserver((list) => { for (const e of list.getEntries()) longTasks.push(e.duration); })
     .observe({ type: 'longtask' });
   roots = [folder];
   renderLocs();
+  document.getElementById('qName').value = name;
   if (sort) headerClick(sort);
   let lastR = 0;
   let rEvents = 0;
@@ -92,7 +95,7 @@ const stats = await page.evaluate(async ({ folder, sort }) => {
     status: document.getElementById('stText').textContent, frames,
     rowsInDocument: document.querySelectorAll('#spacer .tr').length,
   };
-}, { folder: tree, sort: values.sort || null });
+}, { folder: tree, sort: values.sort || null, name: values.name });
 await app.close();
 await browser.close();
 

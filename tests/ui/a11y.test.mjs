@@ -105,6 +105,15 @@ test('the main page has no serious axe faults in any state, in either theme', as
         await page.click('#spacer .tr:has(.nm:text-is("plan.csv"))', { button: 'right' });
         await checkAxe(page, `${theme}, context menu`, faults);
         await page.keyboard.press('Escape');
+        // A search for a text: its name marked in the grid, the Matches
+        // list and the marks in the text preview.
+        await page.fill('#content', 'letter');
+        await searchFor(page, join(app.tree, 'docs'), 'letter');
+        await page.click('#spacer .tr:has(.cn[title="letter.txt"])');
+        await page.waitForSelector('#pv .pvLines button');
+        await page.waitForSelector('#pv pre mark');
+        await page.click('#pv .pvLines button');
+        await checkAxe(page, `${theme}, text preview with matches`, faults);
       }
       for (const theme of ['light', 'dark']) {
         for (const size of ['s', 'l']) {

@@ -2,6 +2,7 @@
 // The binary is started with a stand-in browser on PATH, which hands over
 // the page address; stand-ins for the desktop opener and the notifier record
 // what the program opened and announced.
+import { before, after } from 'node:test';
 import { chromium } from 'playwright-core';
 import { mkdirSync, writeFileSync, readFileSync, truncateSync } from 'node:fs';
 import { join, dirname } from 'node:path';
@@ -75,6 +76,25 @@ function writeTree(path, content) {
   } else {
     writeFileSync(path, content);
   }
+}
+
+// Starts one browser, program and page (options as startWithPage takes
+// them) before the tests of a file and ends them after the last. The
+// record returned holds `browser`, `app` and `page` once the tests run:
+// read it in a test or a beforeEach hook, as the file's own `before`
+// hooks may run while this one still waits.
+export function pageForAllTests(options) {
+  const shared = {};
+  before(async () => {
+    shared.browser = await launchBrowser();
+    shared.app = await startWithPage(shared.browser, options);
+    shared.page = shared.app.page;
+  });
+  after(async () => {
+    await shared.app?.close();
+    await shared.browser?.close();
+  });
+  return shared;
 }
 
 // Replaces the search folders with `folder` and runs a search for `name`

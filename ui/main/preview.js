@@ -71,6 +71,7 @@ function showPreview(hit) {
   if (path === pvCur) return;
   pvCur = path;
   const kind = pvKind(hit);
+  const needle = searchCrit && !hit.f ? searchCrit.content : '';
   const url = fileUrl(path);
   const info = [['Folder', esc(hit.d)]];
   if (!hit.f) info.push(['Size', esc(fmtSize(hit.s, false)) + ' (' + fmtN(hit.s) + ' bytes)']);
@@ -79,6 +80,7 @@ function showPreview(hit) {
   pane.innerHTML =
     `<div class="pvHead">${badge(hit)}<div><div class="pvName">${esc(hit.n)}</div>` +
     `<div class="small">${esc(pvHeadLine(hit))}</div></div></div>` +
+    (needle ? '<div class="pvMatches" id="pvMatches"></div>' : '') +
     `<div class="pvBox" id="pvBox">${mediaBox(kind, hit, url)}</div>` +
     (kind === 'picture' ? '<div class="small pvNote" id="pvNote">Click the picture to see it full screen.</div>' : '') +
     '<div class="pvActs">' +
@@ -93,7 +95,10 @@ function showPreview(hit) {
   });
   const media = pane.querySelector('.media');
   if (media) wireMedia(media, kind);
-  if (kind === 'text') peekText(path, pane.querySelector('.pvText'));
+  // A Word document's preview is its text without the paragraph numbers
+  // of the list, so only plain text can be scrolled to a line.
+  if (needle) listMatches(path, $('pvMatches'), needle, kind === 'text' && extOf(hit.n) !== 'docx');
+  if (kind === 'text') peekText(path, pane.querySelector('.pvText'), needle);
 }
 function wireMedia(media, kind) {
   const box = media.closest('.pvBox');
@@ -118,22 +123,176 @@ function wireMedia(media, kind) {
     for (const ev of ['pause', 'ended']) media.addEventListener(ev, () => disc.classList.remove('playing'));
   }
 }
-function peekText(path, box) {
+function pvMessage(text) {
+  const msg = document.createElement('div');
+  msg.className = 'pvMsg';
+  msg.textContent = text;
+  return msg;
+}
+// Shows the file's text with every occurrence of needle marked.
+function peekText(path, box, needle) {
   fetch(tokenUrl('/api/peek', '&path=' + encodeURIComponent(path)))
     .then((r) => r.json())
     .then((reply) => {
       if (pvCur !== path || !box.isConnected) return;
-      if (reply.kind === 'text') {
-        // The text scrolls in its box; the keyboard scrolls it when it has the focus.
-        box.innerHTML = `<pre class="${reply.doc ? 'doc' : ''}" tabindex="0">` +
-          `${reply.text ? esc(reply.text) : '(empty file)'}</pre>` +
-          (reply.truncated ? '<span class="pvMore">… open the file to see the rest</span>' : '');
-      } else {
-        box.innerHTML = `<div class="pvMsg">${esc(reply.error || 'No text preview')}${OPEN_NOTE}</div>`;
+      if (reply.kind !== 'text') {
+        const msg = pvMessage(reply.error || 'No text preview');
+        msg.insertAdjacentHTML('beforeend', OPEN_NOTE);
+        box.replaceChildren(msg);
+        return;
+      }
+      // The text scrolls in its box; the keyboard scrolls it when it has the focus.
+      const pre = document.createElement('pre');
+      pre.tabIndex = 0;
+      if (reply.doc) pre.className = 'doc';
+      const text = String(reply.text || '');
+      if (text) fillMarked(pre, text, findAll(text, needle, true));
+      else pre.textContent = '(empty file)';
+      box.replaceChildren(pre);
+      if (reply.truncated) {
+        const more = document.createElement('span');
+        more.className = 'pvMore';
+        more.textContent = '… open the file to see the rest';
+        box.append(more);
       }
     })
     .catch(() => {});
 }
+
+// Lists, under the heading "Matches", the lines of the file that hold the
+// searched text; with `jumps`, choosing one scrolls the text preview to it.
+function listMatches(path, box, needle, jumps) {
+  const head = document.createElement('div');
+  head.className = 'pvMatchHead';
+  head.id = 'pvMatchT';
+  head.textContent = 'Matches';
+  box.replaceChildren(head, pvMessage('Loading…'));
+  const shown = (reply) => {
+    if (pvCur === path && box.isConnected) box.replaceChildren(head, ...matchesBody(reply, jumps));
+  };
+  api('/api/matches?path=' + encodeURIComponent(path) + '&text=' + encodeURIComponent(needle))
+    .then(shown, () => shown({ error: 'Cannot list the matches' }));
+}
+function matchesBody(reply, jumps) {
+  if (typeof reply.error === 'string') return [pvMessage(reply.error)];
+  const lines = (Array.isArray(reply.lines) ? reply.lines : [])
+    .filter((line) => line && Number.isInteger(line.n) && typeof line.t === 'string');
+  if (lines.length === 0) return [pvMessage('No line holds the text now.')];
+  const list = document.createElement('ol');
+  list.className = 'pvLines';
+  list.setAttribute('aria-labelledby', 'pvMatchT');
+  list.append(...lines.map((line) => matchItem(line, jumps)));
+  if (jumps) {
+    list.querySelector('button').tabIndex = 0;
+    list.addEventListener('click', (e) => {
+      const item = e.target.closest('button');
+      if (item) jumpToLine(item);
+    });
+  } else {
+    // Paragraphs cannot be chosen; the list itself takes the focus so
+    // that the keyboard scrolls it.
+    list.tabIndex = 0;
+  }
+  list.addEventListener('keydown', (e) => linesKey(e, list));
+  const parts = [list];
+  if (reply.more === true) {
+    const note = document.createElement('div');
+    note.className = 'small pvMatchMore';
+    note.textContent = 'More lines match than the ' + fmtN(lines.length) + ' listed.';
+    parts.push(note);
+  }
+  return parts;
+}
+function matchItem(line, jumps) {
+  const item = document.createElement(jumps ? 'button' : 'div');
+  item.className = 'pvLine';
+  if (jumps) {
+    item.type = 'button';
+    item.tabIndex = -1;
+    item.dataset.n = line.n;
+  }
+  const number = document.createElement('span');
+  number.className = 'pvLn';
+  const said = document.createElement('span');
+  said.className = 'sr';
+  said.textContent = 'Line ';
+  number.append(said, String(line.n));
+  const text = document.createElement('span');
+  text.className = 'pvLt';
+  fillMarked(text, line.t, codePointSpans(line.t, line.at));
+  item.append(number, text);
+  const li = document.createElement('li');
+  li.append(item);
+  return li;
+}
+// The keys that move through or scroll the list stay with it: the results
+// table would otherwise take the arrows.
+const LIST_KEYS = { ArrowDown: 1, ArrowUp: -1, PageDown: 10, PageUp: -10, Home: -Infinity, End: Infinity };
+function linesKey(e, list) {
+  if (!Object.hasOwn(LIST_KEYS, e.key)) return;
+  e.stopPropagation();
+  const items = [...list.querySelectorAll('button')];
+  const at = items.indexOf(document.activeElement);
+  if (at < 0) return;
+  e.preventDefault();
+  const next = Math.max(0, Math.min(items.length - 1, at + LIST_KEYS[e.key]));
+  takeTurn(items[next]);
+  items[next].focus();
+}
+// The chosen line is the list's one stop for Tab.
+function takeTurn(item) {
+  for (const other of item.closest('ol').querySelectorAll('button')) other.tabIndex = -1;
+  item.tabIndex = 0;
+}
+
+// Where line n (from 1) of text starts, or -1 when the text has fewer lines.
+function lineStart(text, n) {
+  let at = 0;
+  for (let k = 1; k < n; k++) {
+    const feed = text.indexOf('\n', at);
+    if (feed < 0) return -1;
+    at = feed + 1;
+  }
+  return at;
+}
+// Puts a marker at the start of line n of the text preview and scrolls it
+// into sight; false when the preview does not reach that line.
+function markLine(pre, n) {
+  const start = lineStart(pre.textContent, n);
+  if (start < 0) return false;
+  pre.querySelector('.pvAt')?.remove();
+  const walker = document.createTreeWalker(pre, NodeFilter.SHOW_TEXT);
+  let offset = start;
+  let node = walker.nextNode();
+  while (node && offset > node.length) {
+    offset -= node.length;
+    node = walker.nextNode();
+  }
+  const marker = document.createElement('span');
+  marker.className = 'pvAt';
+  // A line starts after a line feed, which no mark holds: only the first
+  // line can start inside a mark, and then the marker goes before it.
+  if (!node) pre.append(marker);
+  else if (node.parentNode !== pre) node.parentNode.before(marker);
+  else node.splitText(offset).before(marker);
+  // Centred in the text box, but the pane moves only as far as it must,
+  // so that the list stays in sight where it can.
+  const pane = $('pv');
+  const paneTop = pane.scrollTop;
+  marker.scrollIntoView({ block: 'center', inline: 'nearest' });
+  pane.scrollTop = paneTop;
+  marker.scrollIntoView({ block: 'nearest', inline: 'nearest' });
+  return true;
+}
+function jumpToLine(item) {
+  takeTurn(item);
+  const n = Number(item.dataset.n);
+  const pre = $('pvBox')?.querySelector('pre');
+  if (!pre) announce('The text is not shown yet');
+  else if (markLine(pre, n)) announce('Showing line ' + n);
+  else announce('Line ' + n + ' is past the part of the file shown here');
+}
+
 // The zoom takes the focus, so that Enter or Space closes it from the
 // keyboard as a click does (Esc leaves it, as for the mouse user).
 let zoomFrom = null;

@@ -86,11 +86,19 @@ function rowHtml(hit, i) {
   return `<div class="tr cols${i % 2 ? ' odd' : ''}${sel ? ' sel' : ''}" role="row" aria-rowindex="${i + 2}" ` +
     `aria-selected="${sel}"${sel ? ' id="selRow"' : ''} aria-label="${esc(rowLabel(hit))}" data-i="${i}" ` +
     `style="top:${i * ROW}px">` +
-    `<div class="cell cn" role="gridcell" title="${esc(hit.n)}">${badge(hit)}<span class="nm">${esc(hit.n)}</span></div>` +
+    `<div class="cell cn" role="gridcell" title="${esc(hit.n)}">${badge(hit)}<span class="nm"></span></div>` +
     `<div class="cell cd" role="gridcell" title="${esc(hit.d)}">${esc(hit.d)}</div>` +
     `<div class="cell cs" role="gridcell">${fmtSize(hit.s, hit.f)}</div>` +
     `<div class="cell" role="gridcell">${fmtDate(hit.m)}</div>` +
     `<div class="cell cx" role="gridcell">${typeCell(hit)}</div></div>`;
+}
+// Names go into the drawn rows as text, with what the search's name
+// matched marked.
+function fillNames() {
+  for (const row of $('spacer').children) {
+    const name = view[Number(row.dataset.i)].n;
+    fillMarked(row.querySelector('.nm'), name, nameSpans(name, searchCrit));
+  }
 }
 function markHeaders() {
   for (const cell of $('theadRow').children) {
@@ -106,6 +114,7 @@ function draw() {
   let html = '';
   for (let i = first; i < last; i++) html += rowHtml(view[i], i);
   $('spacer').innerHTML = html;
+  fillNames();
   body.setAttribute('aria-rowcount', view.length + 1);
   if ($('selRow')) body.setAttribute('aria-activedescendant', 'selRow');
   else body.removeAttribute('aria-activedescendant');

@@ -78,7 +78,7 @@ function dateBounds() {
 function criteria() {
   const [minSize, maxSize] = sizeBounds();
   const [from, to] = dateBounds();
-  return {
+  const crit = {
     roots: roots.slice(),
     name: $('qName').value,
     nameMode: $('qMode').value,
@@ -96,6 +96,10 @@ function criteria() {
     content: $('content').value,
     duplicates: $('optDup').checked,
   };
+  // Only a search for a text looks inside documents; a stored preference
+  // of any other type still sends a boolean, which the server insists on.
+  if (crit.content) crit.docs = Boolean(prefs().docs);
+  return crit;
 }
 
 function setBusy(on) {
@@ -125,6 +129,7 @@ function search() {
   setTitle(text);
   if (es) es.close();
   const crit = criteria();
+  searchCrit = crit;
   isDup = crit.duplicates;
   results = [];
   clearSelection();
@@ -208,6 +213,7 @@ function resetFilters() {
 function newSearch() {
   resetFilters();
   results = [];
+  searchCrit = null;
   clearSelection();
   pvEmpty();
   applyView();

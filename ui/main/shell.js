@@ -19,11 +19,17 @@ let selIdx = -1;
 // The hit the user chose; selIdx is where it stands in `view` right now.
 let selHit = null;
 let es = null;
+// The criteria of the search whose hits `results` holds, or null: what its
+// hits matched is marked from these, not from the form, which may have
+// changed since.
+let searchCrit = null;
 let isDup = false;
 let pvOn = true;
 let NEWS = null;
 
-const PREF_DEF = { sub: true, hidden: false, recent: true, keepLoc: true, theme: 'light', size: 'm', news: true };
+const PREF_DEF = {
+  sub: true, hidden: false, recent: true, keepLoc: true, theme: 'light', size: 'm', news: true, docs: true,
+};
 
 // Storage may be switched off or full; the page then works on defaults.
 function storeGet(key) {
@@ -414,7 +420,7 @@ function installDialogs() {
     button.addEventListener('click', () => closeOv(button.closest('.ov').id));
   }
   $('btnAbout').addEventListener('click', () => openOv('ovAbout'));
-  const sets = { sSub: 'sub', sHidden: 'hidden', sRecent: 'recent', sKeepLoc: 'keepLoc', sNews: 'news' };
+  const sets = { sSub: 'sub', sHidden: 'hidden', sRecent: 'recent', sKeepLoc: 'keepLoc', sDocs: 'docs', sNews: 'news' };
   for (const [id, key] of Object.entries(sets)) {
     $(id).addEventListener('change', () => {
       const on = $(id).checked;
@@ -459,6 +465,7 @@ function fillSettings() {
   $('sHidden').checked = p.hidden;
   $('sRecent').checked = p.recent;
   $('sKeepLoc').checked = p.keepLoc;
+  $('sDocs').checked = p.docs;
   $('sNews').checked = p.news;
   $('sPv').checked = pvOn;
   for (const [id, value] of [['sTheme', p.theme], ['sSize', p.size]]) {
