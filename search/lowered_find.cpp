@@ -87,15 +87,21 @@ LoweredFinder::LoweredFinder(std::string_view needle) : needle_(needle), ascii_(
     for (const char c : needle_) caseBits_ += static_cast<char>(c >= 'a' && c <= 'z' ? 0x20 : 0);
     return;
   }
+  // The anchor is the needle's first code point beyond ASCII: ASCII
+  // letters stand everywhere in text and in binary files, most others
+  // seldom. Those before it are ASCII, so never U+FFFD.
+  char32_t anchor = 0;
   for (size_t pos = 0; pos < needle_.size(); ++codePoints_) {
     size_t length = 1;
-    decodeUtf8(needle_, pos, length);
+    const char32_t cp = decodeUtf8(needle_, pos, length);
     pos += length;
+    if (anchor == 0 && cp >= 0x80) {
+      anchor = cp;
+      anchorIndex_ = codePoints_;
+    }
   }
-  size_t length = 1;
-  const char32_t first = decodeUtf8(needle_, 0, length);
-  if (first == kInvalidCodePoint || first == 0xFFFD) return;
-  for (const char32_t cp : lowerPreimages(first)) {
+  if (anchor == kInvalidCodePoint || anchor == 0xFFFD) return;
+  for (const char32_t cp : lowerPreimages(anchor)) {
     std::string form;
     appendUtf8(form, cp);
     starts_.push_back(std::move(form));
@@ -117,10 +123,12 @@ bool LoweredFinder::contains(std::string_view text) const {
     appendLower(lowered, text);
     return containsBytes(lowered, needle_);
   }
-  // A match begins with a code point that lowers to the needle's first,
-  // and such a code point always decodes where its bytes stand: its lead
-  // byte can be no other character's continuation. Only from there on is
-  // the text lowered, as far as the needle reaches.
+  // A match holds a code point that lowers to the anchor, and such a code
+  // point always decodes where its bytes stand: its lead byte can be no
+  // other character's continuation. The characters before it in a match
+  // are whole too, so stepping back over continuation bytes finds where
+  // the match would begin; only from there on is the text lowered, as far
+  // as the needle reaches. A match begun before the text is not seen.
   for (size_t i = 0; i < starts_.size(); ++i) {
     const char lead = starts_[i][0];
     bool seen = false;
@@ -131,7 +139,11 @@ bool LoweredFinder::contains(std::string_view text) const {
     while ((at = static_cast<const char*>(std::memchr(at, lead, static_cast<size_t>(end - at)))) != nullptr) {
       const std::string_view rest(at, static_cast<size_t>(end - at));
       for (const std::string& start : starts_) {
-        if (rest.starts_with(start) && containsFrom(text, static_cast<size_t>(at - text.data()))) return true;
+        if (!rest.starts_with(start)) continue;
+        size_t begin = static_cast<size_t>(at - text.data());
+        size_t stepped = 0;
+        for (; stepped < anchorIndex_ && begin > 0; ++stepped) begin = characterStartAtOrBefore(text, begin - 1);
+        if (stepped == anchorIndex_ && containsFrom(text, begin)) return true;
       }
       ++at;
     }

@@ -38,8 +38,10 @@ class LoweredFinder {
   // matches) and 0 elsewhere (only the byte itself matches).
   std::string caseBits_;
   // Needle beyond ASCII: the UTF-8 forms of every code point that lowers
-  // to its first one, where a match can begin. Empty when that is U+FFFD,
-  // which any invalid byte lowers to: then every text is lowered whole.
+  // to its anchor, the first code point beyond ASCII, which stands
+  // anchorIndex_ code points into it. Empty when that is U+FFFD, which any
+  // invalid byte lowers to: then every text is lowered whole.
   std::vector<std::string> starts_;
+  size_t anchorIndex_ = 0;
   size_t codePoints_ = 0;
 };
