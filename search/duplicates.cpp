@@ -131,10 +131,11 @@ std::vector<Result> FindDuplicates(const Cancellation& search, const std::vector
   for (std::size_t i = 0; i < hits.size(); ++i) {
     if (!hits[i].IsDir && hits[i].Size > 0) bySize[hits[i].Size].push_back(i);
   }
-  // Every file that shares its size, those of one size together in input order.
+  // Every file that shares its size, in input order: files of one folder
+  // are read one after another, while the system still holds its entries.
   std::vector<std::size_t> candidates;
-  for (const auto& [size, members] : bySize) {
-    if (members.size() >= 2) candidates.insert(candidates.end(), members.begin(), members.end());
+  for (std::size_t i = 0; i < hits.size(); ++i) {
+    if (!hits[i].IsDir && hits[i].Size > 0 && bySize[hits[i].Size].size() >= 2) candidates.push_back(i);
   }
   if (candidates.empty()) return {};
   const auto pathOf = [&](std::size_t i) { return cleanPath(resultPath(hits[i])); };
