@@ -87,9 +87,8 @@ class HashPass {
         work(k, name);
       }
     };
-    const unsigned threads =
-        static_cast<unsigned>(std::min<std::size_t>(count, std::clamp(std::thread::hardware_concurrency(), 2u,
-                                                                       kMaxHashThreads)));
+    const unsigned threads = static_cast<unsigned>(
+        std::min<std::size_t>(count, std::clamp(std::thread::hardware_concurrency(), 2u, kMaxHashThreads)));
     std::vector<std::thread> pool;
     for (unsigned t = 1; t < threads; ++t) pool.emplace_back(worker);
     worker();

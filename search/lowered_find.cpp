@@ -26,7 +26,8 @@ bool isAscii(std::string_view text) {
 void appendAsciiRun(unsigned char* dst, const unsigned char* src, size_t n) {
   for (size_t i = 0; i < n; ++i) {
     const unsigned char b = src[i];
-    const unsigned char lower = static_cast<unsigned char>(b + ((static_cast<unsigned char>(b - 'A') < 26) << 5));
+    const unsigned char lower =
+        static_cast<unsigned char>(b + ((static_cast<unsigned char>(b - 'A') < 26) << 5));
     dst[i] = b & 0x80 ? 0x80 : lower;
   }
 }
@@ -142,7 +143,8 @@ bool LoweredFinder::contains(std::string_view text) const {
         if (!rest.starts_with(start)) continue;
         size_t begin = static_cast<size_t>(at - text.data());
         size_t stepped = 0;
-        for (; stepped < anchorIndex_ && begin > 0; ++stepped) begin = characterStartAtOrBefore(text, begin - 1);
+        for (; stepped < anchorIndex_ && begin > 0; ++stepped)
+          begin = characterStartAtOrBefore(text, begin - 1);
         if (stepped == anchorIndex_ && containsFrom(text, begin)) return true;
       }
       ++at;
@@ -206,8 +208,9 @@ bool LoweredFinder::containsAscii(std::string_view text) const {
       }
       // A zero lead stands for a letter the needle lacks; zero bytes then
       // match it and are turned away by specialAt.
-      const __m128i leads = _mm_andnot_si128(_mm_cmpeq_epi8(a, none),
-                                             _mm_or_si128(_mm_cmpeq_epi8(a, kelvinLead), _mm_cmpeq_epi8(a, dottedLead)));
+      const __m128i leads =
+          _mm_andnot_si128(_mm_cmpeq_epi8(a, none),
+                           _mm_or_si128(_mm_cmpeq_epi8(a, kelvinLead), _mm_cmpeq_epi8(a, dottedLead)));
       for (unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(leads)); mask != 0; mask &= mask - 1) {
         const size_t p = pos + __builtin_ctz(mask);
         if (specialAt(p) && matchAround(p)) return true;

@@ -129,8 +129,14 @@ class Walk {
  public:
   Walk(const Matcher& matcher, const Criteria& criteria, const Cancellation& signal, std::int64_t limit,
        ResultQueue& queue, Progress& progress, std::mutex& progressMu)
-      : matcher_(matcher), c_(criteria), signal_(signal), stop_(signal.child()), limit_(limit), queue_(queue),
-        progress_(progress), progressMu_(progressMu) {}
+      : matcher_(matcher),
+        c_(criteria),
+        signal_(signal),
+        stop_(signal.child()),
+        limit_(limit),
+        queue_(queue),
+        progress_(progress),
+        progressMu_(progressMu) {}
 
   void run(const std::vector<std::string>& roots) {
     for (const std::string& root : roots) dirs_.push(root);
@@ -191,7 +197,8 @@ class Walk {
     scanned_.fetch_add(examined);
   }
 
-  void examineEntry(const std::string& folder, const DirListing& listing, size_t index, std::vector<Result>& batch) {
+  void examineEntry(const std::string& folder, const DirListing& listing, size_t index,
+                    std::vector<Result>& batch) {
     const DirEntry& entry = listing.entries()[index];
     const std::string& name = entry.name;
     FileInfo info;

@@ -105,11 +105,16 @@ TEST_F(FileContains, MatchSplitAnywhereByAReadBoundaryIsFound) {
     std::string needle;
   } rows[] = {
       {"HELLO", "hello"},
-      {"\u212A" "ELVIN", "kelvin"},
+      {"\u212A"
+       "ELVIN",
+       "kelvin"},
       {"\u0130STANBUL", "istanbul"},
       {"\u00C9T\u00C9", "\u00E9t\u00E9"},
       {"\u2126MEGA", "\u03C9mega"},
-      {"X\u023A" "B", "x\u2C65" "b"},
+      {"X\u023A"
+       "B",
+       "x\u2C65"
+       "b"},
       {"\u65E5\u672C\u8A9E", "\u65E5\u672C\u8A9E"},
   };
   for (const Row& row : rows) {
@@ -117,7 +122,8 @@ TEST_F(FileContains, MatchSplitAnywhereByAReadBoundaryIsFound) {
       const std::string contents = std::string(kRead - before, 'x') + row.text + "\xC3\xA9";
       const std::string path = write("split.txt", contents);
       const auto size = static_cast<std::int64_t>(contents.size());
-      EXPECT_TRUE(fileContains(path, row.needle, size, running_)) << row.needle << ", " << before << " bytes before";
+      EXPECT_TRUE(fileContains(path, row.needle, size, running_))
+          << row.needle << ", " << before << " bytes before";
       EXPECT_FALSE(fileContains(path, row.needle + "z", size, running_)) << row.needle << "z, " << before;
     }
   }

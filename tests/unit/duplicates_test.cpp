@@ -33,11 +33,23 @@ class Duplicates : public ::testing::Test {
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     const std::pair<const char*, std::string> files[] = {
-        {"a", "same"},       {"b", "same"},      {"c", "same"},      {"d", "diff"},
-        {"e", "other size"}, {"empty1", ""},     {"empty2", ""},     {"big1", kBig},
-        {"big2", kBig},      {"small1", kSmall}, {"small2", kSmall},
-        {"mid1", withMiddle(100000, 'x')}, {"mid2", withMiddle(100000, 'x')}, {"mid-decoy", withMiddle(100000, 'y')},
-        {"edge1", withMiddle(32768, 'x')}, {"edge2", withMiddle(32768, 'x')}, {"edge-decoy", withMiddle(32768, 'y')},
+        {"a", "same"},
+        {"b", "same"},
+        {"c", "same"},
+        {"d", "diff"},
+        {"e", "other size"},
+        {"empty1", ""},
+        {"empty2", ""},
+        {"big1", kBig},
+        {"big2", kBig},
+        {"small1", kSmall},
+        {"small2", kSmall},
+        {"mid1", withMiddle(100000, 'x')},
+        {"mid2", withMiddle(100000, 'x')},
+        {"mid-decoy", withMiddle(100000, 'y')},
+        {"edge1", withMiddle(32768, 'x')},
+        {"edge2", withMiddle(32768, 'x')},
+        {"edge-decoy", withMiddle(32768, 'y')},
     };
     for (const auto& [name, contents] : files) std::ofstream(dir_ / name, std::ios::binary) << contents;
   }
