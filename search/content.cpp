@@ -17,25 +17,6 @@ constexpr std::size_t kReadSize = 256 * 1024;
 // the character's last byte is still to come.
 constexpr std::size_t kMaxCutCharacter = 3;
 
-// Walker threads search thousands of files each, so their buffers outlive
-// a call: no allocation per file once a thread has warmed up.
-struct SearchBuffers {
-  // A cut character's first bytes at the front, the next read behind them.
-  std::unique_ptr<char[]> raw{new char[kMaxCutCharacter + kReadSize]};
-  // The lowered end of what was read so far, where a match may begin that
-  // the next read completes.
-  std::string carry;
-  // The carry with the lowered start of the next read behind it.
-  std::string seam;
-  // Built once per needle: beyond ASCII that costs a look at every code point.
-  std::optional<LoweredFinder> finder;
-};
-
-SearchBuffers& buffers() {
-  thread_local SearchBuffers instance;
-  return instance;
-}
-
 // How many bytes at the end of data begin a character that is not complete
 // yet: a lead byte followed by fewer continuation bytes than it announces.
 // Anything else (ASCII, a complete character, bytes that can never start a
@@ -55,13 +36,30 @@ std::size_t cutCharacterLength(const char* data, std::size_t n) {
 
 }  // namespace
 
-bool fileContains(const std::string& path, std::string_view needle, std::int64_t size,
-                  const Cancellation& cancel) {
+struct ContentScratch::Buffers {
+  // A cut character's first bytes at the front, the next read behind them.
+  std::unique_ptr<char[]> raw{new char[kMaxCutCharacter + kReadSize]};
+  // The lowered end of what was read so far, where a match may begin that
+  // the next read completes.
+  std::string carry;
+  // The carry with the lowered start of the next read behind it.
+  std::string seam;
+  // The finder's stretches of lowered text.
+  std::string lowered;
+  // Built once per needle: beyond ASCII that costs a look at every code point.
+  std::optional<LoweredFinder> finder;
+};
+
+ContentScratch::ContentScratch() : buffers(std::make_unique<Buffers>()) {}
+ContentScratch::~ContentScratch() = default;
+
+bool fileContains(const std::string& path, std::string_view needle, std::int64_t size, const Cancellation& cancel,
+                  ContentScratch& scratch) {
   if (size > kMaxContentSearchSize || needle.empty()) return false;
   std::optional<FileReader> file = FileReader::open(path);
   if (!file) return false;
 
-  SearchBuffers& b = buffers();
+  ContentScratch::Buffers& b = *scratch.buffers;
   if (!b.finder || b.finder->needle() != needle) b.finder.emplace(needle);
   const LoweredFinder& finder = *b.finder;
   b.carry.clear();
@@ -90,7 +88,7 @@ bool fileContains(const std::string& path, std::string_view needle, std::int64_t
       finder.appendLowered(b.seam, chunk.substr(0, characterStartAtOrAfter(chunk, reach)));
       if (containsBytes(b.seam, needle)) return true;
     }
-    if (finder.contains(chunk)) return true;
+    if (finder.contains(chunk, b.lowered)) return true;
     // Only the last needle-1 lowered bytes can still start a match that
     // the next read completes; a read too short to hold them adds to them.
     const std::size_t tail = characterStartAtOrBefore(chunk, chunk.size() - std::min(chunk.size(), reach));

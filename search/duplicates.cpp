@@ -34,26 +34,44 @@ struct Group {
 // equal files have equal ones. A file of at most 2 * kEdge bytes is read
 // whole, and then this is the digest of its contents. nullopt when it
 // cannot be opened as a regular file or read.
-std::optional<Sha256Digest> edgeDigest(const std::string& path, std::int64_t size) {
+// `buffer` holds at least 2 * kEdge bytes.
+std::optional<Sha256Digest> edgeDigest(const std::string& path, std::int64_t size, char* buffer) {
   std::optional<RandomAccessFile> file = RandomAccessFile::open(path);
   FileInfo info;
   if (!file || !file->info(info) || !info.isRegular) return std::nullopt;
   std::optional<Sha256> hasher = Sha256::create();
   if (!hasher) return std::nullopt;
-  thread_local const std::unique_ptr<char[]> buffer(new char[2 * kEdge]);
   const std::int64_t whole = std::min(size, 2 * kEdge);
   const std::int64_t offsets[2] = {0, size - (whole - std::min(whole, kEdge))};
   const std::int64_t lengths[2] = {std::min(whole, kEdge), whole - std::min(whole, kEdge)};
   for (int part = 0; part < 2; ++part) {
     for (std::int64_t done = 0; done < lengths[part];) {
-      const std::int64_t n = file->readAt(offsets[part] + done, buffer.get() + done,
+      const std::int64_t n = file->readAt(offsets[part] + done, buffer + done,
                                           static_cast<std::size_t>(lengths[part] - done));
       if (n <= 0) return std::nullopt;
       done += n;
     }
-    if (!hasher->update(buffer.get(), static_cast<std::size_t>(lengths[part]))) return std::nullopt;
+    if (!hasher->update(buffer, static_cast<std::size_t>(lengths[part]))) return std::nullopt;
   }
   return hasher->finish();
+}
+
+// hashFile reading through `buffer`, which holds kHashReadSize bytes.
+std::optional<std::string> hashWhole(const std::string& path, char* buffer) {
+  std::optional<FileReader> file = FileReader::open(path);
+  if (!file) return std::nullopt;
+  std::optional<Sha256> hasher = Sha256::create();
+  if (!hasher) return std::nullopt;
+  // Large reads keep the system calls few on multi-gigabyte files.
+  while (true) {
+    const std::int64_t n = file->read(buffer, kHashReadSize);
+    if (n < 0) return std::nullopt;
+    if (n == 0) break;
+    if (!hasher->update(buffer, static_cast<std::size_t>(n))) return std::nullopt;
+  }
+  const std::optional<Sha256Digest> digest = hasher->finish();
+  if (!digest) return std::nullopt;
+  return toHex(digest->data(), digest->size());
 }
 
 // Hands the files of one pass to several threads, in order, writing the
@@ -63,7 +81,9 @@ class HashPass {
   HashPass(const Cancellation& search, Progress& progress, std::mutex& progressMu)
       : search_(search), progress_(progress), progressMu_(progressMu) {}
 
-  // Runs work(k, path(k)) for every k below count, checking the search
+  // Runs work(k, path(k), buffer) for every k below count, with a buffer
+  // of kHashReadSize bytes that each thread owns (thread-local storage is
+  // not trusted to be cleaned up on every system), checking the search
   // before each; path(k) names file k in the progress, and when `counted`
   // the progress Scanned is k as it is taken up. Returns how many were
   // taken up: fewer than count, or any at all, once cancelled.
@@ -71,6 +91,7 @@ class HashPass {
   std::size_t run(std::size_t count, bool counted, Path path, Work work) {
     std::size_t next = 0;  // guarded by progressMu_: taking a file and naming it are one step
     const auto worker = [&] {
+      const std::unique_ptr<char[]> buffer(new char[kHashReadSize]);
       for (;;) {
         std::size_t k;
         std::string name;
@@ -84,7 +105,7 @@ class HashPass {
           progress_.Dir = name;
           if (counted) progress_.Scanned = static_cast<std::int64_t>(k);
         }
-        work(k, name);
+        work(k, name, buffer.get());
       }
     };
     const unsigned threads = static_cast<unsigned>(
@@ -106,22 +127,8 @@ class HashPass {
 }  // namespace
 
 std::optional<std::string> hashFile(const std::string& path) {
-  std::optional<FileReader> file = FileReader::open(path);
-  if (!file) return std::nullopt;
-  std::optional<Sha256> hasher = Sha256::create();
-  if (!hasher) return std::nullopt;
-  // Large reads keep the system calls few on multi-gigabyte files; the
-  // buffer stays with the thread for its next file.
-  thread_local const std::unique_ptr<char[]> buffer(new char[kHashReadSize]);
-  while (true) {
-    const std::int64_t n = file->read(buffer.get(), kHashReadSize);
-    if (n < 0) return std::nullopt;
-    if (n == 0) break;
-    if (!hasher->update(buffer.get(), static_cast<std::size_t>(n))) return std::nullopt;
-  }
-  const std::optional<Sha256Digest> digest = hasher->finish();
-  if (!digest) return std::nullopt;
-  return toHex(digest->data(), digest->size());
+  const std::unique_ptr<char[]> buffer(new char[kHashReadSize]);
+  return hashWhole(path, buffer.get());
 }
 
 std::vector<Result> FindDuplicates(const Cancellation& search, const std::vector<Result>& hits, Progress& progress,
@@ -145,7 +152,9 @@ std::vector<Result> FindDuplicates(const Cancellation& search, const std::vector
   std::vector<std::optional<Sha256Digest>> edges(candidates.size());
   const std::size_t taken = pass.run(
       candidates.size(), true, [&](std::size_t k) { return pathOf(candidates[k]); },
-      [&](std::size_t k, const std::string& path) { edges[k] = edgeDigest(path, hits[candidates[k]].Size); });
+      [&](std::size_t k, const std::string& path, char* buffer) {
+        edges[k] = edgeDigest(path, hits[candidates[k]].Size, buffer);
+      });
   if (taken > 0) {
     // The last file taken is counted too once the finder is done with it.
     std::lock_guard<std::mutex> lock(progressMu);
@@ -173,7 +182,7 @@ std::vector<Result> FindDuplicates(const Cancellation& search, const std::vector
   std::vector<std::optional<std::string>> digests(unsure.size());
   if (pass.run(
           unsure.size(), false, [&](std::size_t k) { return pathOf(unsure[k]); },
-          [&](std::size_t k, const std::string& path) { digests[k] = hashFile(path); }) < unsure.size() ||
+          [&](std::size_t k, const std::string& path, char* buffer) { digests[k] = hashWhole(path, buffer); }) < unsure.size() ||
       search.cancelled()) {
     return {};
   }

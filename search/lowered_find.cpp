@@ -65,13 +65,6 @@ void appendAsciiView(std::string& out, std::string_view chunk) {
   out.resize(static_cast<size_t>(reinterpret_cast<char*>(dst) - out.data()));
 }
 
-// A thread's scratch text for lowering, kept from call to call.
-std::string& scratch() {
-  thread_local std::string text;
-  text.clear();
-  return text;
-}
-
 // Whether text[pos, pos + needle.size()) equals the needle where each byte
 // may differ from it in the bits of `caseBits` (a letter in either case).
 bool equalAt(const char* text, std::string_view needle, const std::string& caseBits, size_t from, size_t to) {
@@ -117,10 +110,11 @@ void LoweredFinder::appendLowered(std::string& out, std::string_view text) const
   }
 }
 
-bool LoweredFinder::contains(std::string_view text) const {
-  if (ascii_) return containsAscii(text);
+bool LoweredFinder::contains(std::string_view text, std::string& scratch) const {
+  if (ascii_) return containsAscii(text, scratch);
   if (starts_.empty()) {
-    std::string& lowered = scratch();
+    std::string& lowered = scratch;
+    lowered.clear();
     appendLower(lowered, text);
     return containsBytes(lowered, needle_);
   }
@@ -145,7 +139,7 @@ bool LoweredFinder::contains(std::string_view text) const {
         size_t stepped = 0;
         for (; stepped < anchorIndex_ && begin > 0; ++stepped)
           begin = characterStartAtOrBefore(text, begin - 1);
-        if (stepped == anchorIndex_ && containsFrom(text, begin)) return true;
+        if (stepped == anchorIndex_ && containsFrom(text, begin, scratch)) return true;
       }
       ++at;
     }
@@ -155,9 +149,9 @@ bool LoweredFinder::contains(std::string_view text) const {
 
 // Whether the lowered text from pos on starts with the needle. Each code
 // point of the needle comes from at most four bytes.
-bool LoweredFinder::containsFrom(std::string_view text, size_t pos) const {
+bool LoweredFinder::containsFrom(std::string_view text, size_t pos, std::string& lowered) const {
   const size_t end = characterStartAtOrAfter(text, pos + 4 * codePoints_);
-  std::string& lowered = scratch();
+  lowered.clear();
   appendLower(lowered, text.substr(pos, end - pos));
   return lowered.starts_with(needle_);
 }
@@ -167,7 +161,7 @@ bool LoweredFinder::containsFrom(std::string_view text, size_t pos) const {
 // characters that lower to an ASCII letter of the needle stands inside
 // the match: around those (rare outside Turkish and physics) a few bytes
 // are lowered and searched.
-bool LoweredFinder::containsAscii(std::string_view text) const {
+bool LoweredFinder::containsAscii(std::string_view text, std::string& lowered) const {
   const size_t n = needle_.size();
   const char* t = text.data();
   const bool kelvin = needle_.find('k') != std::string::npos;
@@ -181,7 +175,7 @@ bool LoweredFinder::containsAscii(std::string_view text) const {
   const auto matchAround = [&](size_t p) {
     const size_t from = characterStartAtOrBefore(text, p >= 3 * n ? p - 3 * n : 0);
     const size_t to = characterStartAtOrAfter(text, p + 3 * n);
-    std::string& lowered = scratch();
+    lowered.clear();
     appendAsciiView(lowered, text.substr(from, to - from));
     return containsBytes(lowered, needle_);
   };

@@ -18,8 +18,11 @@ class LoweredFinder {
 
   // True when the lower-cased form of text contains the needle. A
   // character cut at either end of text reads as U+FFFD, as it would if
-  // text were all there is. Holds no state: safe on any number of threads.
-  bool contains(std::string_view text) const;
+  // text were all there is. `scratch` holds the few stretches that are
+  // lowered; a caller keeps it from call to call so that nothing is
+  // allocated. The finder holds no state: safe on any number of threads,
+  // each with its own scratch.
+  bool contains(std::string_view text, std::string& scratch) const;
 
   // Appends a form of text in which the needle occurs exactly where it
   // occurs in the lower-cased form, and which is cut at the same
@@ -29,8 +32,8 @@ class LoweredFinder {
   void appendLowered(std::string& out, std::string_view text) const;
 
  private:
-  bool containsAscii(std::string_view text) const;
-  bool containsFrom(std::string_view text, size_t pos) const;
+  bool containsAscii(std::string_view text, std::string& lowered) const;
+  bool containsFrom(std::string_view text, size_t pos, std::string& lowered) const;
 
   std::string needle_;
   bool ascii_ = true;

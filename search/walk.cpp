@@ -153,8 +153,9 @@ class Walk {
 
  private:
   void walker() {
+    ContentScratch scratch;
     while (std::optional<std::string> folder = dirs_.pop()) {
-      processDir(*folder);
+      processDir(*folder, scratch);
       dirs_.done();
     }
   }
@@ -178,7 +179,7 @@ class Walk {
     if (batch.size() >= kHandOff || !matcher_.content().empty()) queue_.pushAll(batch, signal_);
   }
 
-  void processDir(const std::string& folder) {
+  void processDir(const std::string& folder, ContentScratch& scratch) {
     if (stop_.cancelled()) return;
     setDir(folder);
     const std::unique_ptr<DirListing> listing = DirListing::open(folder);
@@ -188,17 +189,18 @@ class Walk {
     // entry by eight threads would cost more than the entry's own tests.
     std::int64_t examined = 0;
     std::vector<Result> batch;
+    std::string path;  // each entry's full path in turn, in one buffer
     const auto& entries = listing->entries();
     for (size_t i = 0; i < entries.size() && !stop_.cancelled(); ++i) {
       ++examined;
-      examineEntry(folder, *listing, i, batch);
+      examineEntry(folder, *listing, i, path, batch, scratch);
     }
     if (!batch.empty()) queue_.pushAll(batch, signal_);
     scanned_.fetch_add(examined);
   }
 
-  void examineEntry(const std::string& folder, const DirListing& listing, size_t index,
-                    std::vector<Result>& batch) {
+  void examineEntry(const std::string& folder, const DirListing& listing, size_t index, std::string& pathBuffer,
+                    std::vector<Result>& batch, ContentScratch& scratch) {
     const DirEntry& entry = listing.entries()[index];
     const std::string& name = entry.name;
     FileInfo info;
@@ -210,7 +212,6 @@ class Walk {
     }
     if (!c_.Hidden && (name.starts_with('.') || (haveInfo && info.hiddenAttr))) return;
 
-    thread_local std::string pathBuffer;
     const std::string& path = setChildPath(pathBuffer, folder, name);
     if (matcher_.excluded(path)) return;
     if (haveInfo ? info.isLink : entry.kind == EntryKind::link) return;
@@ -226,7 +227,7 @@ class Walk {
     // The name is tested before the information is read: on most entries
     // it fails, and then no system call is spent on them.
     if (!matcher_.matchName(name) || !needInfo() || !matcher_.metaMatch(name, info)) return;
-    if (!matcher_.content().empty() && !fileContains(path, matcher_.content(), info.size, stop_)) return;
+    if (!matcher_.content().empty() && !fileContains(path, matcher_.content(), info.size, stop_, scratch)) return;
     emit(batch, toResult(folder, name, info));
   }
 

@@ -103,8 +103,9 @@ TEST(LoweredFinder, AnswersAsLoweringTheWholeTextWould) {
   for (const Row& row : rows) {
     const std::string needle = toLower(row.needle);
     const LoweredFinder finder(needle);
+    std::string scratch;
     EXPECT_EQ(loweredWholeContains(row.text, needle), row.found) << row.name << " (the rule itself)";
-    EXPECT_EQ(finder.contains(row.text), row.found) << row.name;
+    EXPECT_EQ(finder.contains(row.text, scratch), row.found) << row.name;
   }
 }
 
