@@ -4,7 +4,7 @@
 //   node bench/search.mjs CRITERIA [PAGE-ADDRESS]
 //
 // CRITERIA is the JSON text of a search request, or @FILE holding it.
-// PAGE-ADDRESS is the address the program printed (http://127.0.0.1:PORT/?t=TOKEN);
+// PAGE-ADDRESS is the address the program printed (http://127.0.0.1:PORT/#t=TOKEN);
 // without it SK_URL is used. Prints the "done" object and exits 0; exits 1
 // on an "e" event, a refused request or a stream that breaks before "done".
 import http from 'node:http';
@@ -17,7 +17,9 @@ if (!criteriaArg || !address) {
 }
 const criteria = criteriaArg.startsWith('@') ? readFileSync(criteriaArg.slice(1), 'utf8') : criteriaArg;
 const page = new URL(address);
-const url = `${page.origin}/api/search?t=${encodeURIComponent(page.searchParams.get('t') ?? '')}` +
+// The token is in the address's fragment, or in its query (the older form).
+const token = new URLSearchParams(page.hash.slice(1)).get('t') ?? page.searchParams.get('t') ?? '';
+const url = `${page.origin}/api/search?t=${encodeURIComponent(token)}` +
   `&q=${encodeURIComponent(criteria.trim())}`;
 
 function fail(message) {

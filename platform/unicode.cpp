@@ -145,6 +145,18 @@ void appendLower(std::string& out, std::string_view text) {
   out.resize(static_cast<size_t>(dst - out.data()));
 }
 
+std::u32string lowerPreimages(char32_t cp) {
+  std::u32string out;
+  const char16_t* lower = bmpLower();
+  for (char32_t c = 0; c < 0x110000; ++c) {
+    if (c >= 0xD800 && c <= 0xDFFF) continue;
+    const char32_t lowered =
+        c < 0x10000 ? lower[c] : static_cast<char32_t>(utf8proc_tolower(static_cast<utf8proc_int32_t>(c)));
+    if (lowered == cp) out += c;
+  }
+  return out;
+}
+
 std::string toLower(std::string_view text) {
   std::string out;
   out.reserve(text.size());

@@ -1,6 +1,7 @@
 // Unicode case rules on UTF-8 text, one code point at a time.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 // The simple case folding of one code point.
@@ -14,6 +15,11 @@ bool equalFold(std::string_view a, std::string_view b);
 // mapping; each byte that does not start a valid UTF-8 sequence becomes
 // U+FFFD. ASCII runs take a fast path.
 void appendLower(std::string& out, std::string_view text);
+
+// Every code point that appendLower turns into `cp`, ascending: `cp`
+// itself when it is its own lower case, and its capital forms (for "k"
+// also KELVIN SIGN). Never a surrogate, which always reads as U+FFFD.
+std::u32string lowerPreimages(char32_t cp);
 
 // The lower-cased copy of text, as appendLower.
 std::string toLower(std::string_view text);

@@ -111,3 +111,15 @@ void copyU16(char16_t* field, size_t units, std::string_view text) {
   std::copy_n(wide->data(), length, field);
   field[length] = 0;
 }
+
+size_t characterStartAtOrAfter(std::string_view text, size_t pos) {
+  pos = std::min(pos, text.size());
+  while (pos < text.size() && isContinuation(static_cast<unsigned char>(text[pos]))) ++pos;
+  return pos;
+}
+
+size_t characterStartAtOrBefore(std::string_view text, size_t pos) {
+  pos = std::min(pos, text.size());
+  while (pos > 0 && pos < text.size() && isContinuation(static_cast<unsigned char>(text[pos]))) --pos;
+  return pos;
+}

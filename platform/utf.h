@@ -27,6 +27,13 @@ std::string utf16ToUtf8(std::u16string_view text);
 char32_t decodeUtf8(std::string_view text, size_t pos, size_t& length);
 inline constexpr char32_t kInvalidCodePoint = static_cast<char32_t>(-1);
 
+// The first position at or after pos (at most text.size()), and the last
+// at or before it (at least 0), that holds no continuation byte: cutting
+// there splits no well-formed character, so each side decodes as it does
+// within the whole.
+size_t characterStartAtOrAfter(std::string_view text, size_t pos);
+size_t characterStartAtOrBefore(std::string_view text, size_t pos);
+
 // Appends the UTF-8 form of a code point (surrogates in three-byte form).
 void appendUtf8(std::string& out, char32_t cp);
 

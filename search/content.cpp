@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #include "platform/file_reader.h"
 #include "platform/memsearch.h"
-#include "platform/unicode.h"
+#include "platform/utf.h"
+#include "search/lowered_find.h"
 
 namespace {
 
@@ -14,75 +16,6 @@ constexpr std::size_t kReadSize = 256 * 1024;
 // The most bytes of one UTF-8 character that a read can end with while
 // the character's last byte is still to come.
 constexpr std::size_t kMaxCutCharacter = 3;
-
-// Walker threads search thousands of files each, so their buffers outlive
-// a call: no allocation per file once a thread has warmed up.
-struct SearchBuffers {
-  // A cut character's first bytes at the front, the next read behind them.
-  std::unique_ptr<char[]> raw{new char[kMaxCutCharacter + kReadSize]};
-  // The carry at the front, the lower-cased chunk behind it.
-  std::string window;
-};
-
-SearchBuffers& buffers() {
-  thread_local SearchBuffers instance;
-  return instance;
-}
-
-}  // namespace
-
-namespace {
-
-bool isAscii(std::string_view text) {
-  return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
-// A view of a chunk that answers the same as full lowering for a needle of
-// ASCII only: such a needle can match only inside runs of ASCII in the
-// lowered text, and these runs are the input's own ASCII bytes, lowered.
-// Every other byte becomes 0x80, which ends a run as its true lowered form
-// would. One byte in, one byte out, with no branches, so binary files pass
-// as fast as text.
-void appendAsciiRun(unsigned char* dst, const unsigned char* src, size_t n) {
-  for (size_t i = 0; i < n; ++i) {
-    const unsigned char b = src[i];
-    const unsigned char lower = static_cast<unsigned char>(b + ((static_cast<unsigned char>(b - 'A') < 26) << 5));
-    dst[i] = b & 0x80 ? 0x80 : lower;
-  }
-}
-
-// The only code points outside ASCII whose lower case is ASCII: KELVIN SIGN
-// (to "k") and LATIN CAPITAL LETTER I WITH DOT ABOVE (to "i"). Neither lead
-// byte can be a continuation byte, so wherever these bytes stand they
-// decode as that letter.
-constexpr std::string_view kKelvin = "\xE2\x84\xAA";
-constexpr std::string_view kDottedI = "\xC4\xB0";
-
-void appendAsciiView(std::string& out, std::string_view chunk) {
-  const size_t base = out.size();
-  out.resize(base + chunk.size());
-  auto* dst = reinterpret_cast<unsigned char*>(out.data() + base);
-  const auto* src = reinterpret_cast<const unsigned char*>(chunk.data());
-  size_t pos = 0;
-  size_t kelvin = chunk.find(kKelvin);
-  size_t dottedI = chunk.find(kDottedI);
-  while (true) {
-    const size_t next = std::min(kelvin, dottedI);
-    const size_t end = next == std::string_view::npos ? chunk.size() : next;
-    appendAsciiRun(dst, src + pos, end - pos);
-    dst += end - pos;
-    if (next == std::string_view::npos) break;
-    const bool isKelvin = next == kelvin;
-    *dst++ = isKelvin ? 'k' : 'i';
-    pos = next + (isKelvin ? kKelvin.size() : kDottedI.size());
-    if (isKelvin) {
-      kelvin = chunk.find(kKelvin, pos);
-    } else {
-      dottedI = chunk.find(kDottedI, pos);
-    }
-  }
-  out.resize(static_cast<size_t>(reinterpret_cast<char*>(dst) - out.data()));
-}
 
 // How many bytes at the end of data begin a character that is not complete
 // yet: a lead byte followed by fewer continuation bytes than it announces.
@@ -103,17 +36,37 @@ std::size_t cutCharacterLength(const char* data, std::size_t n) {
 
 }  // namespace
 
-bool fileContains(const std::string& path, std::string_view needle, std::int64_t size,
-                  const Cancellation& cancel) {
+struct ContentScratch::Buffers {
+  // A cut character's first bytes at the front, the next read behind them.
+  std::unique_ptr<char[]> raw{new char[kMaxCutCharacter + kReadSize]};
+  // The lowered end of what was read so far, where a match may begin that
+  // the next read completes.
+  std::string carry;
+  // The carry with the lowered start of the next read behind it.
+  std::string seam;
+  // The finder's stretches of lowered text.
+  std::string lowered;
+  // Built once per needle: beyond ASCII that costs a look at every code point.
+  std::optional<LoweredFinder> finder;
+};
+
+ContentScratch::ContentScratch() : buffers(std::make_unique<Buffers>()) {}
+ContentScratch::~ContentScratch() = default;
+
+bool fileContains(const std::string& path, std::string_view needle, std::int64_t size, const Cancellation& cancel,
+                  ContentScratch& scratch) {
   if (size > kMaxContentSearchSize || needle.empty()) return false;
   std::optional<FileReader> file = FileReader::open(path);
   if (!file) return false;
 
-  const bool asciiNeedle = isAscii(needle);
-  SearchBuffers& b = buffers();
-  std::string& window = b.window;
-  window.clear();
+  ContentScratch::Buffers& b = *scratch.buffers;
+  if (!b.finder || b.finder->needle() != needle) b.finder.emplace(needle);
+  const LoweredFinder& finder = *b.finder;
+  b.carry.clear();
   const std::size_t keep = needle.size() - 1;
+  // Bytes that lower to at least `keep` bytes: no character lowers to
+  // nothing, and none takes more than four bytes.
+  const std::size_t reach = 4 * keep;
   std::size_t cut = 0;  // bytes of a cut character waiting at the front of raw
   // A file that grows while it is read would otherwise keep the walker
   // here for as long as it grows.
@@ -128,15 +81,20 @@ bool fileContains(const std::string& path, std::string_view needle, std::int64_t
     // whole file would.
     const std::size_t next = left > 0 ? cutCharacterLength(b.raw.get(), held) : 0;
     const std::string_view chunk(b.raw.get(), held - next);
-    if (asciiNeedle) {
-      appendAsciiView(window, chunk);
-    } else {
-      appendLower(window, chunk);
+    // A match that begins in what came before ends within `reach` bytes of
+    // this read; one inside this read is the finder's to see.
+    if (!b.carry.empty()) {
+      b.seam = b.carry;
+      finder.appendLowered(b.seam, chunk.substr(0, characterStartAtOrAfter(chunk, reach)));
+      if (containsBytes(b.seam, needle)) return true;
     }
-    if (containsBytes(window, needle)) return true;
-    // Only the last needle-1 bytes can still start a match that the next
-    // read completes.
-    window.erase(0, window.size() - std::min(window.size(), keep));
+    if (finder.contains(chunk, b.lowered)) return true;
+    // Only the last needle-1 lowered bytes can still start a match that
+    // the next read completes; a read too short to hold them adds to them.
+    const std::size_t tail = characterStartAtOrBefore(chunk, chunk.size() - std::min(chunk.size(), reach));
+    if (tail > 0) b.carry.clear();
+    finder.appendLowered(b.carry, chunk.substr(tail));
+    b.carry.erase(0, b.carry.size() - std::min(b.carry.size(), keep));
     std::memmove(b.raw.get(), b.raw.get() + chunk.size(), next);
     cut = next;
   }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -10,6 +11,20 @@
 
 // Files listed as larger than this are never opened by fileContains.
 inline constexpr std::int64_t kMaxContentSearchSize = 200 * 1024 * 1024;
+
+// The buffers of one thread's content searches, kept from file to file so
+// that nothing is allocated per file. Owned by the searching thread (not
+// kept in thread-local storage, whose clean-up at thread exit is not to be
+// trusted on every system); one thread at a time.
+struct ContentScratch {
+  ContentScratch();
+  ~ContentScratch();
+  ContentScratch(const ContentScratch&) = delete;
+  ContentScratch& operator=(const ContentScratch&) = delete;
+
+  struct Buffers;
+  std::unique_ptr<Buffers> buffers;
+};
 
 // True when the first `size` bytes of the file at path (its listed size:
 // what it grew by since is never read) contain needle once read as UTF-8
@@ -21,7 +36,6 @@ inline constexpr std::int64_t kMaxContentSearchSize = 200 * 1024 * 1024;
 // file cannot be opened or read (a match found before a read error
 // stands), and once `cancel` fires, which is checked before every read. On
 // Linux only regular files are opened. Reading stops at the first match.
-// Safe on any number of threads at once; each thread keeps its buffers for
-// its next call.
-bool fileContains(const std::string& path, std::string_view needle, std::int64_t size,
-                  const Cancellation& cancel);
+// Safe on any number of threads at once, each with its own scratch.
+bool fileContains(const std::string& path, std::string_view needle, std::int64_t size, const Cancellation& cancel,
+                  ContentScratch& scratch);

@@ -4,41 +4,131 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <thread>
 #include <unordered_map>
+#include <utility>
 
 #include "core/token.h"
 #include "platform/file_reader.h"
 #include "platform/paths.h"
+#include "platform/random_access_file.h"
 #include "platform/sha256.h"
 
 namespace {
 
 constexpr std::size_t kHashReadSize = 1024 * 1024;
+// The first pass reads this much at each end of a file: files of one size
+// that differ mostly differ there (headers, lengths, trailers), and two
+// such reads cost far less than reading a large file whole.
+constexpr std::int64_t kEdge = 16 * 1024;
+// Hashing runs on this many threads at most: SHA-256 keeps a core busy,
+// and reading cached files scales with the cores.
+constexpr unsigned kMaxHashThreads = 8;
 
 struct Group {
   std::int64_t size;
   std::vector<std::size_t> members;  // indices into the hits, ascending
 };
 
-}  // namespace
+// The SHA-256 of a file's first and last kEdge bytes, by its listed size:
+// equal files have equal ones. A file of at most 2 * kEdge bytes is read
+// whole, and then this is the digest of its contents. nullopt when it
+// cannot be opened as a regular file or read.
+// `buffer` holds at least 2 * kEdge bytes.
+std::optional<Sha256Digest> edgeDigest(const std::string& path, std::int64_t size, char* buffer) {
+  std::optional<RandomAccessFile> file = RandomAccessFile::open(path);
+  FileInfo info;
+  if (!file || !file->info(info) || !info.isRegular) return std::nullopt;
+  std::optional<Sha256> hasher = Sha256::create();
+  if (!hasher) return std::nullopt;
+  const std::int64_t whole = std::min(size, 2 * kEdge);
+  const std::int64_t offsets[2] = {0, size - (whole - std::min(whole, kEdge))};
+  const std::int64_t lengths[2] = {std::min(whole, kEdge), whole - std::min(whole, kEdge)};
+  for (int part = 0; part < 2; ++part) {
+    for (std::int64_t done = 0; done < lengths[part];) {
+      const std::int64_t n = file->readAt(offsets[part] + done, buffer + done,
+                                          static_cast<std::size_t>(lengths[part] - done));
+      if (n <= 0) return std::nullopt;
+      done += n;
+    }
+    if (!hasher->update(buffer, static_cast<std::size_t>(lengths[part]))) return std::nullopt;
+  }
+  return hasher->finish();
+}
 
-std::optional<std::string> hashFile(const std::string& path) {
+// hashFile reading through `buffer`, which holds kHashReadSize bytes.
+std::optional<std::string> hashWhole(const std::string& path, char* buffer) {
   std::optional<FileReader> file = FileReader::open(path);
   if (!file) return std::nullopt;
   std::optional<Sha256> hasher = Sha256::create();
   if (!hasher) return std::nullopt;
-  // Large reads keep the system calls few on multi-gigabyte files; the
-  // buffer stays with the thread for its next file.
-  thread_local const std::unique_ptr<char[]> buffer(new char[kHashReadSize]);
+  // Large reads keep the system calls few on multi-gigabyte files.
   while (true) {
-    const std::int64_t n = file->read(buffer.get(), kHashReadSize);
+    const std::int64_t n = file->read(buffer, kHashReadSize);
     if (n < 0) return std::nullopt;
     if (n == 0) break;
-    if (!hasher->update(buffer.get(), static_cast<std::size_t>(n))) return std::nullopt;
+    if (!hasher->update(buffer, static_cast<std::size_t>(n))) return std::nullopt;
   }
   const std::optional<Sha256Digest> digest = hasher->finish();
   if (!digest) return std::nullopt;
   return toHex(digest->data(), digest->size());
+}
+
+// Hands the files of one pass to several threads, in order, writing the
+// progress as each is taken up.
+class HashPass {
+ public:
+  HashPass(const Cancellation& search, Progress& progress, std::mutex& progressMu)
+      : search_(search), progress_(progress), progressMu_(progressMu) {}
+
+  // Runs work(k, path(k), buffer) for every k below count, with a buffer
+  // of kHashReadSize bytes that each thread owns (thread-local storage is
+  // not trusted to be cleaned up on every system), checking the search
+  // before each; path(k) names file k in the progress, and when `counted`
+  // the progress Scanned is k as it is taken up. Returns how many were
+  // taken up: fewer than count, or any at all, once cancelled.
+  template <typename Path, typename Work>
+  std::size_t run(std::size_t count, bool counted, Path path, Work work) {
+    std::size_t next = 0;  // guarded by progressMu_: taking a file and naming it are one step
+    const auto worker = [&] {
+      const std::unique_ptr<char[]> buffer(new char[kHashReadSize]);
+      for (;;) {
+        std::size_t k;
+        std::string name;
+        if (search_.cancelled()) return;
+        {
+          std::lock_guard lock(progressMu_);
+          if (next >= count) return;
+          k = next++;
+          name = path(k);
+          progress_.Phase = "hash";
+          progress_.Dir = name;
+          if (counted) progress_.Scanned = static_cast<std::int64_t>(k);
+        }
+        work(k, name, buffer.get());
+      }
+    };
+    const unsigned threads = static_cast<unsigned>(
+        std::min<std::size_t>(count, std::clamp(std::thread::hardware_concurrency(), 2u, kMaxHashThreads)));
+    std::vector<std::thread> pool;
+    for (unsigned t = 1; t < threads; ++t) pool.emplace_back(worker);
+    worker();
+    for (std::thread& t : pool) t.join();
+    std::lock_guard lock(progressMu_);
+    return next;
+  }
+
+ private:
+  const Cancellation& search_;
+  Progress& progress_;
+  std::mutex& progressMu_;
+};
+
+}  // namespace
+
+std::optional<std::string> hashFile(const std::string& path) {
+  const std::unique_ptr<char[]> buffer(new char[kHashReadSize]);
+  return hashWhole(path, buffer.get());
 }
 
 std::vector<Result> FindDuplicates(const Cancellation& search, const std::vector<Result>& hits, Progress& progress,
@@ -47,39 +137,62 @@ std::vector<Result> FindDuplicates(const Cancellation& search, const std::vector
   for (std::size_t i = 0; i < hits.size(); ++i) {
     if (!hits[i].IsDir && hits[i].Size > 0) bySize[hits[i].Size].push_back(i);
   }
+  // Every file that shares its size, in input order: files of one folder
+  // are read one after another, while the system still holds its entries.
+  std::vector<std::size_t> candidates;
+  for (std::size_t i = 0; i < hits.size(); ++i) {
+    if (!hits[i].IsDir && hits[i].Size > 0 && bySize[hits[i].Size].size() >= 2) candidates.push_back(i);
+  }
+  if (candidates.empty()) return {};
+  const auto pathOf = [&](std::size_t i) { return cleanPath(resultPath(hits[i])); };
 
-  std::vector<Group> groups;
-  std::int64_t taken = 0;
-  // The last file taken is counted too once the finder is done with it.
-  const auto countAllTaken = [&] {
-    if (taken == 0) return;
+  // First pass: the ends of every file. Only files whose size and ends
+  // another file shares can be equal to it.
+  HashPass pass(search, progress, progressMu);
+  std::vector<std::optional<Sha256Digest>> edges(candidates.size());
+  const std::size_t taken = pass.run(
+      candidates.size(), true, [&](std::size_t k) { return pathOf(candidates[k]); },
+      [&](std::size_t k, const std::string& path, char* buffer) {
+        edges[k] = edgeDigest(path, hits[candidates[k]].Size, buffer);
+      });
+  if (taken > 0) {
+    // The last file taken is counted too once the finder is done with it.
     std::lock_guard<std::mutex> lock(progressMu);
-    progress.Scanned = taken;
-  };
-  for (const auto& [size, members] : bySize) {
-    if (members.size() < 2) continue;
-    // Digests only need comparing within one size.
-    std::map<std::string, std::vector<std::size_t>> byDigest;
-    for (const std::size_t i : members) {
-      if (search.cancelled()) {
-        countAllTaken();
-        return {};
-      }
-      const std::string path = cleanPath(resultPath(hits[i]));
-      {
-        std::lock_guard<std::mutex> lock(progressMu);
-        progress.Phase = "hash";
-        progress.Dir = path;
-        progress.Scanned = taken;
-      }
-      if (std::optional<std::string> digest = hashFile(path)) byDigest[*digest].push_back(i);
-      ++taken;
-    }
-    for (auto& [digest, same] : byDigest) {
-      if (same.size() >= 2) groups.push_back({size, std::move(same)});
+    progress.Scanned = static_cast<std::int64_t>(taken);
+  }
+  if (taken < candidates.size() || search.cancelled()) return {};
+
+  using Key = std::pair<std::int64_t, Sha256Digest>;
+  std::map<Key, std::vector<std::size_t>> byEdges;  // hit indices, ascending within one size
+  for (std::size_t k = 0; k < candidates.size(); ++k) {
+    if (edges[k]) byEdges[{hits[candidates[k]].Size, *edges[k]}].push_back(candidates[k]);
+  }
+  std::vector<Group> groups;
+  std::vector<std::size_t> unsure;  // files read only at their ends, sharing them
+  for (auto& [key, same] : byEdges) {
+    if (same.size() < 2) continue;
+    if (key.first <= 2 * kEdge) {
+      groups.push_back({key.first, std::move(same)});
+    } else {
+      unsure.insert(unsure.end(), same.begin(), same.end());
     }
   }
-  countAllTaken();
+
+  // Second pass: the whole of each file that the first could not tell apart.
+  std::vector<std::optional<std::string>> digests(unsure.size());
+  if (pass.run(
+          unsure.size(), false, [&](std::size_t k) { return pathOf(unsure[k]); },
+          [&](std::size_t k, const std::string& path, char* buffer) { digests[k] = hashWhole(path, buffer); }) < unsure.size() ||
+      search.cancelled()) {
+    return {};
+  }
+  std::map<std::pair<std::int64_t, std::string>, std::vector<std::size_t>> byDigest;
+  for (std::size_t k = 0; k < unsure.size(); ++k) {
+    if (digests[k]) byDigest[{hits[unsure[k]].Size, *digests[k]}].push_back(unsure[k]);
+  }
+  for (auto& [key, same] : byDigest) {
+    if (same.size() >= 2) groups.push_back({key.first, std::move(same)});
+  }
 
   // Equal sizes fall back to input order so that the numbering does not
   // depend on how the buckets happened to be stored.

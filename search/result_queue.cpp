@@ -1,13 +1,22 @@
 #include "search/result_queue.h"
 
-bool ResultQueue::push(Result&& hit, const Cancellation& cancel) {
-  std::unique_lock lock(mu_);
-  notFull_.wait(lock, [&] { return items_.size() < capacity_ || cancel.cancelled(); });
-  if (items_.size() >= capacity_) return false;
-  items_.push_back(std::move(hit));
-  lock.unlock();
-  notEmpty_.notify_one();
-  return true;
+#include <algorithm>
+
+bool ResultQueue::pushAll(std::vector<Result>& hits, const Cancellation& cancel) {
+  size_t next = 0;
+  while (next < hits.size()) {
+    std::unique_lock lock(mu_);
+    notFull_.wait(lock, [&] { return items_.size() < capacity_ || cancel.cancelled(); });
+    if (items_.size() >= capacity_) break;
+    const size_t room = capacity_ - items_.size();
+    for (const size_t end = std::min(hits.size(), next + room); next < end; ++next)
+      items_.push_back(std::move(hits[next]));
+    lock.unlock();
+    notEmpty_.notify_one();
+  }
+  const bool all = next == hits.size();
+  hits.clear();
+  return all;
 }
 
 void ResultQueue::wakeAll() {

@@ -16,9 +16,12 @@ class ResultQueue {
  public:
   explicit ResultQueue(size_t capacity) : capacity_(capacity) {}
 
-  // Waits until the hit fits or `cancel` is cancelled; true when queued.
-  // The waiters must be woken by wakeAll() when `cancel` fires.
-  bool push(Result&& hit, const Cancellation& cancel);
+  // Moves the hits in, in order, waiting for room whenever the queue is
+  // full, until all are in or `cancel` is cancelled; true when all were
+  // queued. `hits` is left empty either way. One call per batch takes the
+  // lock and wakes the consumer once per stretch of room instead of once
+  // per hit. The waiters must be woken by wakeAll() when `cancel` fires.
+  bool pushAll(std::vector<Result>& hits, const Cancellation& cancel);
 
   // Wakes every waiting producer so that it looks at its signal again.
   void wakeAll();

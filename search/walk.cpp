@@ -17,6 +17,9 @@
 namespace {
 
 constexpr int kWalkers = 8;
+// Hits of one folder go to the queue together, at most this many at once:
+// one hand-off per hit woke the streaming thread for every file.
+constexpr size_t kHandOff = 256;
 
 // System folders that hold nothing a user looks for, entered only when
 // hidden entries are asked for. Compared with the lower-cased name.
@@ -83,9 +86,9 @@ class DirQueue {
   bool closed_ = false;
 };
 
-std::string childPath(const std::string& folder, std::string_view name) {
-  std::string path;
-  path.reserve(folder.size() + 1 + name.size());
+// Writes the entry's full path over `path`, whose buffer is reused from
+// entry to entry instead of allocated for each.
+const std::string& setChildPath(std::string& path, const std::string& folder, std::string_view name) {
   path = folder;
   if (path.empty() || path.back() != pathSeparator()) path += pathSeparator();
   path += name;
@@ -128,8 +131,14 @@ class Walk {
  public:
   Walk(const Matcher& matcher, const Criteria& criteria, const Cancellation& signal, std::int64_t limit,
        ResultQueue& queue, Progress& progress, std::mutex& progressMu)
-      : matcher_(matcher), c_(criteria), signal_(signal), limit_(limit), queue_(queue),
-        progress_(progress), progressMu_(progressMu) {}
+      : matcher_(matcher),
+        c_(criteria),
+        signal_(signal),
+        stop_(signal.child()),
+        limit_(limit),
+        queue_(queue),
+        progress_(progress),
+        progressMu_(progressMu) {}
 
   void run(const std::vector<std::string>& roots) {
     for (const std::string& root : roots) dirs_.push(root);
@@ -146,8 +155,9 @@ class Walk {
 
  private:
   void walker() {
+    ContentScratch scratch;
     while (std::optional<std::string> folder = dirs_.pop()) {
-      processDir(*folder);
+      processDir(*folder, scratch);
       dirs_.done();
     }
   }
@@ -161,22 +171,25 @@ class Walk {
 
   // With "docs" an office document is searched by its text, every other
   // file by its bytes.
-  bool contentMatches(const std::string& path, std::int64_t size) const {
-    if (matcher_.docs() && isOfficeDocument(path)) return documentContains(path, matcher_.content(), signal_);
-    return fileContains(path, matcher_.content(), size, signal_);
+  bool contentMatches(const std::string& path, std::int64_t size, ContentScratch& scratch) const {
+    if (matcher_.docs() && isOfficeDocument(path)) return documentContains(path, matcher_.content(), stop_);
+    return fileContains(path, matcher_.content(), size, stop_, scratch);
   }
 
-  void emit(Result&& hit) {
+  // A content search hands each hit over at once: its files take long
+  // enough to read that a hit held back would show late.
+  void emit(std::vector<Result>& batch, Result&& hit) {
     if (found_.fetch_add(1) + 1 > limit_) {
       limitReached_.store(true);
-      signal_.cancel();
+      stop_.cancel();
       return;
     }
-    queue_.push(std::move(hit), signal_);
+    batch.push_back(std::move(hit));
+    if (batch.size() >= kHandOff || !matcher_.content().empty()) queue_.pushAll(batch, signal_);
   }
 
-  void processDir(const std::string& folder) {
-    if (signal_.cancelled()) return;
+  void processDir(const std::string& folder, ContentScratch& scratch) {
+    if (stop_.cancelled()) return;
     setDir(folder);
     const std::unique_ptr<DirListing> listing = DirListing::open(folder);
     if (!listing) return;
@@ -184,15 +197,19 @@ class Walk {
     // Counted per folder and added once: one shared counter bumped per
     // entry by eight threads would cost more than the entry's own tests.
     std::int64_t examined = 0;
+    std::vector<Result> batch;
+    std::string path;  // each entry's full path in turn, in one buffer
     const auto& entries = listing->entries();
-    for (size_t i = 0; i < entries.size() && !signal_.cancelled(); ++i) {
+    for (size_t i = 0; i < entries.size() && !stop_.cancelled(); ++i) {
       ++examined;
-      examineEntry(folder, *listing, i);
+      examineEntry(folder, *listing, i, path, batch, scratch);
     }
+    if (!batch.empty()) queue_.pushAll(batch, signal_);
     scanned_.fetch_add(examined);
   }
 
-  void examineEntry(const std::string& folder, const DirListing& listing, size_t index) {
+  void examineEntry(const std::string& folder, const DirListing& listing, size_t index, std::string& pathBuffer,
+                    std::vector<Result>& batch, ContentScratch& scratch) {
     const DirEntry& entry = listing.entries()[index];
     const std::string& name = entry.name;
     FileInfo info;
@@ -204,14 +221,14 @@ class Walk {
     }
     if (!c_.Hidden && (name.starts_with('.') || (haveInfo && info.hiddenAttr))) return;
 
-    const std::string path = childPath(folder, name);
+    const std::string& path = setChildPath(pathBuffer, folder, name);
     if (matcher_.excluded(path)) return;
     if (haveInfo ? info.isLink : entry.kind == EntryKind::link) return;
 
     if (haveInfo ? info.isDir : entry.kind == EntryKind::dir) {
       if (!c_.Hidden && isSkipFolder(name)) return;
       if (c_.Folders && matcher_.matchName(name) && needInfo() && matcher_.metaMatch(name, info))
-        emit(toResult(folder, name, info));
+        emit(batch, toResult(folder, name, info));
       if (c_.Subfolders) dirs_.push(path);
       return;
     }
@@ -219,13 +236,16 @@ class Walk {
     // The name is tested before the information is read: on most entries
     // it fails, and then no system call is spent on them.
     if (!matcher_.matchName(name) || !needInfo() || !matcher_.metaMatch(name, info)) return;
-    if (!matcher_.content().empty() && !contentMatches(path, info.size)) return;
-    emit(toResult(folder, name, info));
+    if (!matcher_.content().empty() && !contentMatches(path, info.size, scratch)) return;
+    emit(batch, toResult(folder, name, info));
   }
 
   const Matcher& matcher_;
   const Criteria& c_;
-  const Cancellation& signal_;
+  const Cancellation& signal_;  // the search's: hand-offs wait on the queue until it fires
+  // Ends the walk at the limit as well: hits taken before it must still
+  // reach the queue, whose reader drains it to the end.
+  const Cancellation stop_;
   const std::int64_t limit_;
   ResultQueue& queue_;
   Progress& progress_;

@@ -214,6 +214,56 @@ test('the selection stays on the chosen hit through sorting, filtering and new h
   assert.deepEqual(app.opened(), []);
 });
 
+test('a sorted, filtered view that grows batch by batch equals the whole list sorted at once', async () => {
+  const mismatches = await page.evaluate(() => {
+    // Few distinct names, sizes and dates, so that most hits tie with
+    // others and arrival order decides between them.
+    const make = (i) => ({
+      n: ['b.TXT', 'a.txt', 'B.txt', 'c', 'a.PDF', 'Ä.txt', 'a.txt'][i % 7],
+      d: ['/x', '/X', '/y/z'][i % 3],
+      s: (i * 7) % 5,
+      m: 1700000000000 + ((i * 11) % 4) * 1000,
+      c: 0,
+      g: (i % 4) + 1,
+      id: i,
+    });
+    const byIdFully = (hits, key, dir) => hits.map((hit, i) => [key(hit), i, hit])
+      .sort((a, b) => (a[0] < b[0] ? -dir : a[0] > b[0] ? dir : a[1] - b[1])).map((e) => e[2].id);
+    const keys = {
+      n: (h) => h.n.toLowerCase(), d: (h) => h.d.toLowerCase(), s: (h) => h.s, m: (h) => h.m, x: (h) => extOf(h.n),
+    };
+    const cases = [];
+    for (const k of Object.keys(keys)) for (const dir of [1, -1]) for (const filter of ['', 'a.']) cases.push({ k, dir, filter });
+    cases.push({ k: null, dir: 1, filter: '', dup: true }, { k: null, dir: 1, filter: 'x/', dup: true });
+    const bad = [];
+    for (const { k, dir, filter, dup } of cases) {
+      isDup = !!dup;
+      results = [];
+      sortK = k;
+      sortDir = dir;
+      document.getElementById('filterIn').value = filter;
+      applyView();
+      let chosen = null;
+      for (let i = 0; i < 700; i++) {
+        results.push(make(i));
+        if (i % 97 === 0) {
+          applyView();
+          if (!chosen && view.length > 3) select(3), (chosen = view[3]);
+        }
+      }
+      applyView();
+      const fresh = results.filter((h) => (h.d + '/' + h.n).toLowerCase().includes(filter));
+      const expected = byIdFully(fresh, k ? keys[k] : (h) => h.g, k ? dir : 1);
+      const got = view.map((h) => h.id);
+      if (JSON.stringify(got) !== JSON.stringify(expected)) bad.push(`order, sorted by ${k} ${dir} filter "${filter}"`);
+      if (view[selIdx] !== chosen) bad.push(`selection, sorted by ${k} ${dir} filter "${filter}"`);
+    }
+    isDup = false;
+    return bad;
+  });
+  assert.deepEqual(mismatches, []);
+});
+
 test('export shows where the file went, or the server\'s reason', async () => {
   await searchFor(page, join(app.tree, 'names'), 'report');
   await page.click('#btnExport');

@@ -19,6 +19,7 @@ constexpr size_t kRead = 262144;
 class FileContains : public ScratchDirTest {
  protected:
   const Cancellation running_;
+  ContentScratch scratch_;
 
   std::string write(const std::string& name, const std::string& bytes) {
     const fs::path p = dir_ / name;
@@ -67,7 +68,7 @@ TEST_F(FileContains, MatchesLowerCasedBytes) {
   };
   for (const Row& row : rows) {
     const std::string path = write("f.bin", row.contents);
-    EXPECT_EQ(fileContains(path, row.needle, static_cast<std::int64_t>(row.contents.size()), running_),
+    EXPECT_EQ(fileContains(path, row.needle, static_cast<std::int64_t>(row.contents.size()), running_, scratch_),
               row.found)
         << row.name;
   }
@@ -87,22 +88,54 @@ TEST_F(FileContains, CharacterCutByAReadBoundaryIsFound) {
     for (size_t before = 1; before < row.capital.size(); ++before) {
       const std::string path = write("cut.txt", std::string(kRead - before, 'x') + row.capital + "Tail");
       EXPECT_TRUE(
-          fileContains(path, row.lower + "tail", static_cast<std::int64_t>(fs::file_size(path)), running_))
+          fileContains(path, row.lower + "tail", static_cast<std::int64_t>(fs::file_size(path)), running_, scratch_))
           << row.lower << " cut after byte " << before;
     }
   }
   // Bytes that only look like the start of a character at the boundary
   // still read as U+FFFD, as they would without the boundary.
   const std::string path = write("bad.txt", std::string(kRead - 1, 'x') + "\xC3" + "xyz");
-  EXPECT_TRUE(fileContains(path, "\uFFFDxyz", static_cast<std::int64_t>(fs::file_size(path)), running_));
+  EXPECT_TRUE(fileContains(path, "\uFFFDxyz", static_cast<std::int64_t>(fs::file_size(path)), running_, scratch_));
+}
+
+// A read boundary at every byte of the match, for needles whose text
+// lowers to fewer, as many or more bytes.
+TEST_F(FileContains, MatchSplitAnywhereByAReadBoundaryIsFound) {
+  const struct Row {
+    std::string text;
+    std::string needle;
+  } rows[] = {
+      {"HELLO", "hello"},
+      {"\u212A"
+       "ELVIN",
+       "kelvin"},
+      {"\u0130STANBUL", "istanbul"},
+      {"\u00C9T\u00C9", "\u00E9t\u00E9"},
+      {"\u2126MEGA", "\u03C9mega"},
+      {"X\u023A"
+       "B",
+       "x\u2C65"
+       "b"},
+      {"\u65E5\u672C\u8A9E", "\u65E5\u672C\u8A9E"},
+  };
+  for (const Row& row : rows) {
+    for (size_t before = 0; before <= row.text.size(); ++before) {
+      const std::string contents = std::string(kRead - before, 'x') + row.text + "\xC3\xA9";
+      const std::string path = write("split.txt", contents);
+      const auto size = static_cast<std::int64_t>(contents.size());
+      EXPECT_TRUE(fileContains(path, row.needle, size, running_, scratch_))
+          << row.needle << ", " << before << " bytes before";
+      EXPECT_FALSE(fileContains(path, row.needle + "z", size, running_, scratch_)) << row.needle << "z, " << before;
+    }
+  }
 }
 
 TEST_F(FileContains, ReadsNoFurtherThanTheListedSize) {
   const std::string path = write("grown.txt", std::string(kRead + 10, 'x') + "needle");
   const auto listed = static_cast<std::int64_t>(fs::file_size(path));
-  EXPECT_TRUE(fileContains(path, "needle", listed, running_));
-  EXPECT_FALSE(fileContains(path, "needle", listed - 1, running_)) << "the file grew after it was listed";
-  EXPECT_FALSE(fileContains(path, "needle", 10, running_)) << "within the first read";
+  EXPECT_TRUE(fileContains(path, "needle", listed, running_, scratch_));
+  EXPECT_FALSE(fileContains(path, "needle", listed - 1, running_, scratch_)) << "the file grew after it was listed";
+  EXPECT_FALSE(fileContains(path, "needle", 10, running_, scratch_)) << "within the first read";
 }
 
 TEST_F(FileContains, FileGrowingFasterThanItIsReadEndsAtItsListedSize) {
@@ -126,7 +159,7 @@ TEST_F(FileContains, FileGrowingFasterThanItIsReadEndsAtItsListedSize) {
     }
     fs::resize_file(path, kRead);
   });
-  EXPECT_FALSE(fileContains(path, "needle", kRead, running_));
+  EXPECT_FALSE(fileContains(path, "needle", kRead, running_, scratch_));
   searched = true;
   writer.join();
   EXPECT_FALSE(writerGaveUp) << "the search followed the file while it grew";
@@ -136,13 +169,13 @@ TEST_F(FileContains, StopsReadingOnceCancelled) {
   const std::string path = sparseWithTail("long.bin", 4 * kRead, "needle");
   const Cancellation stopped;
   stopped.cancel();
-  EXPECT_FALSE(fileContains(path, "needle", static_cast<std::int64_t>(fs::file_size(path)), stopped));
+  EXPECT_FALSE(fileContains(path, "needle", static_cast<std::int64_t>(fs::file_size(path)), stopped, scratch_));
 }
 
 TEST_F(FileContains, SizeCutOffGoesByTheListedSize) {
   const std::string path = write("small.txt", "hello");
-  EXPECT_TRUE(fileContains(path, "hello", kMaxContentSearchSize, running_));
-  EXPECT_FALSE(fileContains(path, "hello", kMaxContentSearchSize + 1, running_));
+  EXPECT_TRUE(fileContains(path, "hello", kMaxContentSearchSize, running_, scratch_));
+  EXPECT_FALSE(fileContains(path, "hello", kMaxContentSearchSize + 1, running_, scratch_));
 }
 
 TEST_F(FileContains, FileOfExactlyTheCutOffIsSearchedToItsEnd) {
@@ -156,16 +189,16 @@ TEST_F(FileContains, FileOfExactlyTheCutOffIsSearchedToItsEnd) {
   };
   for (const Row& row : rows) {
     const std::string path = sparseWithTail("sparse.bin", row.size, "needle");
-    EXPECT_EQ(fileContains(path, "needle", static_cast<std::int64_t>(fs::file_size(path)), running_),
+    EXPECT_EQ(fileContains(path, "needle", static_cast<std::int64_t>(fs::file_size(path)), running_, scratch_),
               row.found)
         << row.name;
   }
 }
 
 TEST_F(FileContains, WhatCannotBeOpenedDoesNotMatch) {
-  EXPECT_FALSE(fileContains((dir_ / "missing.txt").string(), "hello", 5, running_)) << "missing file";
+  EXPECT_FALSE(fileContains((dir_ / "missing.txt").string(), "hello", 5, running_, scratch_)) << "missing file";
   fs::create_directory(dir_ / "hello");
-  EXPECT_FALSE(fileContains((dir_ / "hello").string(), "hello", 0, running_)) << "folder";
+  EXPECT_FALSE(fileContains((dir_ / "hello").string(), "hello", 0, running_, scratch_)) << "folder";
 }
 
 }  // namespace

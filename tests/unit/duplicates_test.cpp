@@ -18,6 +18,13 @@ namespace fs = std::filesystem;
 
 const std::string kBig(5000000, 'B');
 const std::string kSmall(2000, 's');
+// Files that agree at both ends and differ only in the middle, some larger
+// than both ends together and some that just fit in them.
+std::string withMiddle(size_t size, char middle) {
+  std::string text(size, 'm');
+  text[size / 2] = middle;
+  return text;
+}
 
 class Duplicates : public ::testing::Test {
  protected:
@@ -26,9 +33,23 @@ class Duplicates : public ::testing::Test {
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     const std::pair<const char*, std::string> files[] = {
-        {"a", "same"},       {"b", "same"},      {"c", "same"},      {"d", "diff"},
-        {"e", "other size"}, {"empty1", ""},     {"empty2", ""},     {"big1", kBig},
-        {"big2", kBig},      {"small1", kSmall}, {"small2", kSmall},
+        {"a", "same"},
+        {"b", "same"},
+        {"c", "same"},
+        {"d", "diff"},
+        {"e", "other size"},
+        {"empty1", ""},
+        {"empty2", ""},
+        {"big1", kBig},
+        {"big2", kBig},
+        {"small1", kSmall},
+        {"small2", kSmall},
+        {"mid1", withMiddle(100000, 'x')},
+        {"mid2", withMiddle(100000, 'x')},
+        {"mid-decoy", withMiddle(100000, 'y')},
+        {"edge1", withMiddle(32768, 'x')},
+        {"edge2", withMiddle(32768, 'x')},
+        {"edge-decoy", withMiddle(32768, 'y')},
     };
     for (const auto& [name, contents] : files) std::ofstream(dir_ / name, std::ios::binary) << contents;
   }
@@ -87,6 +108,19 @@ TEST_F(Duplicates, GroupsBySizeAndDigest) {
       EXPECT_EQ(r, original) << row.name << ": fields other than the group are copied";
     }
     EXPECT_EQ(got, row.out) << row.name;
+  }
+}
+
+TEST_F(Duplicates, DecoyDifferingOnlyInTheMiddleIsNeverGrouped) {
+  for (const std::string prefix : {"mid", "edge"}) {
+    const std::vector<Result> hits = {hit(prefix + "1"), hit(prefix + "-decoy"), hit(prefix + "2")};
+    Progress progress;
+    std::mutex mu;
+    const std::vector<Result> groups = FindDuplicates(Cancellation(), hits, progress, mu);
+    ASSERT_EQ(groups.size(), 2u) << prefix;
+    EXPECT_EQ(groups[0].Name, prefix + "1");
+    EXPECT_EQ(groups[1].Name, prefix + "2");
+    EXPECT_EQ(progress.Scanned, 3) << prefix << ": every file taken up counts once";
   }
 }
 

@@ -162,6 +162,15 @@ TEST_F(Walk, LimitStopsTheWalkAfterTheFirstHitBeyondIt) {
   EXPECT_EQ(out.progress.Found, 4);
 }
 
+// Walkers hand hits over a folder at a time: reaching the limit must not
+// drop the hits that other walkers took before it but had not handed over.
+TEST_F(Walk, EveryHitBeforeTheLimitReachesTheQueue) {
+  for (int i = 0; i < 1200; ++i) file(numbered("d", i % 24) + "/" + numbered("f", i));
+  const Outcome out = run(everything(), 1000);
+  EXPECT_EQ(out.results.size(), 1000u);
+  EXPECT_TRUE(out.walk.limitReached);
+}
+
 TEST_F(Walk, ResultsCarrySizeTimesAndProgressCounts) {
   file("sub/b.txt", "12345");
   Criteria c = everything();

@@ -15,22 +15,76 @@ function filterKey(hit) {
 }
 function sortKey(hit, k) {
   switch (k) {
-    case 'n': return hit._n || (hit._n = hit.n.toLowerCase());
-    case 'd': return hit._d || (hit._d = hit.d.toLowerCase());
-    case 'x': return extOf(hit.n);
+    case 'n': return hit._n ?? (hit._n = hit.n.toLowerCase());
+    case 'd': return hit._d ?? (hit._d = hit.d.toLowerCase());
+    case 'x': return hit._x ?? (hit._x = extOf(hit.n));
     default: return hit[k];
   }
 }
-function sortView() {
+// The order the view is kept in, or null for arrival order: a key per hit
+// and a direction. Ties keep arrival order in either direction.
+function viewOrder() {
   if (sortK) {
     const k = sortK;
-    const dir = sortDir;
-    const keyed = view.map((hit) => [sortKey(hit, k), hit]);
-    keyed.sort((a, b) => (a[0] < b[0] ? -dir : a[0] > b[0] ? dir : 0));
-    view = keyed.map((pair) => pair[1]);
-  } else if (isDup) {
-    view.sort((a, b) => (a.g || 0) - (b.g || 0));
+    return { key: (hit) => sortKey(hit, k), dir: sortDir };
   }
+  if (isDup) return { key: (hit) => hit.g || 0, dir: 1 };
+  return null;
+}
+function compareKeys(a, b, dir) {
+  return a < b ? -dir : a > b ? dir : 0;
+}
+// A sorted copy of the hits; the sort is stable.
+function sortedHits(hits, order) {
+  const keyed = hits.map((hit) => [order.key(hit), hit]);
+  keyed.sort((a, b) => compareKeys(a[0], b[0], order.dir));
+  return keyed.map((pair) => pair[1]);
+}
+
+// What the view was last built from. While hits stream, a redraw takes in
+// only those that arrived since: sorting every hit again four times a
+// second froze the page for a fifth of a second at 300,000 hits.
+let built = null;
+
+function rebuildView(filter, order) {
+  // Without a filter or an order the view is the result list itself:
+  // copying hundreds of thousands of hits while they stream would only feed
+  // the garbage collector.
+  const hits = filter ? results.filter((h) => filterKey(h).includes(filter)) : results;
+  view = order ? sortedHits(hits, order) : hits;
+}
+// Merges the hits that arrived after the view was built into it, in place.
+// The newcomers are sorted on their own, then laid in from the back; on
+// equal keys an older hit stays first, which is where a stable sort of the
+// whole list puts it. Hits that sort after every older one cost no moves.
+function extendView(filter, order) {
+  let fresh = results.slice(built.upTo);
+  if (filter) fresh = fresh.filter((h) => filterKey(h).includes(filter));
+  if (!order) {
+    if (view !== results) for (const hit of fresh) view.push(hit);
+    return;
+  }
+  fresh = sortedHits(fresh, order);
+  let i = view.length - 1;
+  let j = fresh.length - 1;
+  let w = i + fresh.length;
+  view.length = w + 1;
+  while (j >= 0) {
+    if (i >= 0 && compareKeys(order.key(view[i]), order.key(fresh[j]), order.dir) > 0) view[w--] = view[i--];
+    else view[w--] = fresh[j--];
+  }
+}
+function buildView(filter) {
+  const order = viewOrder();
+  const same = built && built.source === results && built.filter === filter && built.sortK === sortK &&
+    built.sortDir === sortDir && built.isDup === isDup && built.upTo <= results.length;
+  if (same) {
+    extendView(filter, order);
+  } else {
+    built = { source: results, filter, sortK, sortDir, isDup };
+    rebuildView(filter, order);
+  }
+  built.upTo = results.length;
 }
 function countText(filter) {
   if (results.length === 0) return es ? 'Searching…' : 'No results';
@@ -43,12 +97,7 @@ function countText(filter) {
 
 function applyView() {
   const filter = $('filterIn').value.toLowerCase().trim();
-  // Without a filter or an order of its own the view is the result list
-  // itself: copying hundreds of thousands of hits four times a second while
-  // they stream would only feed the garbage collector.
-  const ordered = sortK !== null || isDup;
-  view = filter ? results.filter((h) => filterKey(h).includes(filter)) : ordered ? results.slice() : results;
-  sortView();
+  buildView(filter);
   followSelection();
   $('count').textContent = countText(filter);
   $('spacer').style.height = view.length * ROW + 'px';

@@ -1,0 +1,223 @@
+#include "search/lowered_find.h"
+
+#include <algorithm>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "platform/memsearch.h"
+#include "platform/unicode.h"
+#include "platform/utf.h"
+
+namespace {
+
+bool isAscii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// A view of a text that answers the same as full lowering for a needle of
+// ASCII only: such a needle can match only inside runs of ASCII in the
+// lowered text, and these runs are the input's own ASCII bytes, lowered.
+// Every other byte becomes 0x80, which ends a run as its true lowered form
+// would. One byte in, one byte out, with no branches, so binary files pass
+// as fast as text.
+void appendAsciiRun(unsigned char* dst, const unsigned char* src, size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    const unsigned char b = src[i];
+    const unsigned char lower =
+        static_cast<unsigned char>(b + ((static_cast<unsigned char>(b - 'A') < 26) << 5));
+    dst[i] = b & 0x80 ? 0x80 : lower;
+  }
+}
+
+// The only code points outside ASCII whose lower case is ASCII: KELVIN SIGN
+// (to "k") and LATIN CAPITAL LETTER I WITH DOT ABOVE (to "i"). Neither lead
+// byte can be a continuation byte, so wherever these bytes stand they
+// decode as that letter.
+constexpr std::string_view kKelvin = "\xE2\x84\xAA";
+constexpr std::string_view kDottedI = "\xC4\xB0";
+
+void appendAsciiView(std::string& out, std::string_view chunk) {
+  const size_t base = out.size();
+  out.resize(base + chunk.size());
+  auto* dst = reinterpret_cast<unsigned char*>(out.data() + base);
+  const auto* src = reinterpret_cast<const unsigned char*>(chunk.data());
+  size_t pos = 0;
+  size_t kelvin = chunk.find(kKelvin);
+  size_t dottedI = chunk.find(kDottedI);
+  while (true) {
+    const size_t next = std::min(kelvin, dottedI);
+    const size_t end = next == std::string_view::npos ? chunk.size() : next;
+    appendAsciiRun(dst, src + pos, end - pos);
+    dst += end - pos;
+    if (next == std::string_view::npos) break;
+    const bool isKelvin = next == kelvin;
+    *dst++ = isKelvin ? 'k' : 'i';
+    pos = next + (isKelvin ? kKelvin.size() : kDottedI.size());
+    if (isKelvin) {
+      kelvin = chunk.find(kKelvin, pos);
+    } else {
+      dottedI = chunk.find(kDottedI, pos);
+    }
+  }
+  out.resize(static_cast<size_t>(reinterpret_cast<char*>(dst) - out.data()));
+}
+
+// Whether text[pos, pos + needle.size()) equals the needle where each byte
+// may differ from it in the bits of `caseBits` (a letter in either case).
+bool equalAt(const char* text, std::string_view needle, const std::string& caseBits, size_t from, size_t to) {
+  for (size_t k = from; k < to; ++k) {
+    if ((text[k] | caseBits[k]) != needle[k]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+LoweredFinder::LoweredFinder(std::string_view needle) : needle_(needle), ascii_(isAscii(needle)) {
+  if (ascii_) {
+    for (const char c : needle_) caseBits_ += static_cast<char>(c >= 'a' && c <= 'z' ? 0x20 : 0);
+    return;
+  }
+  // The anchor is the needle's first code point beyond ASCII: ASCII
+  // letters stand everywhere in text and in binary files, most others
+  // seldom. Those before it are ASCII, so never U+FFFD.
+  char32_t anchor = 0;
+  for (size_t pos = 0; pos < needle_.size(); ++codePoints_) {
+    size_t length = 1;
+    const char32_t cp = decodeUtf8(needle_, pos, length);
+    pos += length;
+    if (anchor == 0 && cp >= 0x80) {
+      anchor = cp;
+      anchorIndex_ = codePoints_;
+    }
+  }
+  if (anchor == kInvalidCodePoint || anchor == 0xFFFD) return;
+  for (const char32_t cp : lowerPreimages(anchor)) {
+    std::string form;
+    appendUtf8(form, cp);
+    starts_.push_back(std::move(form));
+  }
+}
+
+void LoweredFinder::appendLowered(std::string& out, std::string_view text) const {
+  if (ascii_) {
+    appendAsciiView(out, text);
+  } else {
+    appendLower(out, text);
+  }
+}
+
+bool LoweredFinder::contains(std::string_view text, std::string& scratch) const {
+  if (ascii_) return containsAscii(text, scratch);
+  if (starts_.empty()) {
+    std::string& lowered = scratch;
+    lowered.clear();
+    appendLower(lowered, text);
+    return containsBytes(lowered, needle_);
+  }
+  // A match holds a code point that lowers to the anchor, and such a code
+  // point always decodes where its bytes stand: its lead byte can be no
+  // other character's continuation. The characters before it in a match
+  // are whole too, so stepping back over continuation bytes finds where
+  // the match would begin; only from there on is the text lowered, as far
+  // as the needle reaches. A match begun before the text is not seen.
+  for (size_t i = 0; i < starts_.size(); ++i) {
+    const char lead = starts_[i][0];
+    bool seen = false;
+    for (size_t j = 0; j < i; ++j) seen = seen || starts_[j][0] == lead;
+    if (seen) continue;
+    const char* at = text.data();
+    const char* const end = text.data() + text.size();
+    while ((at = static_cast<const char*>(std::memchr(at, lead, static_cast<size_t>(end - at)))) != nullptr) {
+      const std::string_view rest(at, static_cast<size_t>(end - at));
+      for (const std::string& start : starts_) {
+        if (!rest.starts_with(start)) continue;
+        size_t begin = static_cast<size_t>(at - text.data());
+        size_t stepped = 0;
+        for (; stepped < anchorIndex_ && begin > 0; ++stepped)
+          begin = characterStartAtOrBefore(text, begin - 1);
+        if (stepped == anchorIndex_ && containsFrom(text, begin, scratch)) return true;
+      }
+      ++at;
+    }
+  }
+  return false;
+}
+
+// Whether the lowered text from pos on starts with the needle. Each code
+// point of the needle comes from at most four bytes.
+bool LoweredFinder::containsFrom(std::string_view text, size_t pos, std::string& lowered) const {
+  const size_t end = characterStartAtOrAfter(text, pos + 4 * codePoints_);
+  lowered.clear();
+  appendLower(lowered, text.substr(pos, end - pos));
+  return lowered.starts_with(needle_);
+}
+
+// An ASCII needle matches the lowered text exactly where it matches the
+// bytes ignoring the case of ASCII letters, except where one of the two
+// characters that lower to an ASCII letter of the needle stands inside
+// the match: around those (rare outside Turkish and physics) a few bytes
+// are lowered and searched.
+bool LoweredFinder::containsAscii(std::string_view text, std::string& lowered) const {
+  const size_t n = needle_.size();
+  const char* t = text.data();
+  const bool kelvin = needle_.find('k') != std::string::npos;
+  const bool dottedI = needle_.find('i') != std::string::npos;
+  const auto specialAt = [&](size_t p) {
+    const std::string_view rest = text.substr(p);
+    return (kelvin && rest.starts_with(kKelvin)) || (dottedI && rest.starts_with(kDottedI));
+  };
+  // A view byte comes from at most three bytes, so a match that holds
+  // the character at p lies within 3n bytes of it on either side.
+  const auto matchAround = [&](size_t p) {
+    const size_t from = characterStartAtOrBefore(text, p >= 3 * n ? p - 3 * n : 0);
+    const size_t to = characterStartAtOrAfter(text, p + 3 * n);
+    lowered.clear();
+    appendAsciiView(lowered, text.substr(from, to - from));
+    return containsBytes(lowered, needle_);
+  };
+  size_t pos = 0;
+  if (text.size() >= n) {
+    const size_t last = text.size() - n;  // the last position a match may start at
+#if defined(__SSE2__)
+    // Sixteen positions at a time: those whose first and last bytes both
+    // match are compared in full.
+    const __m128i first = _mm_set1_epi8(needle_[0]);
+    const __m128i firstBits = _mm_set1_epi8(caseBits_[0]);
+    const __m128i lastByte = _mm_set1_epi8(needle_[n - 1]);
+    const __m128i lastBits = _mm_set1_epi8(caseBits_[n - 1]);
+    const __m128i kelvinLead = _mm_set1_epi8(kelvin ? kKelvin[0] : 0);
+    const __m128i dottedLead = _mm_set1_epi8(dottedI ? kDottedI[0] : 0);
+    const __m128i none = _mm_setzero_si128();
+    for (; pos + 16 <= last + 1; pos += 16) {
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + pos));
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + pos + n - 1));
+      const __m128i hit = _mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(a, firstBits), first),
+                                        _mm_cmpeq_epi8(_mm_or_si128(b, lastBits), lastByte));
+      for (unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit)); mask != 0; mask &= mask - 1) {
+        if (equalAt(t + pos + __builtin_ctz(mask), needle_, caseBits_, 1, n - 1)) return true;
+      }
+      // A zero lead stands for a letter the needle lacks; zero bytes then
+      // match it and are turned away by specialAt.
+      const __m128i leads =
+          _mm_andnot_si128(_mm_cmpeq_epi8(a, none),
+                           _mm_or_si128(_mm_cmpeq_epi8(a, kelvinLead), _mm_cmpeq_epi8(a, dottedLead)));
+      for (unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(leads)); mask != 0; mask &= mask - 1) {
+        const size_t p = pos + __builtin_ctz(mask);
+        if (specialAt(p) && matchAround(p)) return true;
+      }
+    }
+#endif
+    for (; pos <= last; ++pos) {
+      if (equalAt(t + pos, needle_, caseBits_, 0, n)) return true;
+      if (specialAt(pos) && matchAround(pos)) return true;
+    }
+  }
+  for (; pos < text.size(); ++pos) {
+    if (specialAt(pos) && matchAround(pos)) return true;
+  }
+  return false;
+}

@@ -1,0 +1,139 @@
+#include "search/lowered_find.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/unicode.h"
+
+namespace {
+
+// The rule the finder must keep: lower the whole text, then look.
+bool loweredWholeContains(const std::string& text, const std::string& needle) {
+  return toLower(text).find(needle) != std::string::npos;
+}
+
+TEST(LoweredFinder, AnswersAsLoweringTheWholeTextWould) {
+  const struct Row {
+    const char* name;
+    std::string text;
+    std::string needle;  // as typed: lower-cased here, as the matcher does
+    bool found;
+  } rows[] = {
+      {"ASCII, other case", "xx HeLLo yy", "hello", true},
+      {"ASCII absent", "help low", "hello", false},
+      {"ASCII at the very end", std::string(40, '.') + "HELLO", "hello", true},
+      {"ASCII one byte short", std::string(40, '.') + "HELL", "hello", false},
+      {"ASCII first and last bytes only", "h...o h-o hELLo", "hello", true},
+      {"ASCII across a 16-byte stretch", std::string(13, '-') + "NEEDLE" + std::string(20, '-'), "needle",
+       true},
+      {"one-byte needle", "abcQ", "q", true},
+      {"one-byte needle absent", "abc\xD1", "q", false},
+      {"punctuation is not a letter", "a`b", "a@b", false},
+      {"at sign only matches itself", "A@B", "a@b", true},
+      {"non-ASCII bytes inside the word",
+       "nee\xC4\xB1"
+       "dle",
+       "needle", false},
+      {"non-ASCII bytes around the word", "\x80\xC4\xFFNeedle\xE2\x84", "needle", true},
+      {"Kelvin sign is a k",
+       "\u212A"
+       "ELVIN",
+       "kelvin", true},
+      {"Kelvin sign where no k is asked for",
+       "\u212A"
+       "ELVIN",
+       "elvin", true},
+      {"dotted capital I is an i", "\u0130STANBUL", "istanbul", true},
+      {"Kelvin sign deep in a long text",
+       std::string(40, '.') +
+           "\u212A"
+           "ELVIN" +
+           std::string(40, '.'),
+       "kelvin", true},
+      {"Kelvin sign ends a long text", std::string(45, '.') + "ELVI\u212A", "elvik", true},
+      {"Kelvin sign starts a long text",
+       "\u212A"
+       "elvin" +
+           std::string(45, '.'),
+       "kelvin", true},
+      {"dotted I in the middle of a word", std::string(37, '-') + "xx\u0130stanbul" + std::string(30, '-'),
+       "xxistanbul", true},
+      {"dotted I, word broken", std::string(37, '-') + "x\u0130\xFFstanbul" + std::string(30, '-'),
+       "xistanbul", false},
+      {"zero bytes where no k is asked for", std::string(50, '\0') + "HELLO", "hello", true},
+      {"dotted capital I between bytes", "x\u0130y", "xiy", true},
+      {"accented capital", "L'\u00C9T\u00C9 dernier", "\u00E9t\u00E9", true},
+      {"accented, mixed case", "\u00C9t\u00E9", "\u00E9t\u00E9", true},
+      {"accented absent", "\u00E9te", "\u00E9t\u00E9", false},
+      {"accent after an invalid lead byte", "\xE0\xC3\x89T\xC3\x89", "\u00E9t\u00E9", true},
+      {"accented letter as a continuation is no start", "\xC3\xC3\xA9t\xC3\xA9", "\u00E9t\u00E9", true},
+      {"ohm sign lowers to omega (three bytes to two)", "x\u2126Y", "\u03C9y", true},
+      {"Greek capital omega", "x\u03A9Y", "\u03C9y", true},
+      {"capital A with stroke lowers to three bytes",
+       "x\u023A"
+       "B",
+       "\u2C65"
+       "b",
+       true},
+      {"CJK", "\u65E5\u672C\u8A9E\u306E\u6587", "\u65E5\u672C", true},
+      {"CJK apart", "\u65E5 \u672C", "\u65E5\u672C", false},
+      {"CJK lead byte in binary", "\xE6\x97\xE6\x97\xA5\xE6\x9C\xAC", "\u65E5\u672C", true},
+      {"needle starting with ASCII, then accented", "CAF\u00C9!", "caf\u00E9", true},
+      {"Kelvin sign starts an accented needle",
+       "\u212A"
+       "AF\u00C9",
+       "kaf\u00E9", true},
+      {"ASCII before the first accented letter", "xxZ\u00DCRICHyy", "z\u00FCrich", true},
+      {"Kelvin sign just before the accented letter", "a\u212A\u00DC", "k\u00FC", true},
+      {"accented letter too near the start", "\u00FCrich", "z\u00FCrich", false},
+      {"stray continuation byte before the accented letter", "z\x80\u00FCrich", "z\u00FCrich", false},
+      {"invalid lead byte before the ASCII start", "\xE2z\u00FC", "z\u00FC", true},
+      {"ASCII letters everywhere, accented nowhere", "zurich zUrich Zurich", "z\u00FCrich", false},
+      {"needle starting with the replacement character",
+       "a\xFF"
+       "bc",
+       "\uFFFD"
+       "bc",
+       true},
+      {"cut character at the end reads as U+FFFD", "caf\xC3", "caf\uFFFD", true},
+      {"cut character at the start reads as U+FFFD", "\xA9t\xC3\xA9", "\u00E9t\u00E9", false},
+      {"Deseret capital", "\U00010400x", "\U00010428X", true},
+  };
+  for (const Row& row : rows) {
+    const std::string needle = toLower(row.needle);
+    const LoweredFinder finder(needle);
+    std::string scratch;
+    EXPECT_EQ(loweredWholeContains(row.text, needle), row.found) << row.name << " (the rule itself)";
+    EXPECT_EQ(finder.contains(row.text, scratch), row.found) << row.name;
+  }
+}
+
+// Every cut of a text between characters, lowered piece by piece with
+// appendLowered, finds the needle where the whole lowered text has it.
+TEST(LoweredFinder, PiecesLoweredApartJoinLikeTheWhole) {
+  const struct Row {
+    std::string text;
+    std::string needle;
+  } rows[] = {
+      {"ab\u212A"
+       "elvin\xFF"
+       "cd",
+       "kelvin"},
+      {"x\u0130stanbul", "istanbul"},
+      {"\u00C9T\u00C9 \u2126", "\u00E9t\u00E9 \u03C9"},
+      {"\u65E5\u672C\u8A9E", "\u672C\u8A9E"},
+  };
+  for (const Row& row : rows) {
+    const LoweredFinder finder(row.needle);
+    for (size_t cut = 0; cut <= row.text.size(); ++cut) {
+      if (cut < row.text.size() && (static_cast<unsigned char>(row.text[cut]) & 0xC0) == 0x80) continue;
+      std::string joined;
+      finder.appendLowered(joined, std::string_view(row.text).substr(0, cut));
+      finder.appendLowered(joined, std::string_view(row.text).substr(cut));
+      EXPECT_NE(joined.find(row.needle), std::string::npos) << row.needle << " cut at " << cut;
+    }
+  }
+}
+
+}  // namespace
