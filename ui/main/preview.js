@@ -95,6 +95,7 @@ function showPreview(hit) {
   });
   const media = pane.querySelector('.media');
   if (media) wireMedia(media, kind);
+  if (kind === 'pdf') keepFocusFromPdf(pane.querySelector('iframe'));
   // A Word document's preview is its text without the paragraph numbers
   // of the list, so only plain text can be scrolled to a line.
   if (needle) listMatches(path, $('pvMatches'), needle, kind === 'text' && extOf(hit.n) !== 'docx');
@@ -122,6 +123,22 @@ function wireMedia(media, kind) {
     media.addEventListener('play', () => disc.classList.add('playing'));
     for (const ev of ['pause', 'ended']) media.addEventListener(ev, () => disc.classList.remove('playing'));
   }
+}
+// The browser's PDF viewer takes the keyboard focus once it has loaded:
+// someone moving through the results by keyboard would find the arrow keys
+// and Esc going to the document instead. Focus it takes by itself, while
+// loading and for a moment after, goes back to where it came from; Tab
+// moves into it at any time, and so does a click once it has settled.
+const PDF_SETTLE_MS = 1000;
+let lastTabAt = -Infinity;
+function keepFocusFromPdf(frame) {
+  let settled = false;
+  frame.addEventListener('load', () => setTimeout(() => { settled = true; }, PDF_SETTLE_MS));
+  frame.addEventListener('focus', (e) => {
+    if (settled || e.timeStamp - lastTabAt < PDF_SETTLE_MS) return;
+    const from = e.relatedTarget && e.relatedTarget.isConnected ? e.relatedTarget : $('tbody');
+    from.focus({ preventScroll: true });
+  });
 }
 function pvMessage(text) {
   const msg = document.createElement('div');
@@ -310,6 +327,7 @@ function hideZoom() {
 }
 function installPreview() {
   $('btnPv').addEventListener('click', () => setPv(!pvOn));
+  document.addEventListener('keydown', (e) => { if (e.key === 'Tab') lastTabAt = e.timeStamp; }, true);
   $('zoom').addEventListener('click', hideZoom);
   $('zoom').addEventListener('keydown', (e) => {
     if (e.key === 'Enter' || e.key === ' ') {
