@@ -8,7 +8,6 @@
 #include "files/docx_text.h"
 #include "files/text_peek.h"
 #include "platform/file_reader.h"
-#include "platform/memsearch.h"
 #include "platform/unicode.h"
 #include "platform/utf.h"
 #include "search/office_text.h"

@@ -53,6 +53,21 @@ struct ContentScratch::Buffers {
 ContentScratch::ContentScratch() : buffers(std::make_unique<Buffers>()) {}
 ContentScratch::~ContentScratch() = default;
 
+namespace {
+
+const LoweredFinder& finderFor(ContentScratch::Buffers& b, std::string_view needle) {
+  if (!b.finder || b.finder->needle() != needle) b.finder.emplace(needle);
+  return *b.finder;
+}
+
+}  // namespace
+
+bool textContains(std::string_view text, std::string_view needle, ContentScratch& scratch) {
+  if (needle.empty()) return false;
+  ContentScratch::Buffers& b = *scratch.buffers;
+  return finderFor(b, needle).contains(text, b.lowered);
+}
+
 bool fileContains(const std::string& path, std::string_view needle, std::int64_t size, const Cancellation& cancel,
                   ContentScratch& scratch) {
   if (size > kMaxContentSearchSize || needle.empty()) return false;
@@ -60,8 +75,7 @@ bool fileContains(const std::string& path, std::string_view needle, std::int64_t
   if (!file) return false;
 
   ContentScratch::Buffers& b = *scratch.buffers;
-  if (!b.finder || b.finder->needle() != needle) b.finder.emplace(needle);
-  const LoweredFinder& finder = *b.finder;
+  const LoweredFinder& finder = finderFor(b, needle);
   b.carry.clear();
   const std::size_t keep = needle.size() - 1;
   // Bytes that lower to at least `keep` bytes: no character lowers to

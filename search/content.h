@@ -26,6 +26,12 @@ struct ContentScratch {
   std::unique_ptr<Buffers> buffers;
 };
 
+// True when text, lower-cased per code point (invalid bytes become
+// U+FFFD), contains needle, lower-cased the same way; false for an empty
+// needle. For texts held whole, such as a document's paragraphs: it uses
+// the scratch's finder as fileContains does, built once per needle.
+bool textContains(std::string_view text, std::string_view needle, ContentScratch& scratch);
+
 // True when the first `size` bytes of the file at path (its listed size:
 // what it grew by since is never read) contain needle once read as UTF-8
 // and lower-cased per code point (invalid bytes become U+FFFD). The file

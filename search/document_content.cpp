@@ -1,17 +1,13 @@
 #include "search/document_content.h"
 
-#include "platform/memsearch.h"
-#include "platform/unicode.h"
 #include "search/office_text.h"
 
-bool documentContains(const std::string& path, std::string_view needle, const Cancellation& cancel) {
+bool documentContains(const std::string& path, std::string_view needle, const Cancellation& cancel,
+                      ContentScratch& scratch) {
   if (needle.empty()) return false;
   bool found = false;
-  std::string lowered;
   forEachOfficeParagraph(path, cancel, [&](const OfficeParagraph& paragraph) {
-    lowered.clear();
-    appendLower(lowered, paragraph.text);
-    found = containsBytes(lowered, needle);
+    found = textContains(paragraph.text, needle, scratch);
     return !found;
   });
   return found;

@@ -5,10 +5,13 @@
 #include <string_view>
 
 #include "core/cancel.h"
+#include "search/content.h"
 
 // True when a paragraph of the office document at path (search/office_text.h),
 // lower-cased per code point as the byte search lowers a file, contains
 // needle. needle must already be lower-cased so. False for an empty
 // needle, an unreadable document, and once `cancel` fires. Stops at the
-// first match. Safe on any number of threads at once.
-bool documentContains(const std::string& path, std::string_view needle, const Cancellation& cancel);
+// first match. Safe on any number of threads at once, each with its own
+// scratch.
+bool documentContains(const std::string& path, std::string_view needle, const Cancellation& cancel,
+                      ContentScratch& scratch);

@@ -172,7 +172,7 @@ class Walk {
   // With "docs" an office document is searched by its text, every other
   // file by its bytes.
   bool contentMatches(const std::string& path, std::int64_t size, ContentScratch& scratch) const {
-    if (matcher_.docs() && isOfficeDocument(path)) return documentContains(path, matcher_.content(), stop_);
+    if (matcher_.docs() && isOfficeDocument(path)) return documentContains(path, matcher_.content(), stop_, scratch);
     return fileContains(path, matcher_.content(), size, stop_, scratch);
   }
 

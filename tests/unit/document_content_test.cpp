@@ -20,6 +20,7 @@ TEST_F(DocumentContentTest, FindsTheLoweredNeedleInAParagraph) {
               wordPart(wordParagraph("Der ÄRGER war groß") +
                        "<w:p><w:r><w:t>Quarterly </w:t></w:r><w:r><w:t>Report</w:t></w:r></w:p>")}}));
   const Cancellation running;
+  ContentScratch scratch;
   const struct Row {
     const char* request;
     bool found;
@@ -29,13 +30,13 @@ TEST_F(DocumentContentTest, FindsTheLoweredNeedleInAParagraph) {
       {"STRASSE", false},
   };
   for (const Row& row : rows)
-    EXPECT_EQ(documentContains(path, toLower(row.request), running), row.found) << row.request;
-  EXPECT_FALSE(documentContains(path, "", running));
+    EXPECT_EQ(documentContains(path, toLower(row.request), running, scratch), row.found) << row.request;
+  EXPECT_FALSE(documentContains(path, "", running, scratch));
 
   const Cancellation stopped;
   stopped.cancel();
-  EXPECT_FALSE(documentContains(path, "report", stopped));
-  EXPECT_FALSE(documentContains((dir_ / "missing.docx").string(), "report", running));
+  EXPECT_FALSE(documentContains(path, "report", stopped, scratch));
+  EXPECT_FALSE(documentContains((dir_ / "missing.docx").string(), "report", running, scratch));
 }
 
 }  // namespace
