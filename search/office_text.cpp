@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <utility>
+#include <vector>
 
 #include "platform/unicode.h"
 #include "platform/zip_entry.h"
@@ -510,16 +512,4 @@ OfficeTextStatus forEachOfficeParagraph(const std::string& path, const Cancellat
   if (parts.status() != OfficeTextStatus::complete) return parts.status();
   if (sink.tooMuch()) return OfficeTextStatus::unreadable;
   return sink.stopped() ? OfficeTextStatus::stopped : OfficeTextStatus::complete;
-}
-
-std::optional<std::vector<std::string>> officeParagraphs(const std::string& path) {
-  std::vector<std::string> paragraphs;
-  const Cancellation never;
-  const OfficeTextStatus status =
-      forEachOfficeParagraph(path, never, [&paragraphs](const OfficeParagraph& p) {
-        paragraphs.push_back(shownParagraph(p));
-        return true;
-      });
-  if (status != OfficeTextStatus::complete) return std::nullopt;
-  return paragraphs;
 }

@@ -5,10 +5,8 @@
 
 #include <cstddef>
 #include <functional>
-#include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "core/cancel.h"
 
@@ -56,7 +54,3 @@ enum class OfficeTextStatus {
 // proves unreadable stand. Safe on any number of threads at once.
 OfficeTextStatus forEachOfficeParagraph(const std::string& path, const Cancellation& cancel,
                                         const std::function<bool(const OfficeParagraph&)>& take);
-
-// Every paragraph in its shown form; nullopt when the document is
-// unreadable.
-std::optional<std::vector<std::string>> officeParagraphs(const std::string& path);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,19 @@
 namespace {
 
 using Paragraphs = std::vector<std::string>;
+
+// Every paragraph in its shown form; nullopt when the document is not
+// read to its end.
+std::optional<Paragraphs> officeParagraphs(const std::string& path) {
+  Paragraphs paragraphs;
+  const Cancellation never;
+  const OfficeTextStatus status = forEachOfficeParagraph(path, never, [&paragraphs](const OfficeParagraph& p) {
+    paragraphs.push_back(shownParagraph(p));
+    return true;
+  });
+  if (status != OfficeTextStatus::complete) return std::nullopt;
+  return paragraphs;
+}
 
 class OfficeTextTest : public ScratchDirTest {
  protected:
