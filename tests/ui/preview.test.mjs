@@ -13,6 +13,7 @@ const files = {
   'media/broken.png': 'not a picture',
   'media/tone.wav': wav(),
   'media/doc.pdf': pdf(),
+  'media/bad.pdf': 'not a PDF',
   'media/long.txt': 'abcdefghij'.repeat(7000),
   'media/exact.txt': 'x'.repeat(65536),
   'media/empty.txt': '',
@@ -89,6 +90,18 @@ test('pictures, music, video and PDF come straight from the file', async () => {
   await page.waitForFunction(() => document.getElementById('pvBox').textContent.includes('cannot be played'));
   assert.equal(await pvText(), '🎞️This file cannot be played here.Click Open to use its normal Windows app.');
   assert.equal(await page.$('#pv .pvNote'), null);
+});
+
+test('a PDF chosen from the keyboard leaves the keys with the results', async () => {
+  await preview('bad.pdf');
+  await page.focus('#tbody');
+  // The viewer takes the focus a moment after it has loaded a file it cannot read.
+  await page.waitForTimeout(1500);
+  // The page may believe the grid has the focus while the keys go to the viewer.
+  for (const [key, row] of [['Home', 'first'], ['End', 'last'], ['Home', 'first']]) {
+    await page.keyboard.press(key);
+    assert.equal(await page.evaluate(() => selIdx === 0 ? 'first' : selIdx === view.length - 1 ? 'last' : selIdx), row);
+  }
 });
 
 test('text and Word documents show their text; other kinds show their icon', async () => {

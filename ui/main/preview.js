@@ -95,7 +95,7 @@ function showPreview(hit) {
   });
   const media = pane.querySelector('.media');
   if (media) wireMedia(media, kind);
-  if (kind === 'pdf') keepFocusFromPdf(pane.querySelector('iframe'));
+  if (kind === 'pdf') guardPdfFocus(pane.querySelector('iframe'));
   // A Word document's preview is its text without the paragraph numbers
   // of the list, so only plain text can be scrolled to a line.
   if (needle) listMatches(path, $('pvMatches'), needle, kind === 'text' && extOf(hit.n) !== 'docx');
@@ -124,21 +124,27 @@ function wireMedia(media, kind) {
     for (const ev of ['pause', 'ended']) media.addEventListener(ev, () => disc.classList.remove('playing'));
   }
 }
-// The browser's PDF viewer takes the keyboard focus once it has loaded:
-// someone moving through the results by keyboard would find the arrow keys
-// and Esc going to the document instead. Focus it takes by itself, while
-// loading and for a moment after, goes back to where it came from; Tab
-// moves into it at any time, and so does a click once it has settled.
-const PDF_SETTLE_MS = 1000;
-let lastTabAt = -Infinity;
-function keepFocusFromPdf(frame) {
-  let settled = false;
-  frame.addEventListener('load', () => setTimeout(() => { settled = true; }, PDF_SETTLE_MS));
-  frame.addEventListener('focus', (e) => {
-    if (settled || e.timeStamp - lastTabAt < PDF_SETTLE_MS) return;
-    const from = e.relatedTarget && e.relatedTarget.isConnected ? e.relatedTarget : $('tbody');
-    from.focus({ preventScroll: true });
-  });
+// The browser's PDF viewer takes the keyboard focus soon after it has
+// loaded (a file it cannot read, at once): someone moving through the
+// results by keyboard would find the arrow keys and Esc going to the
+// document. Focus it takes while loading and for a while after goes back
+// where it came from, unless the user went there by Tab; later, a click
+// into the document keeps it. The frame reports no focus event when the
+// viewer takes it: the page only sees its own window lose the focus, and
+// the focus can be moved back only once that has been handled.
+const PDF_SETTLE_MS = 3000;
+let pdfSettleAt = 0;
+let tabbing = false;
+let focusFrom = null;
+function guardPdfFocus(frame) {
+  pdfSettleAt = Infinity;
+  frame.addEventListener('load', () => { pdfSettleAt = performance.now() + PDF_SETTLE_MS; });
+}
+function keepFocusFromPdf() {
+  const frame = document.activeElement;
+  if (!frame?.matches('#pvBox iframe') || tabbing || performance.now() >= pdfSettleAt) return;
+  const back = focusFrom && focusFrom.isConnected && focusFrom !== frame ? focusFrom : $('tbody');
+  setTimeout(() => { if (document.activeElement === frame) back.focus({ preventScroll: true }); });
 }
 function pvMessage(text) {
   const msg = document.createElement('div');
@@ -327,7 +333,10 @@ function hideZoom() {
 }
 function installPreview() {
   $('btnPv').addEventListener('click', () => setPv(!pvOn));
-  document.addEventListener('keydown', (e) => { if (e.key === 'Tab') lastTabAt = e.timeStamp; }, true);
+  document.addEventListener('keydown', (e) => { tabbing = e.key === 'Tab'; }, true);
+  document.addEventListener('pointerdown', () => { tabbing = false; }, true);
+  document.addEventListener('focusout', (e) => { focusFrom = e.target; }, true);
+  window.addEventListener('blur', keepFocusFromPdf);
   $('zoom').addEventListener('click', hideZoom);
   $('zoom').addEventListener('keydown', (e) => {
     if (e.key === 'Enter' || e.key === ' ') {
