@@ -1,0 +1,50 @@
+// Change notifications for the folders kept in the quick index. They name
+// folders, not single entries: whoever keeps a copy of a folder lists it
+// again when it is reported, which is simple to get right and costs one
+// listing per changed folder. Linux watches each folder on its own
+// (inotify); Windows watches each place's whole tree (ReadDirectoryChangesW).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct FolderChange {
+  enum class What : std::uint8_t {
+    entries,     // the folder's own entries changed (added, removed, renamed, size, times, attributes)
+    everything,  // notices were lost: the folder and everything below it may have changed
+  };
+  std::string folder;  // native path, as given to watchPlace or watchFolder or below them
+  What what = What::entries;
+};
+
+class FolderWatch {
+ public:
+  FolderWatch();
+  ~FolderWatch();
+  FolderWatch(const FolderWatch&) = delete;
+  FolderWatch& operator=(const FolderWatch&) = delete;
+
+  // Starts watching a place. Windows watches its whole tree from here on;
+  // Linux only the folder itself (see watchFolder). False with the reason
+  // in `error` when it cannot be watched.
+  bool watchPlace(const std::string& root, std::string& error);
+  // Stops watching a place and every folder below it.
+  void forgetPlace(const std::string& root);
+  // Linux: watches one more folder below a place (every folder the caller
+  // lists). Windows: nothing to do. False when it cannot be watched (the
+  // system's watch limit, access denied): the caller cannot trust its copy
+  // of that folder until it is watched.
+  bool watchFolder(const std::string& folder);
+
+  // Waits up to timeoutMs for changes and returns those seen so far, the
+  // same folder at most once per call. Empty after a timeout or wake().
+  std::vector<FolderChange> wait(int timeoutMs);
+  // Makes a waiting (or the next) wait() return at once.
+  void wake();
+
+ private:
+  struct Native;
+  std::unique_ptr<Native> native_;
+};
