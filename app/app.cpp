@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "app/routes.h"
+#include "cli/search_command.h"
 #include "core/app_info.h"
 #include "core/launch_code.h"
 #include "core/liveness.h"
@@ -53,6 +54,10 @@ bool hasArg(const std::vector<std::string>& args, const char* name) {
 }  // namespace
 
 int runApp(const std::vector<std::string>& args) {
+  // A search from the command line prints its hits; it opens no server and no window.
+  if (!args.empty() && args[0] == "search") return runSearchCommand({args.begin() + 1, args.end()});
+  if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) return runSearchCommand({"--help"});
+
   // An uninstall is two dialogs and a helper process; it never opens a
   // server or a window.
   if (hasArg(args, "--uninstall")) {

@@ -26,6 +26,9 @@ std::string roamingAppDataDir();
 // separator.
 std::string tempDir();
 
+// The process's working folder; empty when it cannot be told (it was removed).
+std::string currentFolder();
+
 // Full path of the running executable, when the system can tell it.
 std::optional<std::string> executablePath();
 

@@ -41,6 +41,14 @@ std::string tempDir() {
   return cleanPath(dir);
 }
 
+std::string currentFolder() {
+  char* folder = getcwd(nullptr, 0);
+  if (!folder) return {};
+  std::string out(folder);
+  std::free(folder);
+  return out;
+}
+
 std::optional<std::string> executablePath() {
   char buf[PATH_MAX];
   const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf);

@@ -28,6 +28,16 @@ std::string tempDir() {
   return cleanPath(narrow(std::wstring_view(buf, n)));
 }
 
+std::string currentFolder() {
+  const DWORD size = GetCurrentDirectoryW(0, nullptr);
+  if (size == 0) return {};
+  std::wstring folder(size, L'\0');
+  const DWORD n = GetCurrentDirectoryW(size, folder.data());
+  if (n == 0 || n >= size) return {};
+  folder.resize(n);
+  return narrow(folder);
+}
+
 std::optional<std::string> executablePath() {
   std::vector<wchar_t> buf(MAX_PATH);
   for (;;) {

@@ -1,0 +1,174 @@
+#include "cli/search_command.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "cli/search_options.h"
+#include "core/cancel.h"
+#include "platform/console.h"
+#include "platform/env.h"
+#include "platform/folder_check.h"
+#include "platform/unicode.h"
+#include "search/duplicates.h"
+#include "search/records.h"
+#include "search/result_queue.h"
+#include "search/walk.h"
+
+namespace {
+
+constexpr size_t kQueueCapacity = 2048;
+constexpr size_t kFlushBytes = 64 * 1024;
+// Hits found while the walk goes on are shown at least this often.
+constexpr auto kShowEvery = std::chrono::milliseconds(100);
+constexpr int kInterrupted = 130;
+
+// Collects the text to print and writes it in large pieces; after a failed
+// write (the reader has gone) it only stops the search.
+class Printer {
+ public:
+  explicit Printer(const Cancellation& search) : search_(search) {}
+
+  void add(const Result& hit, SearchOptions::Output output) {
+    if (output == SearchOptions::Output::json) appendResultJson(text_, hit);
+    else text_ += resultPath(hit);
+    text_ += '\n';
+    if (text_.size() >= kFlushBytes) flush();
+  }
+  void add(std::string_view text) { text_ += text; }
+
+  void flush() {
+    if (!text_.empty() && !broken_ && !writeStdout(text_)) {
+      broken_ = true;
+      search_.cancel();
+    }
+    text_.clear();
+  }
+
+ private:
+  const Cancellation& search_;
+  std::string text_;
+  bool broken_ = false;
+};
+
+void sortHits(std::vector<Result>& hits, SearchOptions::Sort sort) {
+  if (sort == SearchOptions::Sort::none) return;
+  struct Keyed {
+    std::string key;
+    std::string path;
+    const Result* hit;
+  };
+  std::vector<Keyed> keyed;
+  keyed.reserve(hits.size());
+  for (const Result& hit : hits)
+    keyed.push_back({sort == SearchOptions::Sort::name ? toLower(hit.Name) : std::string(), resultPath(hit), &hit});
+  // Largest and newest first; the path settles ties, so the order never
+  // depends on which walker reached a file first.
+  std::sort(keyed.begin(), keyed.end(), [sort](const Keyed& a, const Keyed& b) {
+    if (sort == SearchOptions::Sort::size && a.hit->Size != b.hit->Size) return a.hit->Size > b.hit->Size;
+    if (sort == SearchOptions::Sort::modified && a.hit->Modified != b.hit->Modified)
+      return a.hit->Modified > b.hit->Modified;
+    if (a.key != b.key) return a.key < b.key;
+    return a.path < b.path;
+  });
+  std::vector<Result> sorted;
+  sorted.reserve(hits.size());
+  for (const Keyed& k : keyed) sorted.push_back(*k.hit);
+  hits = std::move(sorted);
+}
+
+struct Interruption {
+  Cancellation search;
+  std::atomic<bool> happened{false};
+};
+
+}  // namespace
+
+int runSearchCommand(const std::vector<std::string>& args) {
+  std::string error;
+  std::optional<SearchOptions> options = parseSearchOptions(args, currentFolder(), error);
+  if (!options) {
+    writeStderr("seekwell: " + error + "\n");
+    return 2;
+  }
+  if (options->help) {
+    writeStdout(kSearchUsage);
+    return 0;
+  }
+  const Criteria& criteria = options->criteria;
+  for (const std::string& root : criteria.Roots) {
+    if (!isFolder(root)) {
+      writeStderr("seekwell: no such folder: " + root + "\n");
+      return 2;
+    }
+  }
+
+  // Kept alive for the interrupt thread, which may outlive this call.
+  static Interruption interruption;
+  onInterrupt([] {
+    interruption.happened = true;
+    interruption.search.cancel();
+  });
+  const Cancellation& search = interruption.search;
+
+  // Hits are printed as they come unless they must first be sorted or grouped.
+  const bool streaming = !criteria.Duplicates && options->sort == SearchOptions::Sort::none &&
+                         options->output != SearchOptions::Output::count;
+  Printer printer(search);
+  Progress progress;
+  std::mutex progressMu;
+  ResultQueue queue(kQueueCapacity);
+  WalkOutcome outcome;
+  std::thread walk([&] {
+    outcome = Search(search, std::numeric_limits<std::int64_t>::max(), queue, progress, progressMu, criteria);
+  });
+  // Printed hits are not kept: a listing of a whole drive would hold
+  // every one of them for nothing.
+  std::vector<Result> hits;
+  std::int64_t printed = 0;
+  auto shownAt = std::chrono::steady_clock::now();
+  for (;;) {
+    const auto status = queue.popSome(hits, kQueueCapacity, std::chrono::steady_clock::now() + kShowEvery);
+    if (streaming) {
+      for (const Result& hit : hits) printer.add(hit, options->output);
+      printed += static_cast<std::int64_t>(hits.size());
+      hits.clear();
+      if (std::chrono::steady_clock::now() - shownAt >= kShowEvery) {
+        printer.flush();
+        shownAt = std::chrono::steady_clock::now();
+      }
+    }
+    if (status == ResultQueue::PopStatus::closed) break;
+  }
+  walk.join();
+  if (outcome.error) {
+    writeStderr("seekwell: " + *outcome.error + "\n");
+    return 2;
+  }
+  if (criteria.Duplicates && !search.cancelled()) hits = FindDuplicates(search, hits, progress, progressMu);
+  if (interruption.happened) {
+    printer.flush();
+    return kInterrupted;
+  }
+
+  const std::int64_t found = printed + static_cast<std::int64_t>(hits.size());
+  if (options->output == SearchOptions::Output::count) {
+    printer.add(std::to_string(found) + "\n");
+  } else if (!streaming) {
+    sortHits(hits, options->sort);
+    std::int64_t group = 0;
+    for (const Result& hit : hits) {
+      // Groups of duplicates are set apart by an empty line.
+      if (options->output == SearchOptions::Output::paths && group != 0 && hit.Group != group) printer.add("\n");
+      group = hit.Group;
+      printer.add(hit, options->output);
+    }
+  }
+  printer.flush();
+  return found == 0 ? 1 : 0;
+}
