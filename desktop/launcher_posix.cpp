@@ -23,6 +23,12 @@ void openInDefaultBrowser(const PageAddress& address) {
   // or been spent by the shell's browser.
   std::printf("%s\n", address.lasting.c_str());
   std::fflush(stdout);
+  // Standard output keeps the bare address for scripts; a person reads this.
+  std::fputs(
+      "Seekwell is running. Open the address above in a web browser on this computer to use it.\n"
+      "It ends by itself a few seconds after its last page is closed, or two minutes from now if no page\n"
+      "opens it. Ctrl+C ends it at once.\n",
+      stderr);
   // Without a display xdg-open would fall back to a text browser in the
   // user's terminal.
   if (hasGraphicalDisplay()) shellExec("open", address.oneTime, "");

@@ -1,8 +1,9 @@
 import { test } from 'node:test';
+import { spawn } from 'node:child_process';
 import assert from 'node:assert/strict';
 import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { startApp, scratchDir, privateEnv, standInDir, openStream, request } from './helpers.mjs';
+import { startApp, scratchDir, privateEnv, standInDir, openStream, request, binary } from './helpers.mjs';
 
 const uiStandInDir = join(standInDir, '..', '..', 'ui', 'stand-in');
 const launchAddress = (path) => new RegExp(`^http://127\\.0\\.0\\.1:\\d+${path.replace('.', '\\.')}\\?c=[0-9a-f]{32}$`);
@@ -139,5 +140,23 @@ test('without a browser the shell opener gets the launch code and standard outpu
     assert.equal(res.headers.location, `/#t=${app.token}`);
   } finally {
     app.proc.kill();
+  }
+});
+
+test('without a display the address stands alone on standard output and standard error says what to do', async () => {
+  const proc = spawn(binary, ['--portable'], { env: privateEnv(scratchDir()), stdio: ['ignore', 'pipe', 'pipe'] });
+  let out = '';
+  let err = '';
+  proc.stdout.on('data', (chunk) => { out += chunk; });
+  proc.stderr.on('data', (chunk) => { err += chunk; });
+  try {
+    await waitFor(() => out.includes('\n') && err.includes('at once.\n'));
+    assert.match(out, /^http:\/\/127\.0\.0\.1:\d+\/#t=[0-9a-f]{32}\n$/);
+    assert.equal(err,
+      'Seekwell is running. Open the address above in a web browser on this computer to use it.\n' +
+      'It ends by itself a few seconds after its last page is closed, or two minutes from now if no page\n' +
+      'opens it. Ctrl+C ends it at once.\n');
+  } finally {
+    proc.kill();
   }
 });

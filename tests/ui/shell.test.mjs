@@ -269,3 +269,19 @@ test('"Remember the folders I search in" off forgets the stored folders, and so 
   assert.equal(await stored(), null);
   await page.keyboard.press('Escape');
 });
+
+test('the icons, which are emoji, are drawn in colour with the page\'s own fonts', async () => {
+  const coloured = await page.evaluate(() => {
+    const canvas = document.createElement('canvas');
+    canvas.width = canvas.height = 48;
+    const g = canvas.getContext('2d');
+    g.font = `32px ${getComputedStyle(document.body).fontFamily}`;
+    g.textBaseline = 'top';
+    g.fillText('📁', 4, 4);
+    const px = g.getImageData(0, 0, 48, 48).data;
+    // Black or grey outlines (a monochrome glyph or an empty box) have r = g = b.
+    for (let i = 0; i < px.length; i += 4) if (px[i + 3] > 0 && (px[i] !== px[i + 1] || px[i + 1] !== px[i + 2])) return true;
+    return false;
+  });
+  assert.equal(coloured, true);
+});
