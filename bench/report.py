@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Turns what bench/run left in its output folder into a Markdown table:
-per job and peer, the program's medians (API and engine alone), the peer's,
+per job and peer, the program's medians (API and command line), the peer's,
 their ratios and every side's hit count.
 
 usage: bench/report.py OUTPUT-FOLDER     (build/bench)
@@ -9,7 +9,7 @@ import json
 import sys
 from pathlib import Path
 
-API, ENGINE = "seekwell API", "seekwell engine"
+API, CLI = "seekwell API", "seekwell search"
 GOAL_MB = 200
 
 
@@ -25,17 +25,17 @@ def job_rows(out, name):
     counts = dict(line.split("\t") for line in (out / f"{name}.counts").read_text().splitlines())
     timings = out / f"{name}.json"
     medians = {r["command"]: r["median"] for r in json.loads(timings.read_text())["results"]} if timings.exists() else {}
-    reference = counts.get(API) if counts.get(API) != "failed" else counts.get(ENGINE)
-    api, engine = medians.get(API), medians.get(ENGINE)
+    reference = counts.get(API) if counts.get(API) != "failed" else counts.get(CLI)
+    api, cli = medians.get(API), medians.get(CLI)
     rows = []
     for peer, hits in counts.items():
-        if peer in (API, ENGINE):
+        if peer in (API, CLI):
             continue
         peer_median = medians.get(peer)
         mark = " **differs**" if reference not in (None, "failed") and hits != reference else ""
-        rows.append([name if not rows else "", seconds(api) if not rows else "", seconds(engine) if not rows else "",
-                     f"`{peer}`", seconds(peer_median), ratio(api, peer_median), ratio(engine, peer_median),
-                     f"{counts.get(API)} / {counts.get(ENGINE)} / {hits}{mark}"])
+        rows.append([name if not rows else "", seconds(api) if not rows else "", seconds(cli) if not rows else "",
+                     f"`{peer}`", seconds(peer_median), ratio(api, peer_median), ratio(cli, peer_median),
+                     f"{counts.get(API)} / {counts.get(CLI)} / {hits}{mark}"])
     return rows
 
 
@@ -61,9 +61,9 @@ def main():
     jobs = (out / "jobs").read_text().split() if (out / "jobs").exists() else []
     print("Median wall time per command, start to exit (for the API: until the \"done\" event).")
     print("A ratio is the program's median over the peer's: below 1 the program is faster.")
-    print("Hits: API / engine / peer; they should agree, \"failed\" marks a side that did not run.")
+    print("Hits: API / search / peer; they should agree, \"failed\" marks a side that did not run.")
     print()
-    header = ["job", "seekwell API", "seekwell engine", "peer", "peer median", "API / peer", "engine / peer", "hits"]
+    header = ["job", "seekwell API", "seekwell search", "peer", "peer median", "API / peer", "search / peer", "hits"]
     print("| " + " | ".join(header) + " |")
     print("|" + "---|" * len(header))
     for name in jobs:
