@@ -24,7 +24,8 @@ InstallOptions parseInstallOptions(std::string_view body);
 FileStatus doInstall(const InstallOptions& options);
 
 // Copies `program` to the installed executable (through a ".new" file
-// beside it that never outlives a failure), writes the logo beside it, then
+// beside it that never outlives a failure), and Seekwell.com, the console
+// companion, when it lies beside `program`; writes the logo beside it, then
 // the ways to uninstall (the registration, and the Start-menu uninstall
 // shortcut when that menu is chosen), then creates or deletes the other
 // shortcuts as chosen. The first failure ends it with the text the setup

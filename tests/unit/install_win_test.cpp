@@ -154,6 +154,16 @@ TEST_F(InstallTest, RepeatedWithBothOptionsOffDeletesTheShortcutsAndRewritesTheR
   EXPECT_EQ(values->at("DisplayName"), (RegListed{"REG_SZ", "Tarnwick Seekwell"}));
 }
 
+TEST_F(InstallTest, TheConsoleCompanionBesideTheProgramIsInstalledWithIt) {
+  const std::string companion = joinPath({dir, "Seekwell.com"});
+  ASSERT_TRUE(installFrom(standIn(), {false, false}).ok());
+  EXPECT_FALSE(pathExists(companion));
+  ASSERT_TRUE(writeFileReplacing(joinPath({root_, "Seekwell.com"}), "console", true).ok());
+  ASSERT_TRUE(installFrom(standIn(), {false, false}).ok());
+  EXPECT_EQ(fileBytes(companion), "console");
+  EXPECT_FALSE(pathExists(companion + ".new"));
+}
+
 TEST_F(InstallTest, AMissingDesktopFolderFailsItsStepYetLeavesTheProgramRemovable) {
   removeTree(desktop);
   const std::string link = joinPath({desktop, "Seekwell.lnk"});
