@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <thread>
+#include <tuple>
 #include <unordered_map>
 #include <utility>
 
@@ -13,6 +14,7 @@
 #include "platform/paths.h"
 #include "platform/random_access_file.h"
 #include "platform/sha256.h"
+#include "search/fingerprint.h"
 
 namespace {
 
@@ -30,30 +32,30 @@ struct Group {
   std::vector<std::size_t> members;  // indices into the hits, ascending
 };
 
-// The SHA-256 of a file's first and last kEdge bytes, by its listed size:
-// equal files have equal ones. A file of at most 2 * kEdge bytes is read
-// whole, and then this is the digest of its contents. nullopt when it
-// cannot be opened as a regular file or read.
+// The fingerprint of a file's first and last kEdge bytes, by its listed
+// size: equal files have equal ones. A file of at most 2 * kEdge bytes is
+// read whole. nullopt when it cannot be opened as a regular file or read.
 // `buffer` holds at least 2 * kEdge bytes.
-std::optional<Sha256Digest> edgeDigest(const std::string& path, std::int64_t size, char* buffer) {
+std::optional<std::uint64_t> edgeFingerprint(const std::string& path, std::int64_t size, char* buffer) {
   std::optional<RandomAccessFile> file = RandomAccessFile::open(path);
   FileInfo info;
   if (!file || !file->info(info) || !info.isRegular) return std::nullopt;
-  std::optional<Sha256> hasher = Sha256::create();
-  if (!hasher) return std::nullopt;
   const std::int64_t whole = std::min(size, 2 * kEdge);
-  const std::int64_t offsets[2] = {0, size - (whole - std::min(whole, kEdge))};
-  const std::int64_t lengths[2] = {std::min(whole, kEdge), whole - std::min(whole, kEdge)};
+  // One read for a file that fits, else its head and its tail side by side.
+  const std::int64_t head = size <= 2 * kEdge ? whole : kEdge;
+  const std::int64_t offsets[2] = {0, size - (whole - head)};
+  const std::int64_t lengths[2] = {head, whole - head};
+  std::int64_t at = 0;
   for (int part = 0; part < 2; ++part) {
     for (std::int64_t done = 0; done < lengths[part];) {
-      const std::int64_t n = file->readAt(offsets[part] + done, buffer + done,
+      const std::int64_t n = file->readAt(offsets[part] + done, buffer + at + done,
                                           static_cast<std::size_t>(lengths[part] - done));
       if (n <= 0) return std::nullopt;
       done += n;
     }
-    if (!hasher->update(buffer, static_cast<std::size_t>(lengths[part]))) return std::nullopt;
+    at += lengths[part];
   }
-  return hasher->finish();
+  return fingerprint(buffer, static_cast<std::size_t>(whole));
 }
 
 // hashFile reading through `buffer`, which holds kHashReadSize bytes.
@@ -146,14 +148,15 @@ std::vector<Result> FindDuplicates(const Cancellation& search, const std::vector
   if (candidates.empty()) return {};
   const auto pathOf = [&](std::size_t i) { return cleanPath(resultPath(hits[i])); };
 
-  // First pass: the ends of every file. Only files whose size and ends
-  // another file shares can be equal to it.
+  // First pass: a fingerprint of the ends of every file, far cheaper than
+  // a digest. Only files whose size and fingerprint another file shares
+  // can be equal to it.
   HashPass pass(search, progress, progressMu);
-  std::vector<std::optional<Sha256Digest>> edges(candidates.size());
+  std::vector<std::optional<std::uint64_t>> prints(candidates.size());
   const std::size_t taken = pass.run(
       candidates.size(), true, [&](std::size_t k) { return pathOf(candidates[k]); },
       [&](std::size_t k, const std::string& path, char* buffer) {
-        edges[k] = edgeDigest(path, hits[candidates[k]].Size, buffer);
+        prints[k] = edgeFingerprint(path, hits[candidates[k]].Size, buffer);
       });
   if (taken > 0) {
     // The last file taken is counted too once the finder is done with it.
@@ -162,23 +165,32 @@ std::vector<Result> FindDuplicates(const Cancellation& search, const std::vector
   }
   if (taken < candidates.size() || search.cancelled()) return {};
 
-  using Key = std::pair<std::int64_t, Sha256Digest>;
-  std::map<Key, std::vector<std::size_t>> byEdges;  // hit indices, ascending within one size
+  struct Printed {
+    std::int64_t size;
+    std::uint64_t print;
+    std::size_t hit;
+  };
+  std::vector<Printed> printed;
   for (std::size_t k = 0; k < candidates.size(); ++k) {
-    if (edges[k]) byEdges[{hits[candidates[k]].Size, *edges[k]}].push_back(candidates[k]);
+    if (prints[k]) printed.push_back({hits[candidates[k]].Size, *prints[k], candidates[k]});
   }
-  std::vector<Group> groups;
-  std::vector<std::size_t> unsure;  // files read only at their ends, sharing them
-  for (auto& [key, same] : byEdges) {
-    if (same.size() < 2) continue;
-    if (key.first <= 2 * kEdge) {
-      groups.push_back({key.first, std::move(same)});
-    } else {
-      unsure.insert(unsure.end(), same.begin(), same.end());
+  std::sort(printed.begin(), printed.end(), [](const Printed& a, const Printed& b) {
+    return std::tie(a.size, a.print, a.hit) < std::tie(b.size, b.print, b.hit);
+  });
+  std::vector<std::size_t> unsure;  // hit indices of files sharing size and fingerprint
+  for (std::size_t begin = 0, end; begin < printed.size(); begin = end) {
+    for (end = begin + 1; end < printed.size() && printed[end].size == printed[begin].size &&
+                          printed[end].print == printed[begin].print;
+         ++end) {
     }
+    if (end - begin < 2) continue;
+    for (std::size_t k = begin; k < end; ++k) unsure.push_back(printed[k].hit);
   }
+  // In input order again, for the same reason as the candidates.
+  std::sort(unsure.begin(), unsure.end());
 
-  // Second pass: the whole of each file that the first could not tell apart.
+  // Second pass: the digest of the whole of each file that the first could
+  // not tell apart.
   std::vector<std::optional<std::string>> digests(unsure.size());
   if (pass.run(
           unsure.size(), false, [&](std::size_t k) { return pathOf(unsure[k]); },
@@ -190,6 +202,7 @@ std::vector<Result> FindDuplicates(const Cancellation& search, const std::vector
   for (std::size_t k = 0; k < unsure.size(); ++k) {
     if (digests[k]) byDigest[{hits[unsure[k]].Size, *digests[k]}].push_back(unsure[k]);
   }
+  std::vector<Group> groups;
   for (auto& [key, same] : byDigest) {
     if (same.size() >= 2) groups.push_back({key.first, std::move(same)});
   }
