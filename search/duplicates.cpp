@@ -22,7 +22,7 @@ constexpr std::size_t kHashReadSize = 1024 * 1024;
 // The first pass reads this much at each end of a file: files of one size
 // that differ mostly differ there (headers, lengths, trailers), and two
 // such reads cost far less than reading a large file whole.
-constexpr std::int64_t kEdge = 16 * 1024;
+constexpr std::int64_t kEdge = 4 * 1024;
 // Hashing runs on this many threads at most: SHA-256 keeps a core busy,
 // and reading cached files scales with the cores.
 constexpr unsigned kMaxHashThreads = 8;
