@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <thread>
@@ -74,6 +75,24 @@ std::optional<std::string> hashWhole(const std::string& path, char* buffer) {
   const std::optional<Sha256Digest> digest = hasher->finish();
   if (!digest) return std::nullopt;
   return toHex(digest->data(), digest->size());
+}
+
+// Whether the two files hold the same bytes, read side by side through
+// the halves of `buffer` (kHashReadSize bytes). False as well when either
+// cannot be opened or read to its end.
+bool sameContents(const std::string& a, const std::string& b, char* buffer) {
+  std::optional<FileReader> first = FileReader::open(a);
+  std::optional<FileReader> second = first ? FileReader::open(b) : std::nullopt;
+  if (!second) return false;
+  const std::size_t half = kHashReadSize / 2;
+  // A read delivers fewer bytes only at the end of its file, so two equal
+  // files give equal counts at every step.
+  for (;;) {
+    const std::int64_t n = first->read(buffer, half);
+    const std::int64_t m = second->read(buffer + half, half);
+    if (n < 0 || n != m || std::memcmp(buffer, buffer + half, static_cast<std::size_t>(n)) != 0) return false;
+    if (n == 0) return true;
+  }
 }
 
 // Hands the files of one pass to several threads, in order, writing the
@@ -177,20 +196,48 @@ std::vector<Result> FindDuplicates(const Cancellation& search, const std::vector
   std::sort(printed.begin(), printed.end(), [](const Printed& a, const Printed& b) {
     return std::tie(a.size, a.print, a.hit) < std::tie(b.size, b.print, b.hit);
   });
-  std::vector<std::size_t> unsure;  // hit indices of files sharing size and fingerprint
+  // Second pass: every other file that shares size and fingerprint with
+  // the first of its kind (its reference) is compared with it byte for
+  // byte, which costs far less than a digest of each. Equal contents are
+  // what equal digests stand for, so the groups are the same.
+  struct Comparison {
+    std::size_t reference;  // hit indices
+    std::size_t member;
+  };
+  std::vector<Comparison> comparisons;
   for (std::size_t begin = 0, end; begin < printed.size(); begin = end) {
     for (end = begin + 1; end < printed.size() && printed[end].size == printed[begin].size &&
                           printed[end].print == printed[begin].print;
          ++end) {
     }
-    if (end - begin < 2) continue;
-    for (std::size_t k = begin; k < end; ++k) unsure.push_back(printed[k].hit);
+    for (std::size_t k = begin + 1; k < end; ++k) comparisons.push_back({printed[begin].hit, printed[k].hit});
   }
-  // In input order again, for the same reason as the candidates.
+  std::vector<char> same(comparisons.size(), 0);
+  if (pass.run(
+          comparisons.size(), false, [&](std::size_t k) { return pathOf(comparisons[k].member); },
+          [&](std::size_t k, const std::string& path, char* buffer) {
+            same[k] = sameContents(pathOf(comparisons[k].reference), path, buffer);
+          }) < comparisons.size() ||
+      search.cancelled()) {
+    return {};
+  }
+  std::vector<Group> groups;
+  std::vector<std::size_t> unsure;  // files unlike their reference (or unreadable), in input order
+  for (std::size_t k = 0; k < comparisons.size(); ++k) {
+    if (!same[k]) {
+      unsure.push_back(comparisons[k].member);
+      continue;
+    }
+    const std::size_t reference = comparisons[k].reference;
+    if (groups.empty() || groups.back().members.front() != reference) {
+      groups.push_back({hits[reference].Size, {reference}});
+    }
+    groups.back().members.push_back(comparisons[k].member);
+  }
   std::sort(unsure.begin(), unsure.end());
 
-  // Second pass: the digest of the whole of each file that the first could
-  // not tell apart.
+  // Third pass, seldom needed: files that matched no reference are grouped
+  // by the digest of their whole contents.
   std::vector<std::optional<std::string>> digests(unsure.size());
   if (pass.run(
           unsure.size(), false, [&](std::size_t k) { return pathOf(unsure[k]); },
@@ -202,9 +249,8 @@ std::vector<Result> FindDuplicates(const Cancellation& search, const std::vector
   for (std::size_t k = 0; k < unsure.size(); ++k) {
     if (digests[k]) byDigest[{hits[unsure[k]].Size, *digests[k]}].push_back(unsure[k]);
   }
-  std::vector<Group> groups;
-  for (auto& [key, same] : byDigest) {
-    if (same.size() >= 2) groups.push_back({key.first, std::move(same)});
+  for (auto& [key, alike] : byDigest) {
+    if (alike.size() >= 2) groups.push_back({key.first, std::move(alike)});
   }
 
   // Equal sizes fall back to input order so that the numbering does not

@@ -124,6 +124,22 @@ TEST_F(Duplicates, DecoyDifferingOnlyInTheMiddleIsNeverGrouped) {
   }
 }
 
+// Files that agree at both ends are compared with the first of them; when
+// that one is the odd one out, the others must still find each other.
+TEST_F(Duplicates, TwinsUnlikeTheFirstOfTheirSizeAreStillGrouped) {
+  for (const std::string prefix : {"mid", "edge"}) {
+    const std::vector<Result> hits = {hit(prefix + "-decoy"), hit(prefix + "1"), hit(prefix + "2")};
+    Progress progress;
+    std::mutex mu;
+    const std::vector<Result> groups = FindDuplicates(Cancellation(), hits, progress, mu);
+    ASSERT_EQ(groups.size(), 2u) << prefix;
+    EXPECT_EQ(groups[0].Name, prefix + "1");
+    EXPECT_EQ(groups[1].Name, prefix + "2");
+    EXPECT_EQ(groups[0].Group, 1);
+    EXPECT_EQ(groups[1].Group, 1);
+  }
+}
+
 TEST_F(Duplicates, UniqueSizesAreNeverOpened) {
   // The missing files would be taken up, and shown in the progress, if
   // anything tried to open them.
