@@ -22,6 +22,18 @@ const token = new URLSearchParams(page.hash.slice(1)).get('t') ?? page.searchPar
 const url = `${page.origin}/api/search?t=${encodeURIComponent(token)}` +
   `&q=${encodeURIComponent(criteria.trim())}`;
 
+// The event in buffer[start, end): its name, and its data decoded on demand.
+function readEvent(buffer, start, end) {
+  const header = buffer.toString('latin1', start, Math.min(end, start + 64));
+  const nameEnd = header.indexOf('\n');
+  const name = header.startsWith('event: ') && nameEnd > 0 ? header.slice(7, nameEnd) : 'message';
+  const dataAt = buffer.indexOf('\ndata: ', start);
+  return {
+    name,
+    data: () => (dataAt >= 0 && dataAt < end ? buffer.toString('utf8', dataAt + 7, end) : ''),
+  };
+}
+
 function fail(message) {
   console.error(message);
   process.exit(1);
@@ -35,23 +47,27 @@ const req = http.get(url, (res) => {
     res.on('end', () => fail(`HTTP ${res.statusCode}: ${body.trim()}`));
     return;
   }
-  res.setEncoding('utf8');
-  // Hit batches are skipped unparsed: the client must cost as little as
-  // possible next to the server it measures.
-  let buffer = '';
+  // Every event is cut out and its name read, as the page's reader does;
+  // the text is left as bytes, and only the last event's data is decoded:
+  // decoding tens of megabytes of hits into strings no one reads would
+  // make the client, not the server, what this measures.
+  let carry = null; // the start of an event that the next chunk completes
   res.on('data', (chunk) => {
-    buffer += chunk;
+    const buffer = carry ? Buffer.concat([carry, chunk]) : chunk;
+    let start = 0;
     let end;
-    while ((end = buffer.indexOf('\n\n')) >= 0) {
-      const event = buffer.slice(0, end);
-      buffer = buffer.slice(end + 2);
-      if (event.startsWith('event: done\n')) {
-        console.log(event.slice(event.indexOf('\ndata: ') + 7));
+    let from = carry ? Math.max(0, carry.length - 1) : 0;
+    while ((end = buffer.indexOf('\n\n', from)) >= 0) {
+      const event = readEvent(buffer, start, end);
+      if (event.name === 'done') {
+        console.log(event.data());
         req.destroy();
         process.exit(0);
       }
-      if (event.startsWith('event: e\n')) fail(`search error: ${event.slice(event.indexOf('\ndata: ') + 7)}`);
+      if (event.name === 'e') fail(`search error: ${event.data()}`);
+      start = from = end + 2;
     }
+    carry = start < buffer.length ? buffer.subarray(start) : null;
   });
   res.on('close', () => fail('the stream ended before "done"'));
 });

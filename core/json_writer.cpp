@@ -1,6 +1,8 @@
 #include "core/json_writer.h"
 
 #include <charconv>
+#include <cstdint>
+#include <cstring>
 
 #include "platform/utf.h"
 
@@ -23,6 +25,24 @@ bool isPlain(unsigned char c) {
          c != '>' && c != '&';
 }
 
+// isPlain for eight bytes at once: names and paths are mostly plain, and
+// a byte at a time was the writer's main cost on large result lists.
+bool allPlain(const char* bytes) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+  std::uint64_t w;
+  std::memcpy(&w, bytes, sizeof w);
+  // With no high bit set, a byte below n makes (w - n) borrow into its own
+  // high bit; a zero byte after XOR marks a byte equal to c.
+  const auto anyBelow = [w](unsigned char n) { return ((w - n * kOnes) & ~w & kHigh) != 0; };
+  const auto anyEqual = [w](unsigned char c) {
+    const std::uint64_t x = w ^ (c * kOnes);
+    return ((x - kOnes) & ~x & kHigh) != 0;
+  };
+  return !(w & kHigh) && !anyBelow(0x20) && !anyEqual('"') && !anyEqual('\\') && !anyEqual('<') &&
+         !anyEqual('>') && !anyEqual('&');
+}
+
 template <typename Number>
 void appendNumber(std::string& out, Number n) {
   char buf[32];
@@ -37,6 +57,7 @@ void appendJsonString(std::string& out, std::string_view text) {
   size_t pos = 0;
   while (pos < text.size()) {
     size_t run = pos;
+    while (run + 8 <= text.size() && allPlain(text.data() + run)) run += 8;
     while (run < text.size() && isPlain(static_cast<unsigned char>(text[run]))) ++run;
     out.append(text, pos, run - pos);
     pos = run;

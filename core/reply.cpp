@@ -18,14 +18,7 @@ void replyText(httplib::Response& res, int status, std::string_view message) {
 }
 
 void EventStream::sendEncoded(std::string_view name, std::string_view json) {
-  std::string frame;
-  frame.reserve(name.size() + json.size() + 16);
-  frame += "event: ";
-  frame += name;
-  frame += "\ndata: ";
-  frame += json;
-  frame += "\n\n";
-  write(frame);
+  sendWith(name, [json](std::string& out) { out += json; });
 }
 
 void EventStream::send(std::string_view name, const nlohmann::json& value) {

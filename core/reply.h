@@ -27,6 +27,19 @@ class EventStream {
   void send(std::string_view name, const nlohmann::json& value);
   // The same with the JSON already encoded (hot paths build it themselves).
   void sendEncoded(std::string_view name, std::string_view json);
+  // The same with the JSON appended by writeJson(std::string&) straight
+  // into the outgoing frame, whose buffer serves every event of the
+  // stream: the hot path then copies and allocates nothing per event.
+  template <typename WriteJson>
+  void sendWith(std::string_view name, WriteJson writeJson) {
+    frame_.clear();
+    frame_ += "event: ";
+    frame_ += name;
+    frame_ += "\ndata: ";
+    writeJson(frame_);
+    frame_ += "\n\n";
+    write(frame_);
+  }
 
   // ": <text>\n\n", ignored by clients; keeps the connection in use.
   void comment(std::string_view text);
@@ -44,6 +57,7 @@ class EventStream {
 
   httplib::DataSink& sink_;
   bool failed_ = false;
+  std::string frame_;  // the event being sent
 };
 
 // Sets the event-stream headers and runs the body once the headers are

@@ -7,8 +7,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/file_reader.h"
 
 // What the listing itself says an entry is.
 enum class EntryKind : std::uint8_t {
@@ -60,6 +63,12 @@ class DirListing {
   // The information of entries()[index], not following links. False when
   // it cannot be read (the entry vanished, access denied).
   bool entryInfo(size_t index, FileInfo& out) const;
+
+  // Opens entries()[index] for reading as FileReader::open opens its full
+  // path, with the same refusals. On Linux the name is opened relative to
+  // the folder kept open, so the system does not walk the folder's path
+  // again for every file. nullopt past the end.
+  std::optional<FileReader> openEntry(size_t index) const;
 
  private:
   DirListing() = default;

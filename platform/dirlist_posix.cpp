@@ -112,6 +112,13 @@ std::unique_ptr<DirListing> DirListing::open(const std::string& folder) {
   return listing;
 }
 
+std::optional<FileReader> DirListing::openEntry(size_t index) const {
+  if (index >= entries_.size()) return std::nullopt;
+  // As FileReader::open: no waiting for a FIFO's writer, links followed.
+  const int fd = openat(native_->fd, entries_[index].name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  return FileReader::adopt(fd < 0 ? FileReader::kClosed : fd);
+}
+
 bool DirListing::entryInfo(size_t index, FileInfo& out) const {
   if (index >= entries_.size()) return false;
   struct statx st;

@@ -56,6 +56,7 @@ Found describe(const WIN32_FIND_DATAW& data) {
 
 // Everything entryInfo answers was delivered by the enumeration itself.
 struct DirListing::Native {
+  std::string folder;           // as the caller named it
   std::vector<FileInfo> infos;  // parallel to entries_
 };
 
@@ -88,6 +89,7 @@ std::unique_ptr<DirListing> DirListing::open(const std::string& folder) {
   std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) { return a.entry.name < b.entry.name; });
   std::unique_ptr<DirListing> listing(new DirListing());
   listing->native_ = std::make_unique<Native>();
+  listing->native_->folder = folder;
   listing->entries_.reserve(found.size());
   listing->native_->infos.reserve(found.size());
   for (Found& f : found) {
@@ -101,4 +103,13 @@ bool DirListing::entryInfo(size_t index, FileInfo& out) const {
   if (index >= entries_.size()) return false;
   out = native_->infos[index];
   return true;
+}
+
+std::optional<FileReader> DirListing::openEntry(size_t index) const {
+  if (index >= entries_.size()) return std::nullopt;
+  // Joined as the walk joins it, not cleaned: the same name reaches the system.
+  std::string path = native_->folder;
+  if (path.empty() || path.back() != '\\') path += '\\';
+  path += entries_[index].name;
+  return FileReader::open(path);
 }

@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+class DirListing;
+
 class FileReader {
  public:
   // Opens the file for reading only, shared with other readers, writers and
@@ -42,6 +44,10 @@ class FileReader {
   // that this header stays free of system headers.
   static constexpr std::intptr_t kClosed = -1;
   explicit FileReader(std::intptr_t handle) : handle_(handle) {}
+  // Takes over a handle just opened for reading (kClosed when the open
+  // failed) and checks and prepares it as open() promises.
+  static std::optional<FileReader> adopt(std::intptr_t handle);
+  friend class DirListing;  // opens its entries relative to the folder
   void close();
   std::intptr_t handle_;
 };

@@ -8,17 +8,30 @@
 
 #include "platform/open_path.h"
 
+namespace {
+
+// A file that a few reads take whole gains nothing from the advice below,
+// which costs a system call of its own.
+constexpr off_t kAdviseFrom = 1024 * 1024;
+
+}  // namespace
+
 std::optional<FileReader> FileReader::open(const std::string& path) {
   // O_NONBLOCK keeps the open itself from waiting for a FIFO's writer; on a
   // regular file it changes nothing. Links are followed because the walk
   // never hands one over and other callers may name a file through one;
-  // the fstat below judges what was actually opened.
+  // adopt judges what was actually opened.
   const int fd = openPath(path, O_RDONLY | O_NONBLOCK);
-  if (fd < 0) return std::nullopt;
-  FileReader reader(fd);
+  return adopt(fd < 0 ? kClosed : fd);
+}
+
+std::optional<FileReader> FileReader::adopt(std::intptr_t handle) {
+  if (handle == kClosed) return std::nullopt;
+  FileReader reader(handle);
+  const int fd = static_cast<int>(handle);
   struct stat st;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-  posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+  if (st.st_size >= kAdviseFrom) posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
   return reader;
 }
 

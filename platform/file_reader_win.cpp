@@ -10,11 +10,15 @@ std::optional<FileReader> FileReader::open(const std::string& path) {
   const HANDLE h = CreateFileW(systemPath(path).c_str(), GENERIC_READ,
                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return std::nullopt;
-  FileReader reader(reinterpret_cast<std::intptr_t>(h));
+  return adopt(h == INVALID_HANDLE_VALUE ? kClosed : reinterpret_cast<std::intptr_t>(h));
+}
+
+std::optional<FileReader> FileReader::adopt(std::intptr_t handle) {
+  if (handle == kClosed) return std::nullopt;
+  FileReader reader(handle);
   // A reserved name such as CON or a pipe opens without error but is no
   // file on a disk; reading it could block.
-  if (GetFileType(h) != FILE_TYPE_DISK) return std::nullopt;
+  if (GetFileType(reinterpret_cast<HANDLE>(handle)) != FILE_TYPE_DISK) return std::nullopt;
   return reader;
 }
 

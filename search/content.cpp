@@ -72,8 +72,12 @@ bool fileContains(const std::string& path, std::string_view needle, std::int64_t
                   ContentScratch& scratch) {
   if (size > kMaxContentSearchSize || needle.empty()) return false;
   std::optional<FileReader> file = FileReader::open(path);
-  if (!file) return false;
+  return file && readerContains(*file, needle, size, cancel, scratch);
+}
 
+bool readerContains(FileReader& file, std::string_view needle, std::int64_t size, const Cancellation& cancel,
+                    ContentScratch& scratch) {
+  if (size > kMaxContentSearchSize || needle.empty()) return false;
   ContentScratch::Buffers& b = *scratch.buffers;
   const LoweredFinder& finder = finderFor(b, needle);
   b.carry.clear();
@@ -87,7 +91,7 @@ bool fileContains(const std::string& path, std::string_view needle, std::int64_t
   std::int64_t left = size;
   while (left > 0 && !cancel.cancelled()) {
     const std::size_t want = static_cast<std::size_t>(std::min<std::int64_t>(left, kReadSize));
-    const std::int64_t n = file->read(b.raw.get() + cut, want);
+    const std::int64_t n = file.read(b.raw.get() + cut, want);
     if (n < 0) return false;
     left = n == 0 ? 0 : left - n;
     const std::size_t held = cut + static_cast<std::size_t>(n);

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "core/cancel.h"
+#include "platform/file_reader.h"
 
 // Files listed as larger than this are never opened by fileContains.
 inline constexpr std::int64_t kMaxContentSearchSize = 200 * 1024 * 1024;
@@ -45,3 +46,8 @@ bool textContains(std::string_view text, std::string_view needle, ContentScratch
 // Safe on any number of threads at once, each with its own scratch.
 bool fileContains(const std::string& path, std::string_view needle, std::int64_t size, const Cancellation& cancel,
                   ContentScratch& scratch);
+
+// fileContains for a file the caller has opened (a walk opens it relative
+// to its folder), read from where the reader stands.
+bool readerContains(FileReader& file, std::string_view needle, std::int64_t size, const Cancellation& cancel,
+                    ContentScratch& scratch);

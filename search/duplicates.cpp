@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <thread>
+#include <tuple>
 #include <unordered_map>
 #include <utility>
 
@@ -13,6 +15,7 @@
 #include "platform/paths.h"
 #include "platform/random_access_file.h"
 #include "platform/sha256.h"
+#include "search/fingerprint.h"
 
 namespace {
 
@@ -20,7 +23,7 @@ constexpr std::size_t kHashReadSize = 1024 * 1024;
 // The first pass reads this much at each end of a file: files of one size
 // that differ mostly differ there (headers, lengths, trailers), and two
 // such reads cost far less than reading a large file whole.
-constexpr std::int64_t kEdge = 16 * 1024;
+constexpr std::int64_t kEdge = 4 * 1024;
 // Hashing runs on this many threads at most: SHA-256 keeps a core busy,
 // and reading cached files scales with the cores.
 constexpr unsigned kMaxHashThreads = 8;
@@ -30,30 +33,30 @@ struct Group {
   std::vector<std::size_t> members;  // indices into the hits, ascending
 };
 
-// The SHA-256 of a file's first and last kEdge bytes, by its listed size:
-// equal files have equal ones. A file of at most 2 * kEdge bytes is read
-// whole, and then this is the digest of its contents. nullopt when it
-// cannot be opened as a regular file or read.
+// The fingerprint of a file's first and last kEdge bytes, by its listed
+// size: equal files have equal ones. A file of at most 2 * kEdge bytes is
+// read whole. nullopt when it cannot be opened as a regular file or read.
 // `buffer` holds at least 2 * kEdge bytes.
-std::optional<Sha256Digest> edgeDigest(const std::string& path, std::int64_t size, char* buffer) {
+std::optional<std::uint64_t> edgeFingerprint(const std::string& path, std::int64_t size, char* buffer) {
   std::optional<RandomAccessFile> file = RandomAccessFile::open(path);
   FileInfo info;
   if (!file || !file->info(info) || !info.isRegular) return std::nullopt;
-  std::optional<Sha256> hasher = Sha256::create();
-  if (!hasher) return std::nullopt;
   const std::int64_t whole = std::min(size, 2 * kEdge);
-  const std::int64_t offsets[2] = {0, size - (whole - std::min(whole, kEdge))};
-  const std::int64_t lengths[2] = {std::min(whole, kEdge), whole - std::min(whole, kEdge)};
+  // One read for a file that fits, else its head and its tail side by side.
+  const std::int64_t head = size <= 2 * kEdge ? whole : kEdge;
+  const std::int64_t offsets[2] = {0, size - (whole - head)};
+  const std::int64_t lengths[2] = {head, whole - head};
+  std::int64_t at = 0;
   for (int part = 0; part < 2; ++part) {
     for (std::int64_t done = 0; done < lengths[part];) {
-      const std::int64_t n = file->readAt(offsets[part] + done, buffer + done,
+      const std::int64_t n = file->readAt(offsets[part] + done, buffer + at + done,
                                           static_cast<std::size_t>(lengths[part] - done));
       if (n <= 0) return std::nullopt;
       done += n;
     }
-    if (!hasher->update(buffer, static_cast<std::size_t>(lengths[part]))) return std::nullopt;
+    at += lengths[part];
   }
-  return hasher->finish();
+  return fingerprint(buffer, static_cast<std::size_t>(whole));
 }
 
 // hashFile reading through `buffer`, which holds kHashReadSize bytes.
@@ -72,6 +75,24 @@ std::optional<std::string> hashWhole(const std::string& path, char* buffer) {
   const std::optional<Sha256Digest> digest = hasher->finish();
   if (!digest) return std::nullopt;
   return toHex(digest->data(), digest->size());
+}
+
+// Whether the two files hold the same bytes, read side by side through
+// the halves of `buffer` (kHashReadSize bytes). False as well when either
+// cannot be opened or read to its end.
+bool sameContents(const std::string& a, const std::string& b, char* buffer) {
+  std::optional<FileReader> first = FileReader::open(a);
+  std::optional<FileReader> second = first ? FileReader::open(b) : std::nullopt;
+  if (!second) return false;
+  const std::size_t half = kHashReadSize / 2;
+  // A read delivers fewer bytes only at the end of its file, so two equal
+  // files give equal counts at every step.
+  for (;;) {
+    const std::int64_t n = first->read(buffer, half);
+    const std::int64_t m = second->read(buffer + half, half);
+    if (n < 0 || n != m || std::memcmp(buffer, buffer + half, static_cast<std::size_t>(n)) != 0) return false;
+    if (n == 0) return true;
+  }
 }
 
 // Hands the files of one pass to several threads, in order, writing the
@@ -146,14 +167,15 @@ std::vector<Result> FindDuplicates(const Cancellation& search, const std::vector
   if (candidates.empty()) return {};
   const auto pathOf = [&](std::size_t i) { return cleanPath(resultPath(hits[i])); };
 
-  // First pass: the ends of every file. Only files whose size and ends
-  // another file shares can be equal to it.
+  // First pass: a fingerprint of the ends of every file, far cheaper than
+  // a digest. Only files whose size and fingerprint another file shares
+  // can be equal to it.
   HashPass pass(search, progress, progressMu);
-  std::vector<std::optional<Sha256Digest>> edges(candidates.size());
+  std::vector<std::optional<std::uint64_t>> prints(candidates.size());
   const std::size_t taken = pass.run(
       candidates.size(), true, [&](std::size_t k) { return pathOf(candidates[k]); },
       [&](std::size_t k, const std::string& path, char* buffer) {
-        edges[k] = edgeDigest(path, hits[candidates[k]].Size, buffer);
+        prints[k] = edgeFingerprint(path, hits[candidates[k]].Size, buffer);
       });
   if (taken > 0) {
     // The last file taken is counted too once the finder is done with it.
@@ -162,23 +184,60 @@ std::vector<Result> FindDuplicates(const Cancellation& search, const std::vector
   }
   if (taken < candidates.size() || search.cancelled()) return {};
 
-  using Key = std::pair<std::int64_t, Sha256Digest>;
-  std::map<Key, std::vector<std::size_t>> byEdges;  // hit indices, ascending within one size
+  struct Printed {
+    std::int64_t size;
+    std::uint64_t print;
+    std::size_t hit;
+  };
+  std::vector<Printed> printed;
   for (std::size_t k = 0; k < candidates.size(); ++k) {
-    if (edges[k]) byEdges[{hits[candidates[k]].Size, *edges[k]}].push_back(candidates[k]);
+    if (prints[k]) printed.push_back({hits[candidates[k]].Size, *prints[k], candidates[k]});
+  }
+  std::sort(printed.begin(), printed.end(), [](const Printed& a, const Printed& b) {
+    return std::tie(a.size, a.print, a.hit) < std::tie(b.size, b.print, b.hit);
+  });
+  // Second pass: every other file that shares size and fingerprint with
+  // the first of its kind (its reference) is compared with it byte for
+  // byte, which costs far less than a digest of each. Equal contents are
+  // what equal digests stand for, so the groups are the same.
+  struct Comparison {
+    std::size_t reference;  // hit indices
+    std::size_t member;
+  };
+  std::vector<Comparison> comparisons;
+  for (std::size_t begin = 0, end; begin < printed.size(); begin = end) {
+    for (end = begin + 1; end < printed.size() && printed[end].size == printed[begin].size &&
+                          printed[end].print == printed[begin].print;
+         ++end) {
+    }
+    for (std::size_t k = begin + 1; k < end; ++k) comparisons.push_back({printed[begin].hit, printed[k].hit});
+  }
+  std::vector<char> same(comparisons.size(), 0);
+  if (pass.run(
+          comparisons.size(), false, [&](std::size_t k) { return pathOf(comparisons[k].member); },
+          [&](std::size_t k, const std::string& path, char* buffer) {
+            same[k] = sameContents(pathOf(comparisons[k].reference), path, buffer);
+          }) < comparisons.size() ||
+      search.cancelled()) {
+    return {};
   }
   std::vector<Group> groups;
-  std::vector<std::size_t> unsure;  // files read only at their ends, sharing them
-  for (auto& [key, same] : byEdges) {
-    if (same.size() < 2) continue;
-    if (key.first <= 2 * kEdge) {
-      groups.push_back({key.first, std::move(same)});
-    } else {
-      unsure.insert(unsure.end(), same.begin(), same.end());
+  std::vector<std::size_t> unsure;  // files unlike their reference (or unreadable), in input order
+  for (std::size_t k = 0; k < comparisons.size(); ++k) {
+    if (!same[k]) {
+      unsure.push_back(comparisons[k].member);
+      continue;
     }
+    const std::size_t reference = comparisons[k].reference;
+    if (groups.empty() || groups.back().members.front() != reference) {
+      groups.push_back({hits[reference].Size, {reference}});
+    }
+    groups.back().members.push_back(comparisons[k].member);
   }
+  std::sort(unsure.begin(), unsure.end());
 
-  // Second pass: the whole of each file that the first could not tell apart.
+  // Third pass, seldom needed: files that matched no reference are grouped
+  // by the digest of their whole contents.
   std::vector<std::optional<std::string>> digests(unsure.size());
   if (pass.run(
           unsure.size(), false, [&](std::size_t k) { return pathOf(unsure[k]); },
@@ -190,8 +249,8 @@ std::vector<Result> FindDuplicates(const Cancellation& search, const std::vector
   for (std::size_t k = 0; k < unsure.size(); ++k) {
     if (digests[k]) byDigest[{hits[unsure[k]].Size, *digests[k]}].push_back(unsure[k]);
   }
-  for (auto& [key, same] : byDigest) {
-    if (same.size() >= 2) groups.push_back({key.first, std::move(same)});
+  for (auto& [key, alike] : byDigest) {
+    if (alike.size() >= 2) groups.push_back({key.first, std::move(alike)});
   }
 
   // Equal sizes fall back to input order so that the numbering does not

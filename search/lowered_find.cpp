@@ -4,7 +4,7 @@
 #include <cstring>
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 #include "platform/memsearch.h"
@@ -73,6 +73,48 @@ bool equalAt(const char* text, std::string_view needle, const std::string& caseB
   }
   return true;
 }
+
+#if defined(__SSE2__)
+// What a block of positions is tested for: the needle's first and last
+// bytes (either case of a letter) and the first two bytes of the two
+// special characters (zero for one the needle cannot hold).
+struct BlockTest {
+  char first, firstBits, last, lastBits, kelvinLead, kelvinSecond, dottedLead, dottedSecond;
+};
+
+// Where the processor has them, 32-byte registers pass over the long
+// stretches without a candidate twice as fast as the 16-byte loop. The
+// start of the first block of 32 positions from pos on that holds a
+// candidate, or where fewer than 32 positions are left before `end`. The
+// byte after each position is read too, so t[end] must exist. A special
+// character counts by its first two bytes, not its lead alone, which
+// random bytes would hold every few blocks.
+__attribute__((target("avx2"))) size_t skipPlainBlocksAvx2(const char* t, size_t pos, size_t end, size_t n,
+                                                           const BlockTest& test) {
+  const __m256i first = _mm256_set1_epi8(test.first);
+  const __m256i firstBits = _mm256_set1_epi8(test.firstBits);
+  const __m256i lastByte = _mm256_set1_epi8(test.last);
+  const __m256i lastBits = _mm256_set1_epi8(test.lastBits);
+  const __m256i kelvinLead = _mm256_set1_epi8(test.kelvinLead);
+  const __m256i kelvinSecond = _mm256_set1_epi8(test.kelvinSecond);
+  const __m256i dottedLead = _mm256_set1_epi8(test.dottedLead);
+  const __m256i dottedSecond = _mm256_set1_epi8(test.dottedSecond);
+  const __m256i none = _mm256_setzero_si256();
+  for (; pos + 32 <= end; pos += 32) {
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t + pos));
+    const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t + pos + 1));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t + pos + n - 1));
+    const __m256i hit = _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_or_si256(a, firstBits), first),
+                                         _mm256_cmpeq_epi8(_mm256_or_si256(b, lastBits), lastByte));
+    const __m256i kelvinAt = _mm256_and_si256(_mm256_cmpeq_epi8(a, kelvinLead), _mm256_cmpeq_epi8(next, kelvinSecond));
+    const __m256i dottedAt = _mm256_and_si256(_mm256_cmpeq_epi8(a, dottedLead), _mm256_cmpeq_epi8(next, dottedSecond));
+    const __m256i leads = _mm256_andnot_si256(_mm256_cmpeq_epi8(a, none), _mm256_or_si256(kelvinAt, dottedAt));
+    const __m256i any = _mm256_or_si256(hit, leads);
+    if (!_mm256_testz_si256(any, any)) return pos;
+  }
+  return pos;
+}
+#endif
 
 }  // namespace
 
@@ -185,14 +227,27 @@ bool LoweredFinder::containsAscii(std::string_view text, std::string& lowered) c
 #if defined(__SSE2__)
     // Sixteen positions at a time: those whose first and last bytes both
     // match are compared in full.
-    const __m128i first = _mm_set1_epi8(needle_[0]);
-    const __m128i firstBits = _mm_set1_epi8(caseBits_[0]);
-    const __m128i lastByte = _mm_set1_epi8(needle_[n - 1]);
-    const __m128i lastBits = _mm_set1_epi8(caseBits_[n - 1]);
-    const __m128i kelvinLead = _mm_set1_epi8(kelvin ? kKelvin[0] : 0);
-    const __m128i dottedLead = _mm_set1_epi8(dottedI ? kDottedI[0] : 0);
+    const BlockTest test = {needle_[0],
+                            caseBits_[0],
+                            needle_[n - 1],
+                            caseBits_[n - 1],
+                            kelvin ? kKelvin[0] : '\0',
+                            kelvin ? kKelvin[1] : '\0',
+                            dottedI ? kDottedI[0] : '\0',
+                            dottedI ? kDottedI[1] : '\0'};
+    const __m128i first = _mm_set1_epi8(test.first);
+    const __m128i firstBits = _mm_set1_epi8(test.firstBits);
+    const __m128i lastByte = _mm_set1_epi8(test.last);
+    const __m128i lastBits = _mm_set1_epi8(test.lastBits);
+    const __m128i kelvinLead = _mm_set1_epi8(test.kelvinLead);
+    const __m128i dottedLead = _mm_set1_epi8(test.dottedLead);
     const __m128i none = _mm_setzero_si128();
+    static const bool avx2 = __builtin_cpu_supports("avx2");
     for (; pos + 16 <= last + 1; pos += 16) {
+      if (avx2) {
+        pos = skipPlainBlocksAvx2(t, pos, std::min(last + 1, text.size() - 1), n, test);
+        if (pos + 16 > last + 1) break;
+      }
       const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + pos));
       const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + pos + n - 1));
       const __m128i hit = _mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(a, firstBits), first),

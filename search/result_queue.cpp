@@ -6,11 +6,10 @@ bool ResultQueue::pushAll(std::vector<Result>& hits, const Cancellation& cancel)
   size_t next = 0;
   while (next < hits.size()) {
     std::unique_lock lock(mu_);
-    notFull_.wait(lock, [&] { return items_.size() < capacity_ || cancel.cancelled(); });
-    if (items_.size() >= capacity_) break;
-    const size_t room = capacity_ - items_.size();
-    for (const size_t end = std::min(hits.size(), next + room); next < end; ++next)
-      items_.push_back(std::move(hits[next]));
+    notFull_.wait(lock, [&] { return count_ < capacity_ || cancel.cancelled(); });
+    if (count_ >= capacity_) break;
+    for (const size_t end = std::min(hits.size(), next + capacity_ - count_); next < end; ++next, ++count_)
+      ring_[(head_ + count_) % capacity_] = std::move(hits[next]);
     lock.unlock();
     notEmpty_.notify_one();
   }
@@ -36,15 +35,12 @@ void ResultQueue::close() {
 ResultQueue::PopStatus ResultQueue::popSome(std::vector<Result>& out, size_t max,
                                             std::chrono::steady_clock::time_point deadline) {
   std::unique_lock lock(mu_);
-  if (!notEmpty_.wait_until(lock, deadline, [&] { return !items_.empty() || closed_; }))
-    return PopStatus::timeout;
-  if (items_.empty()) return PopStatus::closed;
-  const bool wasFull = items_.size() >= capacity_;
-  size_t taken = 0;
-  while (taken < max && !items_.empty()) {
-    out.push_back(std::move(items_.front()));
-    items_.pop_front();
-    ++taken;
+  if (!notEmpty_.wait_until(lock, deadline, [&] { return count_ > 0 || closed_; })) return PopStatus::timeout;
+  if (count_ == 0) return PopStatus::closed;
+  const bool wasFull = count_ >= capacity_;
+  for (size_t taken = 0; taken < max && count_ > 0; ++taken, --count_) {
+    out.push_back(std::move(ring_[head_]));
+    head_ = (head_ + 1) % capacity_;
   }
   lock.unlock();
   if (wasFull) notFull_.notify_all();

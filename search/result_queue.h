@@ -5,7 +5,6 @@
 
 #include <chrono>
 #include <condition_variable>
-#include <deque>
 #include <mutex>
 #include <vector>
 
@@ -14,7 +13,8 @@
 
 class ResultQueue {
  public:
-  explicit ResultQueue(size_t capacity) : capacity_(capacity) {}
+  // Room for `capacity` hits (at least one), made once.
+  explicit ResultQueue(size_t capacity) : capacity_(capacity > 0 ? capacity : 1), ring_(capacity_) {}
 
   // Moves the hits in, in order, waiting for room whenever the queue is
   // full, until all are in or `cancel` is cancelled; true when all were
@@ -36,9 +36,13 @@ class ResultQueue {
 
  private:
   const size_t capacity_;
-  std::mutex mu_;  // guards items_ and closed_
+  std::mutex mu_;  // guards the ring's use and closed_
   std::condition_variable notFull_;
   std::condition_variable notEmpty_;
-  std::deque<Result> items_;
+  // A ring of fixed size instead of a deque, which allocated and freed a
+  // block for every few hits on their way through.
+  std::vector<Result> ring_;
+  size_t head_ = 0;   // the oldest queued hit
+  size_t count_ = 0;  // hits queued from head_ on, wrapping around
   bool closed_ = false;
 };

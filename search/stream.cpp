@@ -33,10 +33,7 @@ std::optional<Cancellation> cancelSearch;
 
 // Sends all[begin, end) as one "r" event.
 void sendHits(EventStream& stream, const std::vector<Result>& all, size_t begin, size_t end) {
-  std::string json;
-  json.reserve((end - begin) * 96);
-  appendResultListJson(json, all, begin, end);
-  stream.sendEncoded("r", json);
+  stream.sendWith("r", [&](std::string& out) { appendResultListJson(out, all, begin, end); });
 }
 
 void sendProgress(EventStream& stream, const Progress& p) {

@@ -170,10 +170,13 @@ class Walk {
   }
 
   // With "docs" an office document is searched by its text, every other
-  // file by its bytes.
-  bool contentMatches(const std::string& path, std::int64_t size, ContentScratch& scratch) const {
+  // file by its bytes, opened relative to its folder.
+  bool contentMatches(const DirListing& listing, size_t index, const std::string& path, std::int64_t size,
+                      ContentScratch& scratch) const {
     if (matcher_.docs() && isOfficeDocument(path)) return documentContains(path, matcher_.content(), stop_, scratch);
-    return fileContains(path, matcher_.content(), size, stop_, scratch);
+    if (size > kMaxContentSearchSize) return false;
+    std::optional<FileReader> file = listing.openEntry(index);
+    return file && readerContains(*file, matcher_.content(), size, stop_, scratch);
   }
 
   // A content search hands each hit over at once: its files take long
@@ -236,7 +239,7 @@ class Walk {
     // The name is tested before the information is read: on most entries
     // it fails, and then no system call is spent on them.
     if (!matcher_.matchName(name) || !needInfo() || !matcher_.metaMatch(name, info)) return;
-    if (!matcher_.content().empty() && !contentMatches(path, info.size, scratch)) return;
+    if (!matcher_.content().empty() && !contentMatches(listing, index, path, info.size, scratch)) return;
     emit(batch, toResult(folder, name, info));
   }
 

@@ -114,6 +114,41 @@ TEST_F(DirListPosix, EntryRemovedAfterListingHasNoInfo) {
   EXPECT_FALSE(listing->entryInfo(1, info)) << "index past the end";
 }
 
+// Entries open relative to the folder the listing holds: a rename of the
+// folder after listing changes nothing, and only regular files open.
+TEST_F(DirListPosix, OpenEntryReadsRegularFilesRelativeToTheFolder) {
+  fs::create_directory(dir_ / "in");
+  std::ofstream(dir_ / "in" / "a.txt") << "alpha";
+  fs::create_directory(dir_ / "in" / "folder");
+  fs::create_symlink("a.txt", dir_ / "in" / "b-link");
+  fs::create_symlink(dir_ / "nowhere", dir_ / "in" / "c-dangling");
+  ASSERT_EQ(mkfifo((dir_ / "in" / "d-pipe").c_str(), 0600), 0);
+  std::ofstream(dir_ / "in" / "e-gone") << "x";
+  const std::unique_ptr<DirListing> listing = DirListing::open((dir_ / "in").string());
+  ASSERT_TRUE(listing);
+  fs::rename(dir_ / "in", dir_ / "moved");
+  fs::remove(dir_ / "moved" / "e-gone");
+
+  const struct Row {
+    const char* name;
+    std::optional<std::string> contents;  // nullopt: refused
+  } rows[] = {
+      {"a.txt", "alpha"}, {"b-link", "alpha"}, {"c-dangling", {}}, {"d-pipe", {}}, {"e-gone", {}}, {"folder", {}},
+  };
+  ASSERT_EQ(listing->entries().size(), std::size(rows));
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    ASSERT_EQ(listing->entries()[i].name, rows[i].name);
+    std::optional<FileReader> reader = listing->openEntry(i);
+    ASSERT_EQ(reader.has_value(), rows[i].contents.has_value()) << rows[i].name;
+    if (!reader) continue;
+    char buffer[16];
+    const std::int64_t n = reader->read(buffer, sizeof buffer);
+    EXPECT_EQ(std::string(buffer, static_cast<size_t>(std::max<std::int64_t>(n, 0))), *rows[i].contents)
+        << rows[i].name;
+  }
+  EXPECT_FALSE(listing->openEntry(std::size(rows))) << "index past the end";
+}
+
 // Thousands of long names need several reads of the folder.
 TEST_F(DirListPosix, LargeFolderIsListedCompletelyInOrder) {
   const std::string pad(100, 'n');

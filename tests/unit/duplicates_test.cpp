@@ -111,16 +111,25 @@ TEST_F(Duplicates, GroupsBySizeAndDigest) {
   }
 }
 
+// Files that agree at both ends are compared with the first of them: the
+// decoy between the twins, and first, where the twins are unlike it and
+// must still find each other.
 TEST_F(Duplicates, DecoyDifferingOnlyInTheMiddleIsNeverGrouped) {
   for (const std::string prefix : {"mid", "edge"}) {
-    const std::vector<Result> hits = {hit(prefix + "1"), hit(prefix + "-decoy"), hit(prefix + "2")};
-    Progress progress;
-    std::mutex mu;
-    const std::vector<Result> groups = FindDuplicates(Cancellation(), hits, progress, mu);
-    ASSERT_EQ(groups.size(), 2u) << prefix;
-    EXPECT_EQ(groups[0].Name, prefix + "1");
-    EXPECT_EQ(groups[1].Name, prefix + "2");
-    EXPECT_EQ(progress.Scanned, 3) << prefix << ": every file taken up counts once";
+    for (const bool decoyFirst : {false, true}) {
+      const std::vector<Result> hits =
+          decoyFirst ? std::vector<Result>{hit(prefix + "-decoy"), hit(prefix + "1"), hit(prefix + "2")}
+                     : std::vector<Result>{hit(prefix + "1"), hit(prefix + "-decoy"), hit(prefix + "2")};
+      SCOPED_TRACE(prefix + (decoyFirst ? ", decoy first" : ", decoy between"));
+      Progress progress;
+      std::mutex mu;
+      const std::vector<Result> groups = FindDuplicates(Cancellation(), hits, progress, mu);
+      ASSERT_EQ(groups.size(), 2u);
+      EXPECT_EQ(groups[0].Name, prefix + "1");
+      EXPECT_EQ(groups[1].Name, prefix + "2");
+      EXPECT_EQ(groups[1].Group, 1);
+      EXPECT_EQ(progress.Scanned, 3) << "every file taken up counts once";
+    }
   }
 }
 

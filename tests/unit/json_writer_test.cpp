@@ -36,4 +36,25 @@ TEST(JsonWriter, StringEscapes) {
   for (const Row& row : rows) EXPECT_EQ(toJson(row.in), row.out) << row.out;
 }
 
+// Plain runs are copied several bytes at a time: a byte that needs
+// escaping is caught wherever it stands within a run, next to every other.
+TEST(JsonWriter, EscapesAreFoundAtEveryPositionOfALongPlainText) {
+  const struct Row {
+    std::string byte;
+    std::string escaped;
+  } rows[] = {
+      {"\"", "\\\""}, {"\\", "\\\\"}, {"<", "\\u003c"},        {">", "\\u003e"},     {"&", "\\u0026"},
+      {"\n", "\\n"},   {std::string(1, '\0'), "\\u0000"}, {"\x1f", "\\u001f"}, {"\xFF", "\\ufffd"},
+      {"\xC3\xA9", "\xC3\xA9"}, {" ", " "},  {"\x7f", "\x7f"},
+  };
+  const std::string plain = "abcdefghijklmnopqrstuvwx";
+  for (const Row& row : rows) {
+    for (size_t at = 0; at <= plain.size(); ++at) {
+      const std::string in = plain.substr(0, at) + row.byte + plain.substr(at);
+      EXPECT_EQ(toJson(in), '"' + plain.substr(0, at) + row.escaped + plain.substr(at) + '"')
+          << "byte " << row.escaped << " at " << at;
+    }
+  }
+}
+
 }  // namespace

@@ -109,6 +109,33 @@ TEST(LoweredFinder, AnswersAsLoweringTheWholeTextWould) {
   }
 }
 
+// Long texts pass through blocks of 16 and, where the processor has them,
+// 32 positions: a match, a near miss or a special character is seen
+// wherever it stands, at the blocks' edges too.
+TEST(LoweredFinder, FindsAtEveryPositionOfALongText) {
+  const struct Row {
+    const char* name;
+    std::string planted;
+    std::string needle;
+    bool found;
+  } rows[] = {
+      {"ASCII, other case", "QuuxFrob", "quuxfrob", true},
+      {"ASCII near miss", "QuuxFrox", "quuxfrob", false},
+      {"Kelvin sign inside", "\u212Aelvin", "kelvin", true},
+      {"dotted capital I inside", "\u0130stanbul", "istanbul", true},
+      {"two-byte needle", "Ab", "ab", true},
+  };
+  for (const Row& row : rows) {
+    const LoweredFinder finder(row.needle);
+    std::string scratch;
+    for (size_t at = 0; at <= 100; ++at) {
+      const std::string text = std::string(at, '.') + row.planted + std::string(100 - at, '-');
+      ASSERT_EQ(loweredWholeContains(text, row.needle), row.found) << row.name << " at " << at << " (the rule)";
+      EXPECT_EQ(finder.contains(text, scratch), row.found) << row.name << " at " << at;
+    }
+  }
+}
+
 // Every cut of a text between characters, lowered piece by piece with
 // appendLowered, finds the needle where the whole lowered text has it.
 TEST(LoweredFinder, PiecesLoweredApartJoinLikeTheWhole) {

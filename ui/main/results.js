@@ -65,13 +65,20 @@ function extendView(filter, order) {
     return;
   }
   fresh = sortedHits(fresh, order);
+  const { key, dir } = order;
   let i = view.length - 1;
   let j = fresh.length - 1;
   let w = i + fresh.length;
   view.length = w + 1;
+  // The newcomer's key stays the same while older hits move past it.
+  let freshKey = j >= 0 ? key(fresh[j]) : undefined;
   while (j >= 0) {
-    if (i >= 0 && compareKeys(order.key(view[i]), order.key(fresh[j]), order.dir) > 0) view[w--] = view[i--];
-    else view[w--] = fresh[j--];
+    if (i >= 0 && compareKeys(key(view[i]), freshKey, dir) > 0) {
+      view[w--] = view[i--];
+    } else {
+      view[w--] = fresh[j--];
+      if (j >= 0) freshKey = key(fresh[j]);
+    }
   }
 }
 function buildView(filter) {

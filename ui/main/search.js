@@ -136,12 +136,19 @@ function search() {
   pvEmpty();
   $('empty').hidden = true;
   if (incoming) incoming.drop();
+  // A redraw runs as a task of its own: merging thousands of hits into a
+  // sorted view in the same task as a slice of parsing, and a garbage
+  // collection landing in it, made the page's longest pauses.
+  let redrawQueued = false;
   incoming = hitQueue(() => {
     const now = performance.now();
-    if (lastRedraw === 0 || now - lastRedraw > 250) {
-      lastRedraw = now;
+    if (redrawQueued || (lastRedraw !== 0 && now - lastRedraw <= 250)) return;
+    lastRedraw = now;
+    redrawQueued = true;
+    setTimeout(() => {
+      redrawQueued = false;
       applyView();
-    }
+    });
   });
   const handlers = {
     r: (data) => incoming.add(data),
