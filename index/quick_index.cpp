@@ -21,6 +21,7 @@ constexpr int kIdleWaitMs = 500;
 // walks the disk instead: the applier is busy with a long refresh.
 constexpr auto kSyncWait = 300ms;
 constexpr int kScanThreads = 8;
+constexpr size_t kDeferredLimit = 10000;
 // The index is saved once changes have paused this long, and not more
 // often than every kSaveInterval: a busy disk would otherwise have it
 // rewritten all the time.
@@ -397,13 +398,29 @@ void QuickIndex::installScans() {
   }
 }
 
+void QuickIndex::defer(Place& place, const FolderChange& change) {
+  std::lock_guard lock(mu_);
+  // Past a bound, one rescan of the whole place costs less than the
+  // notices, and it keeps a flood from growing the list without end.
+  const bool wholePlace = !place.deferred.empty() && place.deferred.front().folder == place.root &&
+                          place.deferred.front().what == FolderChange::What::everything;
+  if (wholePlace) return;
+  if (place.deferred.size() >= kDeferredLimit) {
+    place.deferred.assign(1, {place.root, FolderChange::What::everything});
+  } else {
+    place.deferred.push_back(change);
+  }
+}
+
 void QuickIndex::applyChanges(const std::vector<FolderChange>& changes) {
   for (const FolderChange& change : changes) {
     for (const auto& place : places_) {
       if (!relativeElements(place->root, change.folder, false)) continue;
-      if (place->busy || !place->tree) {
-        std::lock_guard lock(mu_);
-        place->deferred.push_back(change);
+      if (place->busy) {
+        defer(*place, change);
+      } else if (!place->tree) {
+        // Its root could not be listed: nothing to bring up to date.
+        continue;
       } else if (change.what == FolderChange::What::everything) {
         markStale(place, change.folder);
       } else {

@@ -67,6 +67,7 @@ class QuickIndex {
   void applyLoop();
   void scanLoop();
   void applyChanges(const std::vector<FolderChange>& changes);
+  void defer(Place& place, const FolderChange& change);
   void refresh(const std::shared_ptr<Place>& place, const std::string& folder);
   void markStale(const std::shared_ptr<Place>& place, const std::string& folder);
   void installScans();
