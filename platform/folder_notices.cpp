@@ -38,10 +38,11 @@ std::vector<FolderChange> FolderChangeSet::take() {
 namespace {
 
 // FILE_NOTIFY_INFORMATION: NextEntryOffset, Action, FileNameLength (in
-// bytes), then the name in UTF-16 without a NUL. Records start on 4-byte
-// boundaries.
+// bytes), then the name in UTF-16 without a NUL. Windows starts records on
+// 4-byte boundaries, Wine packs them on 2-byte ones; both keep the UTF-16
+// units whole, and the bytes are read one by one, so either is taken.
 constexpr size_t kRecordHeader = 12;
-constexpr size_t kRecordAlignment = 4;
+constexpr size_t kRecordAlignment = 2;
 
 std::uint32_t readDword(std::span<const std::uint8_t> bytes, size_t at) {
   return static_cast<std::uint32_t>(bytes[at]) | static_cast<std::uint32_t>(bytes[at + 1]) << 8 |

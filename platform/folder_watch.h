@@ -35,7 +35,8 @@ class FolderWatch {
   // in `error` when it cannot be watched. When the place's own folder goes
   // away (deleted, moved, its drive removed) the place is reported
   // `everything` and is no longer watched until watchPlace or watchFolder
-  // is called with it again.
+  // is called with it again. Windows also opens it again by itself within
+  // a second of its return, and reports it `everything` then.
   bool watchPlace(const std::string& root, std::string& error);
   // Stops watching a place and every folder below it that no other place
   // holds.

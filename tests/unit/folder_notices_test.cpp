@@ -101,6 +101,11 @@ TEST(DirectoryNotices, EachRecordReportsTheFolderHoldingItsEntry) {
   };
   for (const Row& row : rows)
     EXPECT_EQ(show(read(row.place, notices(row.records))), show(row.expected)) << row.name;
+
+  // Wine packs its records on 2-byte boundaries: "f" added, then "d\x".
+  const std::vector<std::uint8_t> packed = {14, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0,   0, 'f',  0, 0,   0,
+                                            0,  0, 3, 0, 0, 0, 6, 0, 0, 0, 'd', 0, '\\', 0, 'x', 0};
+  EXPECT_EQ(show(read(kPlace, packed)), show({{kPlace, What::entries}, {"C:\\Data\\d", What::entries}}));
 }
 
 TEST(DirectoryNotices, LostOrMalformedBuffersReportThePlaceWhole) {
@@ -130,7 +135,7 @@ TEST(DirectoryNotices, LostOrMalformedBuffersReportThePlaceWhole) {
   patched("next record past the end", 0, 400);
   patched("next record shorter than a header", 0, 28);
   patched("next record right at the end", 0, static_cast<std::uint32_t>(two.size()));
-  patched("next record not aligned", 0, 18);
+  patched("next record at an odd offset", 0, 19);
   patched("next record inside this one's name", 0, 12);
   patched("next record offset near 4 GiB", 0, 0xFFFFFFFC);
   patched("name length past the end", 8, 400);

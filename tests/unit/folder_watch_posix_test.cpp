@@ -7,7 +7,6 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
-#include <functional>
 #include <set>
 #include <thread>
 
@@ -94,31 +93,6 @@ TEST_F(FolderWatchPosixTest, AFolderWatchedAgainBeforeItsMoveIsReadKeepsItsWatch
   for (const char* name : {"replaced", "moved", "back"}) {
     writeFile(dir_ / name / "f");
     EXPECT_TRUE(reports_.await(dir_ / name)) << name << "\n" << reports_.all();
-  }
-}
-
-TEST_F(FolderWatchPosixTest, APlaceWhoseFolderGoesAwayIsReportedWhole) {
-  const fs::path place = dir_ / "place";
-  const std::function<void()> rows[] = {
-      [&] { fs::rename(place, dir_ / "elsewhere"); },
-      [&] { fs::remove(place); },
-  };
-  for (const auto& goAway : rows) {
-    fs::remove_all(dir_ / "elsewhere");
-    fs::remove_all(place);
-    fs::create_directory(place);
-    FolderWatch watch;
-    Reports reports(watch);
-    std::string error;
-    ASSERT_TRUE(watch.watchPlace(nativePath(place), error)) << error;
-    goAway();
-    EXPECT_TRUE(reports.await(place, What::everything)) << reports.all();
-
-    // Back again, and watched once the caller lists it.
-    fs::create_directory(place);
-    ASSERT_TRUE(watch.watchFolder(nativePath(place)));
-    writeFile(place / "f");
-    EXPECT_TRUE(reports.await(place)) << reports.all();
   }
 }
 

@@ -57,6 +57,33 @@ TEST_F(FolderWatchTest, ChangesDirectlyInsideAPlaceReportIt) {
   }
 }
 
+TEST_F(FolderWatchTest, APlaceWhoseFolderGoesAwayIsReportedWhole) {
+  const fs::path place = dir_ / "place";
+  std::vector<std::function<void()>> rows = {[&] { fs::rename(place, dir_ / "elsewhere"); }};
+#ifndef _WIN32
+  // Wine keeps a folder deleted while the watch holds it open in its place,
+  // and does not mark it as pending deletion either, until that handle closes.
+  rows.push_back([&] { fs::remove(place); });
+#endif
+  for (const auto& goAway : rows) {
+    fs::remove_all(dir_ / "elsewhere");
+    fs::remove_all(place);
+    fs::create_directory(place);
+    FolderWatch watch;
+    Reports reports(watch);
+    std::string error;
+    ASSERT_TRUE(watch.watchPlace(nativePath(place), error)) << error;
+    goAway();
+    EXPECT_TRUE(reports.await(place, What::everything)) << reports.all();
+
+    // Back again, and watched once the caller lists it.
+    fs::create_directory(place);
+    ASSERT_TRUE(watch.watchFolder(nativePath(place)));
+    writeFile(place / "f");
+    EXPECT_TRUE(reports.await(place)) << reports.all();
+  }
+}
+
 TEST_F(FolderWatchTest, AForgottenPlaceIsNoLongerReported) {
   fs::create_directories(dir_ / "kept");
   fs::create_directories(dir_ / "forgotten");
