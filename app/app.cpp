@@ -18,6 +18,9 @@
 #include "desktop/branding.h"
 #include "desktop/launcher.h"
 #include "desktop/shell.h"
+#include "index/index_api.h"
+#include "index/index_file.h"
+#include "index/quick_index.h"
 #include "install/install.h"
 #include "platform/env.h"
 #include "platform/net.h"
@@ -88,12 +91,16 @@ int runApp(const std::vector<std::string>& args) {
     messageBox(appName, "Could not start: " + lastNetworkError());
     return 0;
   }
+  // Setup mode shows no searches, so it indexes nothing.
+  QuickIndex index(systemChangeFeed(), context.setupMode ? "" : indexFilePath());
+  if (!context.setupMode) index.setPlaces(startingPlaces());
+  context.index = &index;
   registerRoutes(server, context);
 
   const std::string page = "http://127.0.0.1:" + std::to_string(port) + "/" + window.pagePath;
   const PageAddress address{page + "?c=" + *code, page + "#t=" + context.apiToken};
 
-  std::thread(watchdog).detach();
+  std::thread([&index] { watchdog([&index] { index.save(); }); }).detach();
   std::thread([address, window] {
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
     launchWindow(address, window.width, window.height, window.profile);

@@ -12,6 +12,7 @@
 #include "files/matches.h"
 #include "files/open_export.h"
 #include "files/places.h"
+#include "index/index_api.h"
 #include "install/setup_api.h"
 #include "news/news_api.h"
 #include "search/stream.h"
@@ -64,7 +65,12 @@ void registerRoutes(httplib::Server& server, const AppContext& context) {
   const std::pair<const char*, httplib::Server::Handler> api[] = {
       {"/api/info", handleInfo},
       {"/api/ls", handleLs},
-      {"/api/search", handleSearch},
+      {"/api/search",
+       [picker = FolderPicker([index = context.index](const std::vector<std::string>& roots) {
+          return index->foldersFor(roots);
+        })](const httplib::Request& req, httplib::Response& res) { handleSearch(picker, req, res); }},
+      {"/api/index", [index = context.index](const httplib::Request& req,
+                                             httplib::Response& res) { handleIndex(*index, req, res); }},
       {"/api/stop", handleStop},
       {"/api/open", handleOpen},
       {"/api/export", handleExport},

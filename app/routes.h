@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/launch_code.h"
+#include "index/quick_index.h"
 
 // Values fixed at start-up and read by request threads without a lock.
 struct AppContext {
@@ -16,9 +17,12 @@ struct AppContext {
   // The codes of the page addresses handed to browsers; thread-safe itself.
   // Outlives the server.
   LaunchCodes* launchCodes = nullptr;
+  // Answers searches inside its places; thread-safe itself. Outlives the
+  // server.
+  QuickIndex* index = nullptr;
 };
 
-// Registers the static pages and the fourteen guarded /api/ routes. Each
+// Registers the static pages and the sixteen guarded /api/ routes. Each
 // /api/ path matches only itself, for any method (one the library does not
 // route meets the guard too); anything else falls to the embedded files and
 // is 404 when none has that name. A GET with a "c" parameter presents a

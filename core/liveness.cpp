@@ -76,17 +76,21 @@ void endProcessAfter(std::chrono::milliseconds delay) {
   exitDeadline.store(steadyMs() + delay.count());
 }
 
-void watchdog() {
+void watchdog(const std::function<void()>& beforeEnd) {
+  const auto end = [&] {
+    if (beforeEnd) beforeEnd();
+    endProcessNow(0);
+  };
   const std::int64_t start = steadyMs();
   std::int64_t nextTick = start + kWatchdogTickMs;
   for (;;) {
     std::this_thread::sleep_for(kDeadlineStep);
     const std::int64_t now = steadyMs();
     const std::int64_t deadline = exitDeadline.load();
-    // Ending at once is intended: nothing the process holds needs saving.
-    if (deadline != 0 && now >= deadline) endProcessNow(0);
+    // Ending at once is intended: what needs saving is saved by beforeEnd.
+    if (deadline != 0 && now >= deadline) end();
     if (now < nextTick) continue;
     nextTick += kWatchdogTickMs;
-    if (watchdogShouldExit(streams.read(now, now - start))) endProcessNow(0);
+    if (watchdogShouldExit(streams.read(now, now - start))) end();
   }
 }

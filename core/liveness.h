@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 
 // Serves one liveness stream: ": hi" at once, ": ping" every 15 s, until
@@ -52,5 +53,6 @@ void endProcessAfter(std::chrono::milliseconds delay);
 
 // Runs for the life of the process on a thread of its own; ends the
 // process with status 0 when the rule says so, or when asked to by
-// endProcessAfter. Never returns.
-[[noreturn]] void watchdog();
+// endProcessAfter, after running `beforeEnd` (when given) once on its own
+// thread. Never returns.
+[[noreturn]] void watchdog(const std::function<void()>& beforeEnd = {});

@@ -7,6 +7,7 @@
 #include "core/locations.h"
 #include "desktop/shell.h"
 #include "desktop/shortcut.h"
+#include "index/index_file.h"
 #include "platform/env.h"
 #include "platform/file_ops.h"
 #include "platform/folder_removal.h"
@@ -192,6 +193,9 @@ void runUninstall() {
   regDelete(kAppUserModelKey);
   const std::string config = configDir();
   for (const char* profile : kWindowProfiles) removeTree(joinPath({config, profile}));
+  // The quick index holds the names of the user's files; the places it
+  // covers stay, like the news state.
+  removeFile(indexFilePath());
   if (!localAppDataDir().empty()) removeFolderLater(installDir());
   messageBox(appName,
              "Seekwell has been removed from this PC.\n\nThank you for using it! \u2014 " + vendorDomain());

@@ -3,6 +3,10 @@
 // again when it is reported, which is simple to get right and costs one
 // listing per changed folder. Linux watches each folder on its own
 // (inotify); Windows watches each place's whole tree (ReadDirectoryChangesW).
+//
+// Threads: one thread waits; watchPlace, forgetPlace, watchFolder and wake
+// may be called from any other thread meanwhile. Paths are cleaned
+// (cleanPath) before use, and reported in that form.
 #pragma once
 
 #include <cstdint>
@@ -28,18 +32,26 @@ class FolderWatch {
 
   // Starts watching a place. Windows watches its whole tree from here on;
   // Linux only the folder itself (see watchFolder). False with the reason
-  // in `error` when it cannot be watched.
+  // in `error` when it cannot be watched. When the place's own folder goes
+  // away (deleted, moved, its drive removed) the place is reported
+  // `everything` and is no longer watched until watchPlace or watchFolder
+  // is called with it again. Windows also opens it again by itself within
+  // a second of its return, and reports it `everything` then.
   bool watchPlace(const std::string& root, std::string& error);
-  // Stops watching a place and every folder below it.
+  // Stops watching a place and every folder below it that no other place
+  // holds.
   void forgetPlace(const std::string& root);
   // Linux: watches one more folder below a place (every folder the caller
-  // lists). Windows: nothing to do. False when it cannot be watched (the
-  // system's watch limit, access denied): the caller cannot trust its copy
-  // of that folder until it is watched.
+  // lists). Windows: nothing to do but to open again a place whose watch
+  // ended, when given its own folder. False when it cannot be watched (it
+  // lies in no place, the system's watch limit, access denied; on Windows,
+  // its place's watch ended): the caller cannot trust its copy of that
+  // folder until it is watched.
   bool watchFolder(const std::string& folder);
 
-  // Waits up to timeoutMs for changes and returns those seen so far, the
-  // same folder at most once per call. Empty after a timeout or wake().
+  // Waits up to timeoutMs (negative: without limit) for changes and returns
+  // those seen so far, the same folder at most once per call, and none
+  // below a folder reported `everything`. Empty after a timeout or wake().
   std::vector<FolderChange> wait(int timeoutMs);
   // Makes a waiting (or the next) wait() return at once.
   void wake();

@@ -50,7 +50,8 @@ Progress snapshot(const Progress& progress, std::mutex& progressMu) {
 // One search, from registration to "done", on the request's thread.
 class SearchRun {
  public:
-  SearchRun(EventStream& stream, Criteria criteria) : stream_(stream), c_(std::move(criteria)) {}
+  SearchRun(EventStream& stream, Criteria criteria, const FolderPicker& picker)
+      : stream_(stream), c_(std::move(criteria)), picker_(picker) {}
 
   void run() {
     {
@@ -61,11 +62,13 @@ class SearchRun {
     }
     start_ = Clock::now();
     nextTick_ = start_ + kTick;
+    const std::optional<IndexedFolders> indexed = picker_ ? picker_(normaliseRoots(c_.Roots)) : std::nullopt;
 
     ResultQueue queue(kQueueCapacity);
     WalkOutcome outcome;
     std::thread walkTask([&] {
-      outcome = Search(search_, c_.Duplicates ? kDuplicatesLimit : kLimit, queue, progress_, progressMu_, c_);
+      outcome = Search(search_, c_.Duplicates ? kDuplicatesLimit : kLimit, queue, progress_, progressMu_, c_,
+                       indexed ? *indexed->folders : diskFolders());
     });
     drain(queue);
     walkTask.join();
@@ -86,11 +89,16 @@ class SearchRun {
     const size_t count = all_.size();
     keepLastResults(number_, !c_.Duplicates || grouped ? std::move(all_) : std::vector<Result>());
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start_).count();
-    stream_.send("done", nlohmann::json{{"count", count},
-                                        {"limit", outcome.limitReached},
-                                        {"ms", ms},
-                                        {"scanned", scanned},
-                                        {"stopped", stopped}});
+    nlohmann::json done{{"count", count},
+                        {"limit", outcome.limitReached},
+                        {"ms", ms},
+                        {"scanned", scanned},
+                        {"stopped", stopped}};
+    if (indexed) {
+      done["indexed"] = true;
+      if (indexed->catchingUp) done["catchingUp"] = true;
+    }
+    stream_.send("done", done);
     search_.cancel();
   }
 
@@ -159,6 +167,7 @@ class SearchRun {
 
   EventStream& stream_;
   const Criteria c_;
+  const FolderPicker& picker_;
   const Cancellation request_;  // cancelled when the page goes away
   const Cancellation search_ = request_.child();
   Progress progress_;
@@ -172,14 +181,15 @@ class SearchRun {
 
 }  // namespace
 
-void handleSearch(const httplib::Request& req, httplib::Response& res) {
+void handleSearch(const FolderPicker& picker, const httplib::Request& req, httplib::Response& res) {
   std::optional<Criteria> criteria = decodeCriteria(req.get_param_value("q"));
   if (!criteria) {
     replyText(res, 400, "bad query");
     return;
   }
   if (criteria->Duplicates) criteria->Folders = false;
-  startEventStream(res, [c = std::move(*criteria)](EventStream& stream) { SearchRun(stream, c).run(); });
+  startEventStream(
+      res, [c = std::move(*criteria), picker](EventStream& stream) { SearchRun(stream, c, picker).run(); });
 }
 
 void handleStop(const httplib::Request&, httplib::Response& res) {

@@ -6,9 +6,14 @@
 
 #include <httplib.h>
 
+#include "search/folder_source.h"
+
 // GET /api/search?q=<Criteria JSON>: 400 "bad query" when q cannot be
-// read, else an event stream of "r", "p", and "done" (or one "e").
-void handleSearch(const httplib::Request& req, httplib::Response& res);
+// read, else an event stream of "r", "p", and "done" (or one "e"). The
+// folders are read from what `picker` offers, else from the disk; "done"
+// then says "indexed":true, and "catchingUp":true while the index is being
+// reconciled with the disk.
+void handleSearch(const FolderPicker& picker, const httplib::Request& req, httplib::Response& res);
 
 // Any method: cancels the current search, if any; answers {"ok":true}.
 void handleStop(const httplib::Request& req, httplib::Response& res);

@@ -6,7 +6,6 @@
 #include <thread>
 #include <vector>
 
-#include "platform/dirlist.h"
 #include "platform/paths.h"
 #include "platform/unicode.h"
 #include "search/content.h"
@@ -106,8 +105,8 @@ Result toResult(const std::string& folder, std::string_view name, const FileInfo
   return r;
 }
 
-// The roots as they will be walked: trimmed, cleaned, a bare drive turned
-// into its root, each folder once (the first spelling wins).
+}  // namespace
+
 std::vector<std::string> normaliseRoots(const std::vector<std::string>& roots) {
   std::vector<std::string> out;
   std::vector<std::string> keys;
@@ -127,11 +126,15 @@ std::vector<std::string> normaliseRoots(const std::vector<std::string>& roots) {
   return out;
 }
 
+namespace {
+
 class Walk {
  public:
-  Walk(const Matcher& matcher, const Criteria& criteria, const Cancellation& signal, std::int64_t limit,
-       ResultQueue& queue, Progress& progress, std::mutex& progressMu)
-      : matcher_(matcher),
+  Walk(const FolderSource& source, const Matcher& matcher, const Criteria& criteria,
+       const Cancellation& signal, std::int64_t limit, ResultQueue& queue, Progress& progress,
+       std::mutex& progressMu)
+      : source_(source),
+        matcher_(matcher),
         c_(criteria),
         signal_(signal),
         stop_(signal.child()),
@@ -194,7 +197,7 @@ class Walk {
   void processDir(const std::string& folder, ContentScratch& scratch) {
     if (stop_.cancelled()) return;
     setDir(folder);
-    const std::unique_ptr<DirListing> listing = DirListing::open(folder);
+    const std::unique_ptr<FolderEntries> listing = source_.open(folder);
     if (!listing) return;
 
     // Counted per folder and added once: one shared counter bumped per
@@ -202,8 +205,7 @@ class Walk {
     std::int64_t examined = 0;
     std::vector<Result> batch;
     std::string path;  // each entry's full path in turn, in one buffer
-    const auto& entries = listing->entries();
-    for (size_t i = 0; i < entries.size() && !stop_.cancelled(); ++i) {
+    for (size_t i = 0; i < listing->size() && !stop_.cancelled(); ++i) {
       ++examined;
       examineEntry(folder, *listing, i, path, batch, scratch);
     }
@@ -211,24 +213,24 @@ class Walk {
     scanned_.fetch_add(examined);
   }
 
-  void examineEntry(const std::string& folder, const DirListing& listing, size_t index, std::string& pathBuffer,
-                    std::vector<Result>& batch, ContentScratch& scratch) {
-    const DirEntry& entry = listing.entries()[index];
-    const std::string& name = entry.name;
+  void examineEntry(const std::string& folder, const FolderEntries& listing, size_t index,
+                    std::string& pathBuffer, std::vector<Result>& batch, ContentScratch& scratch) {
+    const std::string_view name = listing.name(index);
+    const EntryKind kind = listing.kind(index);
     FileInfo info;
     bool haveInfo = false;
-    const auto needInfo = [&] { return haveInfo || (haveInfo = listing.entryInfo(index, info)); };
+    const auto needInfo = [&] { return haveInfo || (haveInfo = listing.info(index, info)); };
 
-    if (kListingCarriesInfo || entry.kind == EntryKind::unknown) {
+    if (kListingCarriesInfo || kind == EntryKind::unknown) {
       if (!needInfo()) return;
     }
     if (!c_.Hidden && (name.starts_with('.') || (haveInfo && info.hiddenAttr))) return;
 
     const std::string& path = setChildPath(pathBuffer, folder, name);
     if (matcher_.excluded(path)) return;
-    if (haveInfo ? info.isLink : entry.kind == EntryKind::link) return;
+    if (haveInfo ? info.isLink : kind == EntryKind::link) return;
 
-    if (haveInfo ? info.isDir : entry.kind == EntryKind::dir) {
+    if (haveInfo ? info.isDir : kind == EntryKind::dir) {
       if (!c_.Hidden && isSkipFolder(name)) return;
       if (c_.Folders && matcher_.matchName(name) && needInfo() && matcher_.metaMatch(name, info))
         emit(batch, toResult(folder, name, info));
@@ -243,6 +245,7 @@ class Walk {
     emit(batch, toResult(folder, name, info));
   }
 
+  const FolderSource& source_;
   const Matcher& matcher_;
   const Criteria& c_;
   const Cancellation& signal_;  // the search's: hand-offs wait on the queue until it fires
@@ -268,7 +271,7 @@ struct CloseOnExit {
 }  // namespace
 
 WalkOutcome Search(const Cancellation& search, std::int64_t limit, ResultQueue& queue, Progress& progress,
-                   std::mutex& progressMu, const Criteria& criteria) {
+                   std::mutex& progressMu, const Criteria& criteria, const FolderSource& source) {
   CloseOnExit closer{queue};
   MatcherOrError built = newMatcher(criteria);
   if (!built.matcher) return {false, std::move(built.error)};
@@ -276,7 +279,7 @@ WalkOutcome Search(const Cancellation& search, std::int64_t limit, ResultQueue& 
   const Cancellation walkSignal = search.child();
   // Walkers waiting on a full queue must look at the signal again once it fires.
   const Cancellation::Registration wake = walkSignal.onCancel([&queue] { queue.wakeAll(); });
-  Walk walk(*built.matcher, criteria, walkSignal, limit, queue, progress, progressMu);
+  Walk walk(source, *built.matcher, criteria, walkSignal, limit, queue, progress, progressMu);
   walk.run(normaliseRoots(criteria.Roots));
   const bool limitReached = walk.limitReached();
   walkSignal.cancel();

@@ -7,8 +7,10 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/cancel.h"
+#include "search/folder_source.h"
 #include "search/records.h"
 #include "search/result_queue.h"
 
@@ -20,6 +22,14 @@ struct WalkOutcome {
 // Walks the roots of the criteria until done, cancelled or past `limit`
 // hits, and blocks until every walker has ended. At most `limit` hits reach
 // the queue; the queue is closed on every way out. The progress record is
-// written only under `progressMu`. Safe to run several at once.
-WalkOutcome Search(const Cancellation& search, std::int64_t limit, ResultQueue& queue,
-                   Progress& progress, std::mutex& progressMu, const Criteria& criteria);
+// written only under `progressMu`. Folders are read from `source`; files
+// whose content is searched are read from the disk. Safe to run several
+// at once.
+WalkOutcome Search(const Cancellation& search, std::int64_t limit, ResultQueue& queue, Progress& progress,
+                   std::mutex& progressMu, const Criteria& criteria,
+                   const FolderSource& source = diskFolders());
+
+// The roots as the walk takes them: trimmed, cleaned, a bare drive turned
+// into its root, each folder once (the first spelling wins; on Windows two
+// spellings that differ only in case are one folder).
+std::vector<std::string> normaliseRoots(const std::vector<std::string>& roots);

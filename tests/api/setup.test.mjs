@@ -162,6 +162,7 @@ test('uninstall removes the launchers, the window profiles and, a few seconds la
   const config = join(f.home, 'config', 'TarnwickSeekwell');
   for (const profile of ['window', 'window-setup']) mkdirSync(join(config, profile, 'Default'), { recursive: true });
   writeFileSync(join(config, 'news.json'), '{}');
+  writeFileSync(join(config, 'index.bin'), 'the quick index');
 
   // Declined: without a display there is nobody to say yes.
   assert.equal(await uninstall(privateEnv(f.home)), 0);
@@ -184,6 +185,7 @@ test('uninstall removes the launchers, the window profiles and, a few seconds la
   assert.ok(!existsSync(f.desktopEntry), 'Desktop entry');
   assert.ok(!existsSync(f.menuFolder), 'menu folder');
   assert.ok(!existsSync(join(config, 'window')) && !existsSync(join(config, 'window-setup')), 'profiles');
+  assert.ok(!existsSync(join(config, 'index.bin')), 'the quick index');
   assert.ok(existsSync(join(config, 'news.json')), 'the news state stays');
   assert.ok(existsSync(f.installDir), 'the install folder goes only after a pause');
   const deadline = Date.now() + 10000;

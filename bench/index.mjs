@@ -1,0 +1,175 @@
+// Measures the quick index on one tree: building it against one live walk,
+// a name search from it against the same walk and fd, the resident memory
+// it takes per entry, and loading it at the next start.
+//
+//   node bench/index.mjs [--tree DIR] [--entries N] [--word WORD] [--runs N]
+//
+// Without --tree a tree of N empty files (default 1,000,000 entries, 50
+// files to a folder) is generated once in build/bench-index-tree. Prints
+// one small table; the tests never assert any of it.
+import { spawn, spawnSync } from 'node:child_process';
+import { mkdirSync, writeFileSync, existsSync, readFileSync, mkdtempSync, rmSync } from 'node:fs';
+import { join, dirname } from 'node:path';
+import { tmpdir } from 'node:os';
+import { fileURLToPath } from 'node:url';
+import http from 'node:http';
+
+const root = join(dirname(fileURLToPath(import.meta.url)), '..');
+const args = process.argv.slice(2);
+const option = (name, fallback) => {
+  const at = args.indexOf(name);
+  return at >= 0 ? args[at + 1] : fallback;
+};
+const entries = Number(option('--entries', 1000000));
+const word = option('--word', 'report');
+const runs = Number(option('--runs', 5));
+const tree = option('--tree', join(root, 'build', 'bench-index-tree'));
+const binary = join(root, 'build', 'linux', 'seekwell');
+
+function makeTree() {
+  const marker = `${tree}.entries`;
+  if (existsSync(marker) && readFileSync(marker, 'utf8') === String(entries)) return;
+  rmSync(tree, { recursive: true, force: true });
+  const perFolder = 50;
+  const folders = Math.ceil(entries / (perFolder + 1));
+  console.error(`writing ${folders} folders of ${perFolder} empty files into ${tree}`);
+  for (let d = 0; d < folders; d++) {
+    const folder = join(tree, `group-${d % 100}`, `folder-${d}`);
+    mkdirSync(folder, { recursive: true });
+    for (let f = 0; f < perFolder; f++) writeFileSync(join(folder, `${f % 7 ? 'file' : word}-${d}-${f}.txt`), '');
+  }
+  writeFileSync(marker, String(entries));
+}
+
+function get(base, path, body) {
+  return new Promise((resolve, reject) => {
+    const req = http.request(`${base}${path}`, { method: body ? 'POST' : 'GET' }, (res) => {
+      let text = '';
+      res.setEncoding('utf8');
+      res.on('data', (c) => (text += c));
+      res.on('end', () => resolve(text));
+    });
+    req.on('error', reject);
+    req.end(body);
+  });
+}
+
+// The "done" object of one search, and its time as the client sees it.
+function search(app, criteria) {
+  const started = process.hrtime.bigint();
+  return new Promise((resolve, reject) => {
+    const q = encodeURIComponent(JSON.stringify(criteria));
+    http.get(`${app.base}/api/search?t=${app.token}&q=${q}`, (res) => {
+      let buffer = '';
+      res.setEncoding('utf8');
+      res.on('data', (c) => {
+        buffer += c;
+        const at = buffer.indexOf('event: done\ndata: ');
+        if (at < 0 || !buffer.includes('\n\n', at)) return;
+        const done = JSON.parse(buffer.slice(at + 18, buffer.indexOf('\n\n', at)));
+        res.destroy();
+        resolve({ done, ms: Number(process.hrtime.bigint() - started) / 1e6 });
+      });
+    }).on('error', reject);
+  });
+}
+
+async function start(home, index) {
+  const proc = spawn(binary, ['--portable'], {
+    env: { ...process.env, DISPLAY: '', WAYLAND_DISPLAY: '', HOME: home, AppData: join(home, 'config'),
+      LOCALAPPDATA: join(home, 'local'), SK_TEST_INDEX: index },
+    stdio: ['ignore', 'pipe', 'inherit'],
+  });
+  const url = await new Promise((resolve) => {
+    let out = '';
+    proc.stdout.on('data', (c) => {
+      out += c;
+      if (out.includes('\n')) resolve(out.split('\n')[0]);
+    });
+  });
+  const u = new URL(url);
+  const app = { proc, base: u.origin, token: new URLSearchParams(u.hash.slice(1)).get('t') };
+  app.alive = http.get(`${app.base}/api/alive?t=${app.token}`);
+  app.alive.on('error', () => {});
+  app.exited = new Promise((resolve) => proc.on('exit', resolve));
+  return app;
+}
+
+const status = async (app) => JSON.parse(await get(app.base, `/api/index?t=${app.token}`));
+const rssKiB = (app) => Number(readFileSync(`/proc/${app.proc.pid}/status`, 'utf8').match(/VmRSS:\s+(\d+)/)[1]);
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+async function until(app, test) {
+  const started = process.hrtime.bigint();
+  for (;;) {
+    const s = await status(app);
+    if (test(s)) return { status: s, ms: Number(process.hrtime.bigint() - started) / 1e6 };
+    await sleep(20);
+  }
+}
+
+function median(list) {
+  const sorted = [...list].sort((a, b) => a - b);
+  return sorted[Math.floor(sorted.length / 2)];
+}
+
+async function timed(app, criteria, indexed) {
+  const times = [];
+  let last;
+  for (let i = 0; i <= runs; i++) {
+    last = await search(app, criteria);
+    if (Boolean(last.done.indexed) !== indexed) throw new Error(`expected indexed=${indexed}: ${JSON.stringify(last.done)}`);
+    if (i > 0) times.push(last.ms);
+  }
+  return { ms: median(times), done: last.done };
+}
+
+function fd() {
+  const times = [];
+  for (let i = 0; i <= runs; i++) {
+    const started = process.hrtime.bigint();
+    spawnSync('fdfind', ['-u', '-t', 'f', '-i', '-F', word, tree], { stdio: ['ignore', 'pipe', 'ignore'], maxBuffer: 1 << 30 });
+    if (i > 0) times.push(Number(process.hrtime.bigint() - started) / 1e6);
+  }
+  return median(times);
+}
+
+if (!option('--tree')) makeTree();
+spawnSync('find', [tree, '-type', 'f'], { stdio: 'ignore' });  // warm cache
+const home = mkdtempSync(join(tmpdir(), 'sk-bench-index-'));
+const criteria = { roots: [tree], name: word, nameMode: 'contains', hidden: true, subfolders: true };
+
+const app = await start(home, 'off');
+const walk = await timed(app, criteria, false);
+const listAll = await timed(app, { roots: [tree], hidden: true, subfolders: true, folders: true }, false);
+const before = rssKiB(app);
+await get(app.base, `/api/index?t=${app.token}`, JSON.stringify({ roots: [tree] }));
+const built = await until(app, (s) => s.state === 'ready' && s.pending === 0);
+await sleep(500);
+const after = rssKiB(app);
+const indexed = await timed(app, criteria, true);
+const fdMs = spawnSync('fdfind', ['--version']).status === 0 ? fd() : NaN;
+app.alive.destroy();
+await app.exited;
+
+const again = await start(home, tree);
+const loaded = await until(again, (s) => s.entries > 0);
+const caughtUp = await until(again, (s) => s.state === 'ready' && s.pending === 0);
+again.alive.destroy();
+await again.exited;
+
+const n = built.status.entries;
+const rows = [
+  ['entries indexed', n.toLocaleString('en')],
+  [`name search "${word}", live walk (hits ${walk.done.count})`, `${walk.ms.toFixed(1)} ms`],
+  [`name search "${word}", from the index`, `${indexed.ms.toFixed(1)} ms ("done" ms ${indexed.done.ms})`],
+  [`fd -u -t f -i -F ${word}`, Number.isNaN(fdMs) ? 'fdfind missing' : `${fdMs.toFixed(1)} ms`],
+  ['index / fd', Number.isNaN(fdMs) ? 'n/a' : `${(indexed.ms / fdMs).toFixed(3)}×`],
+  ['live walk listing everything', `${listAll.ms.toFixed(1)} ms`],
+  ['building the index', `${built.ms.toFixed(0)} ms (${(built.ms / listAll.ms).toFixed(2)}× the full walk)`],
+  ['resident memory per entry', `${(((after - before) * 1024) / n).toFixed(1)} bytes (VmRSS ${before} → ${after} KiB)`],
+  ['loading the saved index at start', `${loaded.ms.toFixed(0)} ms`],
+  ['catching up after the load', `${caughtUp.ms.toFixed(0)} ms more`],
+];
+for (const [what, value] of rows) console.log(`| ${what} | ${value} |`);
+rmSync(home, { recursive: true, force: true });

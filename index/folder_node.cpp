@@ -1,0 +1,205 @@
+#include "index/folder_node.h"
+
+#include <algorithm>
+
+#include "platform/paths.h"
+#include "platform/unicode.h"
+
+FileInfo IndexRecord::info() const {
+  FileInfo out;
+  out.isDir = flags & kIsDir;
+  out.isLink = flags & kIsLink;
+  out.isJunction = flags & kIsJunction;
+  out.hiddenAttr = flags & kHiddenAttr;
+  out.isRegular = flags & kIsRegular;
+  out.size = size;
+  out.modifiedMs = modifiedMs;
+  out.createdMs = createdMs;
+  return out;
+}
+
+bool IndexRecord::isWalkedFolder() const {
+  if (kListingCarriesInfo || kind == EntryKind::unknown)
+    return hasInfo() && (flags & kIsDir) && !(flags & kIsLink);
+  return kind == EntryKind::dir;
+}
+
+IndexRecord makeRecord(EntryKind kind, const std::optional<FileInfo>& info) {
+  IndexRecord r;
+  r.kind = kind;
+  if (!info) return r;
+  r.flags = IndexRecord::kHasInfo;
+  if (info->isDir) r.flags |= IndexRecord::kIsDir;
+  if (info->isLink) r.flags |= IndexRecord::kIsLink;
+  if (info->isJunction) r.flags |= IndexRecord::kIsJunction;
+  if (info->hiddenAttr) r.flags |= IndexRecord::kHiddenAttr;
+  if (info->isRegular) r.flags |= IndexRecord::kIsRegular;
+  r.size = info->size;
+  r.modifiedMs = info->modifiedMs;
+  r.createdMs = info->createdMs;
+  return r;
+}
+
+std::string_view FolderContents::name(size_t index) const {
+  const std::uint32_t begin = index == 0 ? 0 : records[index - 1].nameEnd;
+  return std::string_view(names).substr(begin, records[index].nameEnd - begin);
+}
+
+size_t FolderContents::find(std::string_view wanted) const {
+  size_t low = 0, high = records.size();
+  while (low < high) {
+    const size_t mid = low + (high - low) / 2;
+    if (name(mid) < wanted) {
+      low = mid + 1;
+    } else {
+      high = mid;
+    }
+  }
+  return low < records.size() && name(low) == wanted ? low : records.size();
+}
+
+bool FolderContents::sameAs(const FolderContents& other) const {
+  if (names != other.names || records.size() != other.records.size()) return false;
+  for (size_t i = 0; i < records.size(); ++i) {
+    const IndexRecord& a = records[i];
+    const IndexRecord& b = other.records[i];
+    if (a.size != b.size || a.modifiedMs != b.modifiedMs || a.createdMs != b.createdMs ||
+        a.nameEnd != b.nameEnd || a.kind != b.kind || a.flags != b.flags) {
+      return false;
+    }
+  }
+  return true;
+}
+
+std::optional<FolderContents> readFolder(const std::string& folder) {
+  const std::unique_ptr<DirListing> listing = DirListing::open(folder);
+  if (!listing) return std::nullopt;
+  const std::vector<DirEntry>& entries = listing->entries();
+  FolderContents out;
+  out.records.reserve(entries.size());
+  size_t bytes = 0;
+  for (const DirEntry& e : entries) bytes += e.name.size();
+  // Offsets are 32 bits: a folder whose names alone pass 4 GiB is not kept.
+  if (bytes > UINT32_MAX) return std::nullopt;
+  out.names.reserve(bytes);
+  for (size_t i = 0; i < entries.size(); ++i) {
+    FileInfo info;
+    const bool known = listing->entryInfo(i, info);
+    out.names += entries[i].name;
+    IndexRecord r = makeRecord(entries[i].kind, known ? std::optional(info) : std::nullopt);
+    r.nameEnd = static_cast<std::uint32_t>(out.names.size());
+    out.records.push_back(r);
+  }
+  return out;
+}
+
+size_t FolderNode::childIndex(std::string_view wanted) const {
+  const auto it = std::lower_bound(subs.begin(), subs.end(), wanted,
+                                   [](const NodePtr& node, std::string_view n) { return node->name < n; });
+  return it != subs.end() && (*it)->name == wanted ? static_cast<size_t>(it - subs.begin()) : subs.size();
+}
+
+const FolderNode* FolderNode::child(std::string_view wanted) const {
+  const size_t i = childIndex(wanted);
+  return i < subs.size() ? subs[i].get() : nullptr;
+}
+
+void sumUp(FolderNode& node) {
+  node.total = static_cast<std::int64_t>(node.contents ? node.contents->size() : 0);
+  node.staleBelow = node.stale;
+  for (const NodePtr& sub : node.subs) {
+    node.total += sub->total;
+    node.staleBelow = node.staleBelow || sub->staleBelow;
+  }
+}
+
+namespace {
+
+bool equalIgnoringCase(std::string_view a, std::string_view b) { return a == b || toLower(a) == toLower(b); }
+
+}  // namespace
+
+void appendElement(std::string& path, std::string_view name) {
+  if (path.empty() || path.back() != pathSeparator()) path += pathSeparator();
+  path += name;
+}
+
+std::optional<std::vector<std::string_view>> relativeElements(std::string_view root, std::string_view folder,
+                                                              bool ignoreCase) {
+  const char sep = pathSeparator();
+  if (folder.size() < root.size()) return std::nullopt;
+  if (!(ignoreCase ? equalIgnoringCase(root, folder.substr(0, root.size())) : folder.starts_with(root)))
+    return std::nullopt;
+  std::string_view rest = folder.substr(root.size());
+  if (!rest.empty() && !root.ends_with(sep)) {
+    if (rest.front() != sep) return std::nullopt;
+    rest.remove_prefix(1);
+  }
+  std::vector<std::string_view> out;
+  while (!rest.empty()) {
+    const size_t end = rest.find(sep);
+    out.push_back(rest.substr(0, end));
+    if (out.back().empty()) return std::nullopt;
+    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+  }
+  return out;
+}
+
+const FolderNode* findNode(const FolderNode& root, const std::vector<std::string_view>& elements,
+                           bool ignoreCase, bool* passedStale) {
+  const FolderNode* node = &root;
+  bool stale = root.stale;
+  for (std::string_view name : elements) {
+    const FolderNode* next = node->child(name);
+    if (!next && ignoreCase) {
+      for (const NodePtr& sub : node->subs)
+        if (equalIgnoringCase(sub->name, name)) next = sub.get();
+    }
+    if (!next) return nullptr;
+    node = next;
+    stale = stale || node->stale;
+  }
+  if (passedStale) *passedStale = stale;
+  return node;
+}
+
+namespace {
+
+NodePtr replaceBelow(const FolderNode& node, const std::vector<std::string_view>& elements, size_t depth,
+                     const NodePtr& replacement) {
+  const std::string_view name = elements[depth];
+  const size_t i = node.childIndex(name);
+  auto copy = std::make_shared<FolderNode>(node);
+  if (depth + 1 == elements.size()) {
+    if (i < copy->subs.size()) {
+      if (replacement) {
+        copy->subs[i] = replacement;
+      } else {
+        copy->subs.erase(copy->subs.begin() + static_cast<std::ptrdiff_t>(i));
+      }
+    } else {
+      const size_t at = node.contents ? node.contents->find(name) : 0;
+      if (!replacement || !node.contents || at == node.contents->size() ||
+          !node.contents->records[at].isWalkedFolder())
+        return nullptr;
+      const auto pos = std::lower_bound(copy->subs.begin(), copy->subs.end(), name,
+                                        [](const NodePtr& n, std::string_view w) { return n->name < w; });
+      copy->subs.insert(pos, replacement);
+    }
+  } else {
+    if (i == node.subs.size()) return nullptr;
+    NodePtr sub = replaceBelow(*node.subs[i], elements, depth + 1, replacement);
+    if (!sub) return nullptr;
+    copy->subs[i] = std::move(sub);
+  }
+  sumUp(*copy);
+  return copy;
+}
+
+}  // namespace
+
+NodePtr replaceNode(const NodePtr& root, const std::vector<std::string_view>& elements, NodePtr replacement) {
+  if (elements.empty()) return replacement ? replacement : root;
+  NodePtr out = replaceBelow(*root, elements, 0, replacement);
+  return out ? out : root;
+}

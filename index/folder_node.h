@@ -1,0 +1,101 @@
+// The quick index's copy of one folder: an immutable node holding the
+// folder's entries compactly (one name buffer, fixed-size records) and the
+// nodes of its sub-folders. Nodes are shared, never changed: an update
+// builds new nodes for the changed folder and its ancestors (path copying),
+// so a reader holding a root sees one consistent tree however long it reads.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/dirlist.h"
+
+// One entry: 32 bytes, its name kept in the folder's name buffer.
+struct IndexRecord {
+  std::int64_t size = 0;
+  std::int64_t modifiedMs = 0;
+  std::int64_t createdMs = 0;
+  std::uint32_t nameEnd = 0;  // the name ends here in FolderContents::names, begins where the previous ends
+  EntryKind kind = EntryKind::unknown;
+  std::uint8_t flags = 0;  // IndexRecord::k… bits
+
+  static constexpr std::uint8_t kHasInfo = 1;  // the information below could be read
+  static constexpr std::uint8_t kIsDir = 2;
+  static constexpr std::uint8_t kIsLink = 4;
+  static constexpr std::uint8_t kIsJunction = 8;
+  static constexpr std::uint8_t kHiddenAttr = 16;
+  static constexpr std::uint8_t kIsRegular = 32;
+
+  bool hasInfo() const { return flags & kHasInfo; }
+  FileInfo info() const;
+  // Whether a walk enters this entry: the same rule as the walk's, which
+  // trusts the listing's kind where the listing does not carry the
+  // information.
+  bool isWalkedFolder() const;
+};
+
+IndexRecord makeRecord(EntryKind kind, const std::optional<FileInfo>& info);
+
+// A folder's entries in ascending byte order of their names.
+struct FolderContents {
+  std::vector<IndexRecord> records;
+  std::string names;
+
+  size_t size() const { return records.size(); }
+  std::string_view name(size_t index) const;
+  // Index of the entry with exactly this name, or size().
+  size_t find(std::string_view name) const;
+  // True when both hold the same entries with the same information.
+  bool sameAs(const FolderContents& other) const;
+};
+
+// Reads a folder from the disk: every entry with its information. nullopt
+// when the folder cannot be listed (see DirListing::open).
+std::optional<FolderContents> readFolder(const std::string& folder);
+
+struct FolderNode {
+  std::string name;  // the entry's name in its parent; a place's root holds its path
+  std::shared_ptr<const FolderContents> contents;
+  // One node per entry that the walk enters and that could be listed, in
+  // the order of their names.
+  std::vector<std::shared_ptr<const FolderNode>> subs;
+  std::int64_t total = 0;   // entries here and below
+  bool stale = false;       // this folder and everything below may differ from the disk
+  bool staleBelow = false;  // this node or one below it is stale
+
+  // The sub-folder node of that exact name, or nullptr.
+  const FolderNode* child(std::string_view name) const;
+  // Its index in subs, or subs.size().
+  size_t childIndex(std::string_view name) const;
+};
+
+using NodePtr = std::shared_ptr<const FolderNode>;
+
+// Sets total and staleBelow from the node's contents and subs.
+void sumUp(FolderNode& node);
+
+// Appends one name to a folder's path, as the walk builds its paths.
+void appendElement(std::string& path, std::string_view name);
+
+// The elements of `folder` below `root` ("a", "b" for "/r/a/b" under
+// "/r"), nullopt when the folder is not `root` or below it. With
+// `ignoreCase` (Windows names) the root is compared case-insensitively.
+std::optional<std::vector<std::string_view>> relativeElements(std::string_view root, std::string_view folder,
+                                                              bool ignoreCase);
+
+// The node at `elements` below `root`, nullptr when there is none. With
+// `ignoreCase` a name that is not found exactly is matched ignoring case.
+// `passedStale`, when given, is set when the node or one above it is stale.
+const FolderNode* findNode(const FolderNode& root, const std::vector<std::string_view>& elements,
+                           bool ignoreCase, bool* passedStale = nullptr);
+
+// A new root in which the node at `elements` is replaced by `replacement`
+// (removed when it is nullptr), every ancestor copied and the rest shared.
+// The old root is returned unchanged when the path does not lead to a node
+// (the parent was dropped meanwhile), except that a missing last element
+// is added when the parent lists a folder of that name.
+NodePtr replaceNode(const NodePtr& root, const std::vector<std::string_view>& elements, NodePtr replacement);

@@ -1,0 +1,496 @@
+#include "index/quick_index.h"
+
+#include <algorithm>
+#include <chrono>
+#include <utility>
+
+#include "core/cancel.h"
+#include "index/tree_scan.h"
+#include "platform/file_ops.h"
+#include "platform/paths.h"
+#include "platform/replace_file.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// How long the applier waits for notices when nothing else asks for it; a
+// search or a finished scan wakes it at once.
+constexpr int kIdleWaitMs = 500;
+// A search waits this long for notices already queued to be applied, then
+// walks the disk instead: the applier is busy with a long refresh.
+constexpr auto kSyncWait = 300ms;
+constexpr int kScanThreads = 8;
+constexpr size_t kDeferredLimit = 10000;
+// The index is saved once changes have paused this long, and not more
+// often than every kSaveInterval: a busy disk would otherwise have it
+// rewritten all the time.
+constexpr auto kSaveQuiet = 2s;
+constexpr auto kSaveInterval = 10s;
+constexpr bool kIgnoreCase = kNativePathStyle == PathStyle::windows;
+
+enum class PlaceState { building, catchingUp, ready };
+
+std::int64_t nowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+// The folder at `elements` below `root`.
+std::string pathOf(const std::string& root, const std::vector<std::string_view>& elements) {
+  std::string path = root;
+  for (std::string_view name : elements) appendElement(path, name);
+  return path;
+}
+
+// Whether a refreshed node holds anything its old copy did not.
+bool changed(const FolderNode& before, const FolderNode& after) {
+  if (before.stale != after.stale || before.subs.size() != after.subs.size()) return true;
+  if (!before.contents || !after.contents || !before.contents->sameAs(*after.contents)) return true;
+  for (size_t i = 0; i < before.subs.size(); ++i)
+    if (before.subs[i] != after.subs[i]) return true;
+  return false;
+}
+
+class IndexEntries final : public FolderEntries {
+ public:
+  explicit IndexEntries(std::shared_ptr<const FolderContents> contents) : contents_(std::move(contents)) {}
+  size_t size() const override { return contents_->size(); }
+  std::string_view name(size_t index) const override { return contents_->name(index); }
+  EntryKind kind(size_t index) const override { return contents_->records[index].kind; }
+  bool info(size_t index, FileInfo& out) const override {
+    const IndexRecord& r = contents_->records[index];
+    if (!r.hasInfo()) return false;
+    out = r.info();
+    return true;
+  }
+
+ private:
+  const std::shared_ptr<const FolderContents> contents_;
+};
+
+// The folders below a search's roots in one snapshot of the index. The
+// walk builds every folder's path from its root's spelling, so below a
+// root names compare exactly.
+class IndexSnapshot final : public FolderSource {
+ public:
+  struct Root {
+    std::string path;
+    NodePtr tree;            // keeps the snapshot alive
+    const FolderNode* node;  // the root's folder inside it
+  };
+
+  explicit IndexSnapshot(std::vector<Root> roots) : roots_(std::move(roots)) {}
+
+  std::unique_ptr<FolderEntries> open(const std::string& folder) const override {
+    for (const Root& root : roots_) {
+      const auto elements = relativeElements(root.path, folder, false);
+      if (!elements) continue;
+      const FolderNode* node = findNode(*root.node, *elements, false);
+      if (node && node->contents) return std::make_unique<IndexEntries>(node->contents);
+    }
+    return nullptr;
+  }
+
+ private:
+  const std::vector<Root> roots_;
+};
+
+}  // namespace
+
+struct QuickIndex::Place {
+  std::string root;
+  NodePtr tree;  // nullptr until first built
+  PlaceState state = PlaceState::building;
+  // A scan of it is under way: its notices wait in `deferred` and are
+  // applied once the scan's tree is in place.
+  bool busy = false;
+  std::vector<FolderChange> deferred;
+  bool watched = false;  // the feed watches it; else its tree is never trusted
+};
+
+struct QuickIndex::ScanJob {
+  std::shared_ptr<Place> place;
+  std::string folder;  // the place's root or a folder below it
+  NodePtr old;         // its earlier copy, or nullptr
+  bool lowPriority = false;
+  Cancellation cancel;
+  NodePtr result;  // set by the scanner; nullptr when the folder could not be listed
+};
+
+QuickIndex::QuickIndex(std::unique_ptr<ChangeFeed> feed, std::string indexFile)
+    : feed_(std::move(feed)), indexFile_(std::move(indexFile)) {
+  applier_ = std::thread([this] { applyLoop(); });
+  scanner_ = std::thread([this] { scanLoop(); });
+}
+
+QuickIndex::~QuickIndex() {
+  {
+    std::lock_guard lock(mu_);
+    stopping_ = true;
+    if (scanning_) scanning_->cancel.cancel();
+  }
+  cond_.notify_all();
+  feed_->wake();
+  applier_.join();
+  scanner_.join();
+}
+
+void QuickIndex::setPlaces(const std::vector<std::string>& roots) {
+  {
+    std::lock_guard lock(mu_);
+    wantedRoots_ = roots;
+    placesChanged_ = true;
+  }
+  feed_->wake();
+}
+
+IndexStatus QuickIndex::status() const {
+  std::lock_guard lock(mu_);
+  IndexStatus out;
+  out.updatedMs = updatedMs_;
+  out.pending =
+      pendingNotices_ + static_cast<std::int64_t>(jobs_.size() + scanned_.size()) + (scanning_ ? 1 : 0);
+  if (placesChanged_) ++out.pending;
+  // The places asked for, which the applier may not have taken yet.
+  out.roots = wantedRoots_;
+  bool building = placesChanged_, catchingUp = false;
+  for (const auto& place : places_) {
+    if (place->tree) out.entries += place->tree->total;
+    out.pending += static_cast<std::int64_t>(place->deferred.size());
+    building = building || place->state == PlaceState::building;
+    catchingUp = catchingUp || place->state == PlaceState::catchingUp;
+  }
+  out.state = wantedRoots_.empty() ? "off" : building ? "building" : catchingUp ? "catching-up" : "ready";
+  return out;
+}
+
+std::optional<IndexedFolders> QuickIndex::foldersFor(const std::vector<std::string>& roots) {
+  std::unique_lock lock(mu_);
+  if (roots.empty() || places_.empty()) return std::nullopt;
+  const std::uint64_t wanted = ++syncWanted_;
+  feed_->wake();
+  if (!cond_.wait_for(lock, kSyncWait, [&] { return syncDone_ >= wanted || stopping_; }) || stopping_)
+    return std::nullopt;
+
+  std::vector<IndexSnapshot::Root> found;
+  bool catchingUp = false;
+  for (const std::string& root : roots) {
+    const FolderNode* node = nullptr;
+    for (const auto& place : places_) {
+      const bool answers = place->tree && (place->state == PlaceState::catchingUp || !place->busy);
+      const auto elements = answers ? relativeElements(place->root, root, kIgnoreCase) : std::nullopt;
+      if (!elements) continue;
+      bool stale = false;
+      node = findNode(*place->tree, *elements, kIgnoreCase, &stale);
+      if (node && (stale || node->staleBelow)) node = nullptr;
+      if (!node) continue;
+      found.push_back({root, place->tree, node});
+      catchingUp = catchingUp || place->state == PlaceState::catchingUp;
+      break;
+    }
+    if (!node) return std::nullopt;
+  }
+  return IndexedFolders{std::make_shared<IndexSnapshot>(std::move(found)), catchingUp};
+}
+
+bool QuickIndex::watchFolder(const std::string& folder) {
+  std::lock_guard lock(watchMu_);
+  return feed_->watchFolder(folder);
+}
+
+void QuickIndex::applyLoop() {
+  loadSaved();
+  for (;;) {
+    std::uint64_t target;
+    bool work;
+    {
+      std::lock_guard lock(mu_);
+      if (stopping_) return;
+      target = syncWanted_;
+      work = placesChanged_ || !scanned_.empty();
+    }
+    takePlaces();
+    installScans();
+    std::vector<FolderChange> changes = feed_->wait(work || target > syncDone_ ? 0 : kIdleWaitMs);
+    // Everything queued by now is applied before the searches waiting for
+    // it go on.
+    while (!changes.empty()) {
+      {
+        std::lock_guard lock(mu_);
+        pendingNotices_ = static_cast<std::int64_t>(changes.size());
+      }
+      applyChanges(changes);
+      changes = feed_->wait(0);
+    }
+    {
+      std::lock_guard lock(mu_);
+      pendingNotices_ = 0;
+      syncDone_ = std::max(syncDone_, target);
+    }
+    cond_.notify_all();
+    saveWhenSettled();
+  }
+}
+
+void QuickIndex::loadSaved() {
+  if (indexFile_.empty()) return;
+  std::string bytes;
+  if (!readWholeFile(indexFile_, bytes).ok()) return;
+  // A file that is not wholly ours is ignored; the next save replaces it.
+  if (std::optional<std::vector<SavedPlace>> places = decodeIndex(bytes)) saved_ = std::move(*places);
+}
+
+void QuickIndex::saveWhenSettled() {
+  const auto now = std::chrono::steady_clock::now();
+  {
+    std::lock_guard lock(mu_);
+    if (!dirty_ || now - lastChange_ < kSaveQuiet || now - lastSave_ < kSaveInterval) return;
+  }
+  save();
+}
+
+void QuickIndex::save() {
+  if (indexFile_.empty()) return;
+  std::lock_guard saving(saveMu_);
+  std::vector<SavedPlace> places;
+  {
+    std::lock_guard lock(mu_);
+    if (!dirty_) return;
+    dirty_ = false;
+    lastSave_ = std::chrono::steady_clock::now();
+    for (const auto& place : places_)
+      if (place->tree) places.push_back({place->root, place->tree});
+  }
+  if (!replaceFileContent(indexFile_, encodeIndex(places)).ok()) {
+    std::lock_guard lock(mu_);
+    dirty_ = true;
+  }
+}
+
+void QuickIndex::takePlaces() {
+  std::vector<std::string> wanted;
+  {
+    std::lock_guard lock(mu_);
+    if (!placesChanged_) return;
+    placesChanged_ = false;
+    wanted = wantedRoots_;
+  }
+  std::vector<std::shared_ptr<Place>> kept;
+  for (const auto& place : places_) {
+    if (std::find(wanted.begin(), wanted.end(), place->root) != wanted.end()) {
+      kept.push_back(place);
+      continue;
+    }
+    std::lock_guard watchLock(watchMu_);
+    feed_->forgetPlace(place->root);
+  }
+  std::vector<std::shared_ptr<ScanJob>> added;
+  // The saved copy serves only the places taken first.
+  const std::vector<SavedPlace> saved = std::exchange(saved_, {});
+  for (const std::string& root : wanted) {
+    if (std::any_of(kept.begin(), kept.end(), [&](const auto& p) { return p->root == root; })) continue;
+    auto place = std::make_shared<Place>();
+    place->root = root;
+    place->busy = true;
+    std::string error;
+    {
+      std::lock_guard watchLock(watchMu_);
+      place->watched = feed_->watchPlace(root, error);
+    }
+    kept.push_back(place);
+    auto job = std::make_shared<ScanJob>();
+    job->place = place;
+    job->folder = root;
+    const auto found =
+        std::find_if(saved.begin(), saved.end(), [&](const SavedPlace& s) { return s.root == root; });
+    if (found != saved.end()) {
+      // Answered from the saved copy until the walk has checked it.
+      place->tree = found->tree;
+      place->state = PlaceState::catchingUp;
+      job->lowPriority = true;
+    }
+    added.push_back(std::move(job));
+  }
+  {
+    std::lock_guard lock(mu_);
+    for (const auto& job : jobs_)
+      if (std::find(kept.begin(), kept.end(), job->place) == kept.end()) job->cancel.cancel();
+    std::erase_if(jobs_, [](const auto& job) { return job->cancel.cancelled(); });
+    if (scanning_ && std::find(kept.begin(), kept.end(), scanning_->place) == kept.end())
+      scanning_->cancel.cancel();
+    places_ = std::move(kept);
+    jobs_.insert(jobs_.end(), added.begin(), added.end());
+  }
+  cond_.notify_all();
+}
+
+void QuickIndex::scanLoop() {
+  for (;;) {
+    std::shared_ptr<ScanJob> job;
+    {
+      std::unique_lock lock(mu_);
+      cond_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+      if (stopping_) return;
+      job = jobs_.front();
+      jobs_.erase(jobs_.begin());
+      scanning_ = job;
+    }
+    ScanOptions options;
+    options.threads = kScanThreads;
+    options.lowPriority = job->lowPriority;
+    options.cancel = &job->cancel;
+    options.beforeListing = [this](const std::string& folder) { return watchFolder(folder); };
+    const std::string name = job->folder == job->place->root ? job->folder : baseName(job->folder);
+    job->result = scanTree(job->folder, name, job->old.get(), options);
+    {
+      std::lock_guard lock(mu_);
+      scanning_.reset();
+      if (!job->cancel.cancelled()) scanned_.push_back(job);
+    }
+    feed_->wake();
+  }
+}
+
+void QuickIndex::publish(Place& place, NodePtr tree, bool counts) {
+  std::lock_guard lock(mu_);
+  place.tree = std::move(tree);
+  updatedMs_ = nowMs();
+  if (!counts) return;
+  dirty_ = true;
+  lastChange_ = std::chrono::steady_clock::now();
+}
+
+void QuickIndex::installScans() {
+  std::vector<std::shared_ptr<ScanJob>> done;
+  {
+    std::lock_guard lock(mu_);
+    done.swap(scanned_);
+  }
+  for (const auto& job : done) {
+    Place& place = *job->place;
+    if (std::find(places_.begin(), places_.end(), job->place) == places_.end()) continue;
+    if (job->folder == place.root) {
+      NodePtr tree = job->result;
+      if (tree && !place.watched) {
+        // Built all the same, but never trusted to answer a search.
+        auto marked = std::make_shared<FolderNode>(*tree);
+        marked->stale = true;
+        sumUp(*marked);
+        tree = std::move(marked);
+      }
+      publish(place, std::move(tree));
+    } else if (place.tree) {
+      const auto elements = relativeElements(place.root, job->folder, false);
+      if (elements) publish(place, replaceNode(place.tree, *elements, job->result));
+    }
+    std::vector<FolderChange> deferred;
+    {
+      std::lock_guard lock(mu_);
+      if (place.tree) place.state = PlaceState::ready;
+      place.busy = false;
+      deferred.swap(place.deferred);
+    }
+    // A rescanned folder's own record in its parent may have changed too.
+    if (job->folder != place.root && place.tree) refresh(job->place, job->folder);
+    applyChanges(deferred);
+  }
+}
+
+void QuickIndex::defer(Place& place, const FolderChange& change) {
+  std::lock_guard lock(mu_);
+  // Past a bound, one rescan of the whole place costs less than the
+  // notices, and it keeps a flood from growing the list without end.
+  const bool wholePlace = !place.deferred.empty() && place.deferred.front().folder == place.root &&
+                          place.deferred.front().what == FolderChange::What::everything;
+  if (wholePlace) return;
+  if (place.deferred.size() >= kDeferredLimit) {
+    place.deferred.assign(1, {place.root, FolderChange::What::everything});
+  } else {
+    place.deferred.push_back(change);
+  }
+}
+
+void QuickIndex::applyChanges(const std::vector<FolderChange>& changes) {
+  for (const FolderChange& change : changes) {
+    for (const auto& place : places_) {
+      if (!relativeElements(place->root, change.folder, false)) continue;
+      if (place->busy) {
+        defer(*place, change);
+      } else if (!place->tree) {
+        // Its root could not be listed: nothing to bring up to date.
+        continue;
+      } else if (change.what == FolderChange::What::everything) {
+        markStale(place, change.folder);
+      } else {
+        refresh(place, change.folder);
+      }
+    }
+    std::lock_guard lock(mu_);
+    if (pendingNotices_ > 0) --pendingNotices_;
+  }
+}
+
+namespace {
+
+// The deepest folder at or above `elements` that the tree holds, as the
+// number of elements leading to it.
+size_t deepestKnown(const FolderNode& tree, const std::vector<std::string_view>& elements) {
+  const FolderNode* node = &tree;
+  size_t depth = 0;
+  for (; depth < elements.size(); ++depth) {
+    node = node->child(elements[depth]);
+    if (!node) break;
+  }
+  return depth;
+}
+
+}  // namespace
+
+void QuickIndex::refresh(const std::shared_ptr<Place>& shared, const std::string& folder) {
+  Place& place = *shared;
+  auto elements = *relativeElements(place.root, folder, false);
+  // A folder the index does not hold yet comes with its parent's listing.
+  elements.resize(deepestKnown(*place.tree, elements));
+  ScanOptions options;
+  options.threads = 1;
+  options.deep = false;
+  options.beforeListing = [this](const std::string& f) { return watchFolder(f); };
+  // The folder's own record in its parent changes with its entries (its
+  // times) without a notice of its own, so the parent is listed as well.
+  options.alwaysList = pathOf(place.root, elements);
+  if (!elements.empty()) elements.pop_back();
+  const FolderNode* old = findNode(*place.tree, elements, false);
+  NodePtr fresh = scanTree(pathOf(place.root, elements), old->name, old, options);
+  if (fresh && !changed(*old, *fresh)) return;
+  if (elements.empty() && !fresh) {
+    // The place's root went away: rebuilt, and walked meanwhile.
+    markStale(shared, place.root);
+    return;
+  }
+  publish(place, replaceNode(place.tree, elements, std::move(fresh)), folder != parentPath(indexFile_));
+}
+
+void QuickIndex::markStale(const std::shared_ptr<Place>& shared, const std::string& folder) {
+  Place& place = *shared;
+  auto elements = *relativeElements(place.root, folder, false);
+  elements.resize(deepestKnown(*place.tree, elements));
+  const std::string path = pathOf(place.root, elements);
+  const FolderNode* old = findNode(*place.tree, elements, false);
+  auto marked = std::make_shared<FolderNode>(*old);
+  marked->stale = true;
+  sumUp(*marked);
+  auto job = std::make_shared<ScanJob>();
+  job->place = shared;
+  job->folder = path;
+  job->old = marked;
+  job->lowPriority = true;
+  {
+    std::lock_guard lock(mu_);
+    place.tree = replaceNode(place.tree, elements, marked);
+    place.busy = true;
+    jobs_.push_back(std::move(job));
+  }
+  cond_.notify_all();
+}

@@ -1,0 +1,134 @@
+#include "index/tree_scan.h"
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/thread_priority.h"
+
+namespace {
+
+struct ScanTask {
+  std::string path;
+  FolderNode* node;       // filled by the task; owned by its parent's subs (or the scan's top)
+  const FolderNode* old;  // the earlier copy, or nullptr
+  bool deep;
+};
+
+// Whether an old sub-folder node may stand for the folder now listed: its
+// own information is what it was, so a notice-driven refresh trusts the
+// notices for everything below.
+bool reusable(const FolderNode* old, const FolderContents* oldParent, const FolderContents& now, size_t at) {
+  if (!old || old->staleBelow || !oldParent) return false;
+  const size_t before = oldParent->find(now.name(at));
+  if (before == oldParent->size()) return false;
+  const IndexRecord& a = oldParent->records[before];
+  const IndexRecord& b = now.records[at];
+  return a.kind == b.kind && a.flags == b.flags && a.modifiedMs == b.modifiedMs && a.createdMs == b.createdMs;
+}
+
+class TreeScan {
+ public:
+  TreeScan(const ScanOptions& options) : options_(options) {}
+
+  NodePtr run(const std::string& path, const std::string& name, const FolderNode* old) {
+    auto top = std::make_shared<FolderNode>();
+    top->name = name;
+    push({path, top.get(), old, options_.deep || !old || old->stale});
+    const int threads = std::max(1, options_.threads);
+    if (threads == 1) {
+      work();
+    } else {
+      std::vector<std::thread> workers;
+      for (int i = 0; i < threads; ++i)
+        workers.emplace_back([this] {
+          if (options_.lowPriority) lowerThreadPriority();
+          work();
+        });
+      for (std::thread& t : workers) t.join();
+    }
+    if (cancelled()) return nullptr;
+    // Children were created after their parents: backwards, every node's
+    // subs are final before the node itself is summed up.
+    for (auto it = created_.rbegin(); it != created_.rend(); ++it) {
+      FolderNode& node = **it;
+      std::erase_if(node.subs, [](const NodePtr& sub) { return !sub->contents; });
+      sumUp(node);
+    }
+    return top->contents ? top : nullptr;
+  }
+
+ private:
+  bool cancelled() const { return options_.cancel && options_.cancel->cancelled(); }
+
+  void push(ScanTask task) {
+    {
+      std::lock_guard lock(mu_);
+      created_.push_back(task.node);
+      tasks_.push_back(std::move(task));
+    }
+    cond_.notify_one();
+  }
+
+  void work() {
+    for (;;) {
+      ScanTask task;
+      {
+        std::unique_lock lock(mu_);
+        cond_.wait(lock, [this] { return !tasks_.empty() || active_ == 0; });
+        if (tasks_.empty()) return;
+        task = std::move(tasks_.back());
+        tasks_.pop_back();
+        ++active_;
+      }
+      if (!cancelled()) list(task);
+      bool idle;
+      {
+        std::lock_guard lock(mu_);
+        idle = --active_ == 0 && tasks_.empty();
+      }
+      if (idle) cond_.notify_all();
+    }
+  }
+
+  void list(const ScanTask& task) {
+    FolderNode& node = *task.node;
+    if (options_.beforeListing && !options_.beforeListing(task.path)) node.stale = true;
+    std::optional<FolderContents> read = readFolder(task.path);
+    if (!read) return;
+    auto contents = std::make_shared<const FolderContents>(std::move(*read));
+    const FolderContents* oldContents = task.old ? task.old->contents.get() : nullptr;
+    std::string childPath;
+    for (size_t i = 0; i < contents->size(); ++i) {
+      if (!contents->records[i].isWalkedFolder()) continue;
+      const std::string_view name = contents->name(i);
+      const FolderNode* oldChild = task.old ? task.old->child(name) : nullptr;
+      childPath = task.path;
+      appendElement(childPath, name);
+      if (!task.deep && childPath != options_.alwaysList && reusable(oldChild, oldContents, *contents, i)) {
+        node.subs.push_back(task.old->subs[task.old->childIndex(name)]);
+        continue;
+      }
+      auto child = std::make_shared<FolderNode>();
+      child->name = name;
+      push({childPath, child.get(), oldChild, task.deep || (oldChild && oldChild->stale)});
+      node.subs.push_back(std::move(child));
+    }
+    node.contents = std::move(contents);
+  }
+
+  const ScanOptions& options_;
+  std::mutex mu_;  // guards the three fields below
+  std::condition_variable cond_;
+  std::vector<ScanTask> tasks_;
+  int active_ = 0;
+  std::vector<FolderNode*> created_;  // every node of this scan, parents before their children
+};
+
+}  // namespace
+
+NodePtr scanTree(const std::string& path, const std::string& name, const FolderNode* old,
+                 const ScanOptions& options) {
+  return TreeScan(options).run(path, name, old);
+}

@@ -1,0 +1,34 @@
+// Reading a folder tree from the disk into index nodes, several folders at
+// once, reusing what an earlier copy of the tree still has right.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "core/cancel.h"
+#include "index/folder_node.h"
+
+struct ScanOptions {
+  int threads = 8;
+  // Re-list every folder below. Otherwise a sub-folder whose own
+  // information is unchanged keeps its old node with everything below it
+  // (what a change notice for its parent asks for).
+  bool deep = true;
+  // Listed again even when its own information looks unchanged: the
+  // folder a notice named, whose record in its parent is refreshed too.
+  std::string alwaysList;
+  bool lowPriority = false;
+  // Called for each folder before it is listed, from any scanning thread
+  // (so it must be thread-safe); false marks the folder stale (it could
+  // not be watched, so its copy cannot be trusted for long).
+  std::function<bool(const std::string& folder)> beforeListing;
+  const Cancellation* cancel = nullptr;  // a cancelled scan gives nullptr
+};
+
+// A new node for the folder at `path`, called `name` in its parent, with
+// every folder below it that can be listed. `old` is the earlier copy
+// (nullptr when there is none); a stale old node is never reused. nullptr
+// when `path` cannot be listed or the scan was cancelled. Blocks until
+// done.
+NodePtr scanTree(const std::string& path, const std::string& name, const FolderNode* old,
+                 const ScanOptions& options);

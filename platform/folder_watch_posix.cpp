@@ -1,0 +1,325 @@
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <map>
+#include <mutex>
+#include <unordered_map>
+
+#include "platform/folder_notices.h"
+#include "platform/folder_watch.h"
+#include "platform/open_path.h"
+#include "platform/os_error.h"
+#include "platform/paths.h"
+
+namespace {
+
+// Changes to the entries of a watched folder, reported with the entry's
+// name. IN_MODIFY covers a size change and the write time that goes with
+// it, IN_ATTRIB the other times, the permissions and the owner.
+constexpr std::uint32_t kEntryEvents =
+    IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_ATTRIB | IN_MODIFY;
+// IN_EXCL_UNLINK: a file deleted while still open stops reporting its
+// writes. Links are refused when the folder is opened (O_NOFOLLOW), which
+// IN_DONT_FOLLOW cannot do for the descriptor path the watch is added by.
+constexpr std::uint32_t kWatchMask =
+    kEntryEvents | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR | IN_EXCL_UNLINK;
+
+// One read takes many events; a folder that never stops changing cannot
+// hold wait() for ever, the rest is read by the next call.
+constexpr size_t kReadBuffer = 64 * 1024;
+constexpr int kMaxReadsPerWait = 64;
+
+// The folder itself, whatever path leads to it: a watch descriptor stands
+// for one inode, and a path is right for it only while it leads there.
+struct Identity {
+  dev_t dev = 0;
+  ino_t ino = 0;
+  bool operator==(const Identity&) const = default;
+};
+
+bool identityOf(const std::string& path, Identity& id) {
+  const int fd = openPath(path, O_PATH | O_DIRECTORY | O_NOFOLLOW);
+  if (fd < 0) return false;
+  struct stat st;
+  const bool ok = fstat(fd, &st) == 0;
+  close(fd);
+  if (ok) id = Identity{st.st_dev, st.st_ino};
+  return ok;
+}
+
+std::string watchError(const std::string& path) {
+  if (errno == ENOSPC)
+    return "watch " + path +
+           ": the system's limit of watched folders is reached (fs.inotify.max_user_watches)";
+  return lastFileError("watch", path);
+}
+
+}  // namespace
+
+struct FolderWatch::Native {
+  struct Watch {
+    Identity id;
+    // Usually one; more when the same folder is reached by several paths
+    // (a bind mount).
+    std::vector<std::string> paths;
+  };
+
+  Native() {
+    inotifyFd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (inotifyFd < 0) initErrno = errno;
+    wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  }
+  ~Native() {
+    if (inotifyFd >= 0) close(inotifyFd);
+    if (wakeFd >= 0) close(wakeFd);
+  }
+
+  bool watch(const std::string& path);
+  bool leadsTo(const std::string& path, int wd) const;
+  void unlinkPath(const std::string& path);
+  void dropWatch(int wd, FolderChangeSet& changes);
+  void recheckBelow(const std::string& folder);
+  void recheckMoved(int wd, FolderChangeSet& changes);
+  void recheckAll();
+  bool isPlace(const std::string& path) const;
+  bool coveredByPlace(const std::string& path) const;
+  void readEvents(FolderChangeSet& changes);
+  void apply(const inotify_event& event, FolderChangeSet& changes);
+
+  int inotifyFd = -1;
+  int initErrno = 0;
+  int wakeFd = -1;
+
+  // Guards what follows. Held while events are read and applied and while
+  // a watch is added, so an event is never applied against a half-made map;
+  // never held while wait() blocks.
+  std::mutex mu;
+  std::vector<std::string> places;
+  std::unordered_map<int, Watch> watches;
+  std::map<std::string, int> byPath;  // ordered: a folder's descendants are one range
+};
+
+bool FolderWatch::Native::watch(const std::string& path) {
+  if (inotifyFd < 0) {
+    errno = initErrno;
+    return false;
+  }
+  // Added through the open folder, so the watch and the identity kept for
+  // it are certainly the same folder, and a path of any length works.
+  const int fd = openPath(path, O_PATH | O_DIRECTORY | O_NOFOLLOW);
+  if (fd < 0) return false;
+  struct stat st;
+  int wd = -1;
+  if (fstat(fd, &st) == 0)
+    wd = inotify_add_watch(inotifyFd, ("/proc/self/fd/" + std::to_string(fd)).c_str(), kWatchMask);
+  const int saved = errno;
+  close(fd);
+  errno = saved;
+  if (wd < 0) return false;
+
+  const auto known = byPath.find(path);
+  if (known != byPath.end() && known->second != wd) unlinkPath(path);
+  Watch& w = watches[wd];
+  w.id = Identity{st.st_dev, st.st_ino};
+  if (std::find(w.paths.begin(), w.paths.end(), path) == w.paths.end()) w.paths.push_back(path);
+  byPath[path] = wd;
+  return true;
+}
+
+bool FolderWatch::Native::leadsTo(const std::string& path, int wd) const {
+  Identity now;
+  return identityOf(path, now) && now == watches.at(wd).id;
+}
+
+// Forgets that the path leads to its watch; a watch no path leads to any
+// more is removed.
+void FolderWatch::Native::unlinkPath(const std::string& path) {
+  const auto at = byPath.find(path);
+  if (at == byPath.end()) return;
+  const int wd = at->second;
+  byPath.erase(at);
+  Watch& w = watches[wd];
+  std::erase(w.paths, path);
+  if (!w.paths.empty()) return;
+  inotify_rm_watch(inotifyFd, wd);
+  watches.erase(wd);
+}
+
+// The system ended the watch (its folder was deleted or unmounted): a place
+// of its own then lost its notices for good.
+void FolderWatch::Native::dropWatch(int wd, FolderChangeSet& changes) {
+  const auto it = watches.find(wd);
+  if (it == watches.end()) return;
+  for (const std::string& path : it->second.paths) {
+    byPath.erase(path);
+    if (isPlace(path)) changes.add(path, FolderChange::What::everything);
+  }
+  watches.erase(it);
+}
+
+// A folder that moved takes the folders below it along: their paths are
+// wrong too, unless what they name now is still the watched folder.
+void FolderWatch::Native::recheckBelow(const std::string& folder) {
+  const std::string prefix = folder.back() == '/' ? folder : folder + '/';
+  std::vector<std::string> wrong;
+  for (auto it = byPath.lower_bound(prefix); it != byPath.end() && it->first.starts_with(prefix); ++it) {
+    if (!leadsTo(it->first, it->second)) wrong.push_back(it->first);
+  }
+  for (const std::string& path : wrong) unlinkPath(path);
+}
+
+// The folder was moved or renamed. Its parent reports the change; a path
+// that no longer leads to it is forgotten, and the caller watches the
+// folder again under its new path when it lists it there. A path checked
+// here may already lead to a new folder watched in its place, or to this
+// one moved back: those stay.
+void FolderWatch::Native::recheckMoved(int wd, FolderChangeSet& changes) {
+  const auto it = watches.find(wd);
+  if (it == watches.end()) return;
+  const std::vector<std::string> paths = it->second.paths;
+  for (const std::string& path : paths) {
+    // A folder bound below itself may have lost its last path already.
+    if (!watches.contains(wd)) return;
+    if (leadsTo(path, wd)) continue;
+    if (isPlace(path)) changes.add(path, FolderChange::What::everything);
+    unlinkPath(path);
+    recheckBelow(path);
+  }
+}
+
+// After lost notices any path may be wrong, as if each folder had moved.
+void FolderWatch::Native::recheckAll() {
+  std::vector<std::string> wrong;
+  for (const auto& [path, wd] : byPath)
+    if (!leadsTo(path, wd)) wrong.push_back(path);
+  for (const std::string& path : wrong) unlinkPath(path);
+}
+
+bool FolderWatch::Native::isPlace(const std::string& path) const {
+  return std::find(places.begin(), places.end(), path) != places.end();
+}
+
+bool FolderWatch::Native::coveredByPlace(const std::string& path) const {
+  return std::any_of(places.begin(), places.end(),
+                     [&](const std::string& p) { return isAtOrBelow(path, p); });
+}
+
+void FolderWatch::Native::apply(const inotify_event& event, FolderChangeSet& changes) {
+  const auto it = watches.find(event.wd);
+  // A watch already forgotten, whose last events were still queued.
+  if (it == watches.end()) return;
+  if (event.mask & IN_UNMOUNT) {
+    for (const std::string& path : it->second.paths) changes.add(path, FolderChange::What::everything);
+  }
+  if (event.mask & (IN_IGNORED | IN_DELETE_SELF | IN_UNMOUNT)) {
+    dropWatch(event.wd, changes);
+    return;
+  }
+  if (event.mask & IN_MOVE_SELF) {
+    recheckMoved(event.wd, changes);
+    return;
+  }
+  if (event.len > 0 && (event.mask & kEntryEvents)) {
+    for (const std::string& path : it->second.paths) changes.add(path, FolderChange::What::entries);
+  }
+}
+
+void FolderWatch::Native::readEvents(FolderChangeSet& changes) {
+  alignas(inotify_event) char buffer[kReadBuffer];
+  bool overflow = false;
+  for (int reads = 0; reads < kMaxReadsPerWait; ++reads) {
+    const ssize_t got = read(inotifyFd, buffer, sizeof buffer);
+    if (got <= 0) break;
+    for (ssize_t at = 0; at + static_cast<ssize_t>(sizeof(inotify_event)) <= got;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+      if (event->mask & IN_Q_OVERFLOW)
+        overflow = true;
+      else
+        apply(*event, changes);
+      at += sizeof(inotify_event) + event->len;
+    }
+  }
+  if (!overflow) return;
+  recheckAll();
+  for (const std::string& place : places) changes.add(place, FolderChange::What::everything);
+}
+
+FolderWatch::FolderWatch() : native_(std::make_unique<Native>()) {}
+FolderWatch::~FolderWatch() = default;
+
+bool FolderWatch::watchPlace(const std::string& root, std::string& error) {
+  if (!isAbsolutePath(root, PathStyle::posix)) {
+    error = "watch " + root + ": not an absolute path";
+    return false;
+  }
+  const std::string place = cleanPath(root, PathStyle::posix);
+  std::lock_guard lock(native_->mu);
+  if (!native_->watch(place)) {
+    error = watchError(place);
+    return false;
+  }
+  if (!native_->isPlace(place)) native_->places.push_back(place);
+  return true;
+}
+
+void FolderWatch::forgetPlace(const std::string& root) {
+  const std::string place = cleanPath(root, PathStyle::posix);
+  Native& n = *native_;
+  std::lock_guard lock(n.mu);
+  if (!n.isPlace(place)) return;
+  std::erase(n.places, place);
+  // Folders that another place holds are still watched for it.
+  std::vector<std::string> gone;
+  for (const auto& [path, wd] : n.byPath)
+    if (isAtOrBelow(path, place) && !n.coveredByPlace(path)) gone.push_back(path);
+  for (const std::string& path : gone) n.unlinkPath(path);
+}
+
+bool FolderWatch::watchFolder(const std::string& folder) {
+  if (!isAbsolutePath(folder, PathStyle::posix)) return false;
+  const std::string path = cleanPath(folder, PathStyle::posix);
+  std::lock_guard lock(native_->mu);
+  // A folder of a place already forgotten stays unwatched.
+  return native_->coveredByPlace(path) && native_->watch(path);
+}
+
+std::vector<FolderChange> FolderWatch::wait(int timeoutMs) {
+  Native& n = *native_;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
+  FolderChangeSet changes(PathStyle::posix);
+  for (;;) {
+    int left = -1;
+    if (timeoutMs >= 0) {
+      const auto rest = deadline - std::chrono::steady_clock::now();
+      left = static_cast<int>(
+          std::max<std::int64_t>(0, std::chrono::ceil<std::chrono::milliseconds>(rest).count()));
+    }
+    pollfd fds[2] = {{n.inotifyFd, POLLIN, 0}, {n.wakeFd, POLLIN, 0}};
+    const int ready = poll(fds, 2, left);
+    if (ready < 0 && errno != EINTR) return changes.take();
+    bool woken = false;
+    if (ready > 0 && (fds[1].revents & POLLIN)) {
+      std::uint64_t count;
+      woken = read(n.wakeFd, &count, sizeof count) == sizeof count;
+    }
+    if (ready > 0 && (fds[0].revents & POLLIN)) {
+      std::lock_guard lock(n.mu);
+      n.readEvents(changes);
+    }
+    // Events that named only forgotten watches do not end the wait.
+    if (!changes.empty() || woken || left == 0) return changes.take();
+  }
+}
+
+void FolderWatch::wake() {
+  const std::uint64_t one = 1;
+  // Only a counter at its maximum refuses, and that one wakes the wait anyway.
+  [[maybe_unused]] const ssize_t written = write(native_->wakeFd, &one, sizeof one);
+}

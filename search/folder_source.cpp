@@ -1,0 +1,31 @@
+#include "search/folder_source.h"
+
+namespace {
+
+class DiskEntries final : public FolderEntries {
+ public:
+  explicit DiskEntries(std::unique_ptr<DirListing> listing) : listing_(std::move(listing)) {}
+  size_t size() const override { return listing_->entries().size(); }
+  std::string_view name(size_t index) const override { return listing_->entries()[index].name; }
+  EntryKind kind(size_t index) const override { return listing_->entries()[index].kind; }
+  bool info(size_t index, FileInfo& out) const override { return listing_->entryInfo(index, out); }
+
+ private:
+  const std::unique_ptr<DirListing> listing_;
+};
+
+class DiskFolders final : public FolderSource {
+ public:
+  std::unique_ptr<FolderEntries> open(const std::string& folder) const override {
+    std::unique_ptr<DirListing> listing = DirListing::open(folder);
+    if (!listing) return nullptr;
+    return std::make_unique<DiskEntries>(std::move(listing));
+  }
+};
+
+}  // namespace
+
+const FolderSource& diskFolders() {
+  static const DiskFolders disk;
+  return disk;
+}

@@ -1,0 +1,314 @@
+// The quick index against the walk: two programs over the same generated
+// tree, one answering from its index of the tree and one with the index
+// off, must give the same hits after every batch of random changes. The
+// seed is printed with every failure (SK_INDEX_SEED replays one).
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import {
+  mkdirSync, writeFileSync, appendFileSync, rmSync, renameSync, symlinkSync, utimesSync, chmodSync,
+  readdirSync, readFileSync, existsSync, lstatSync,
+} from 'node:fs';
+import { join, dirname, basename } from 'node:path';
+import { startApp, request, scratchDir, openStream, privateEnv, runSearch } from './helpers.mjs';
+
+const seed = Number(process.env.SK_INDEX_SEED || Date.now() % 100000);
+
+// A small seeded generator (mulberry32), so a failing sequence replays.
+function generator(s) {
+  return () => {
+    s = (s + 0x6d2b79f5) | 0;
+    let t = Math.imul(s ^ (s >>> 15), 1 | s);
+    t = (t + Math.imul(t ^ (t >>> 7), 61 | t)) ^ t;
+    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
+  };
+}
+
+const stems = ['alpha', 'Beta', 'report', 'needle', 'notes', 'ärger', 'x', 'Report 2', '.hidden', '.cfg'];
+const exts = ['.txt', '.md', '.BIN', '', '.log'];
+
+class Tree {
+  constructor(root, random) {
+    this.root = root;
+    this.random = random;
+    this.count = 0;
+  }
+  pick(list) { return list[Math.floor(this.random() * list.length)]; }
+  name() { return `${this.folderName()}${this.pick(exts)}`; }
+  folderName() { return `${this.pick(stems)}${++this.count}`; }
+  // Real folders and files now on disk (links never followed).
+  entries() {
+    const folders = [this.root];
+    const files = [];
+    for (let i = 0; i < folders.length; i++) {
+      for (const e of readdirSync(folders[i], { withFileTypes: true })) {
+        const path = join(folders[i], e.name);
+        if (e.isDirectory()) folders.push(path);
+        else if (e.isFile()) files.push(path);
+      }
+    }
+    return { folders, files };
+  }
+  content() {
+    const kinds = ['', 'same bytes', 'has a needle inside', 'x'.repeat(Math.floor(this.random() * 5000))];
+    return this.pick(kinds);
+  }
+  time() { return new Date(Date.UTC(2020, 0, 1) + Math.floor(this.random() * 4 * 365 * 86400000)); }
+  addFile(folder) {
+    const path = join(folder, this.name());
+    writeFileSync(path, this.content());
+    const t = this.time();
+    utimesSync(path, t, t);
+  }
+  addFolder(folder, depth) {
+    const path = join(folder, this.folderName());
+    mkdirSync(path);
+    for (let i = 0; i < 1 + Math.floor(this.random() * 5); i++) this.addFile(path);
+    if (depth > 0) for (let i = 0; i < Math.floor(this.random() * 3); i++) this.addFolder(path, depth - 1);
+  }
+  // One random change; returns its description for the failure message.
+  change() {
+    const { folders, files } = this.entries();
+    const folder = this.pick(folders);
+    const inner = folders.filter((f) => f !== this.root);
+    const file = files.length ? this.pick(files) : null;
+    const ops = [
+      ['create file', () => this.addFile(folder)],
+      ['create folder', () => this.addFolder(folder, 1)],
+      ['delete file', () => file && rmSync(file)],
+      ['grow file', () => file && appendFileSync(file, 'more bytes')],
+      ['touch file', () => file && utimesSync(file, this.time(), this.time())],
+      ['chmod file', () => file && chmodSync(file, this.pick([0o600, 0o644, 0o000]))],
+      ['rename file', () => file && renameSync(file, join(dirname(file), this.name()))],
+      ['hide file', () => file && renameSync(file, join(dirname(file), `.${basename(file)}`))],
+      ['move file', () => file && renameSync(file, join(folder, this.name()))],
+      ['link to file', () => file && symlinkSync(file, join(folder, `${this.name()}.lnk`))],
+      ['link to folder', () => symlinkSync(folder, join(this.pick(folders), `${this.name()}-dirlink`))],
+      ['delete folder', () => inner.length && rmSync(this.pick(inner), { recursive: true })],
+      ['rename folder', () => {
+        if (!inner.length) return;
+        const from = this.pick(inner);
+        renameSync(from, join(dirname(from), this.folderName()));
+      }],
+      ['move folder', () => {
+        if (!inner.length) return;
+        const from = this.pick(inner);
+        const to = this.pick(folders);
+        if (to === from || to.startsWith(from + '/')) return;
+        renameSync(from, join(to, this.folderName()));
+      }],
+    ];
+    const [what, run] = this.pick(ops);
+    run();
+    return what;
+  }
+}
+
+async function indexStatus(app) {
+  const res = await request(`${app.base}/api/index?t=${app.token}`);
+  assert.equal(res.status, 200);
+  return JSON.parse(res.body);
+}
+
+// Waits until the index has taken every notice and scan: "pending" 0 and
+// "updated" unchanged over a few polls.
+async function settled(app, state = 'ready') {
+  let last = null;
+  let calm = 0;
+  for (let i = 0; i < 600; i++) {
+    const s = await indexStatus(app);
+    if (s.state === state && s.pending === 0 && s.updated === last) {
+      if (++calm >= 3) return s;
+    } else {
+      calm = 0;
+    }
+    last = s.updated;
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  throw new Error(`the index never settled (seed ${seed})`);
+}
+
+// Hits as comparable lines; duplicate groups as sets of paths.
+function hitsOf(result) {
+  const hits = result.events.filter((e) => e.event === 'r').flatMap((e) => e.data);
+  const groups = new Map();
+  for (const h of hits) {
+    if (!h.g) continue;
+    if (!groups.has(h.g)) groups.set(h.g, []);
+    groups.get(h.g).push(`${h.d}/${h.n}`);
+  }
+  return {
+    hits: hits.map(({ g, ...rest }) => JSON.stringify(rest)).sort(),
+    groups: [...groups.values()].map((g) => g.sort().join('|')).sort(),
+  };
+}
+
+function done(result) {
+  return result.events.find((e) => e.event === 'done')?.data;
+}
+
+const started = [];
+async function start(home, index) {
+  const app = await startApp({ env: privateEnv(home, { SK_TEST_INDEX: index }) });
+  app.alive = await openStream(`${app.base}/api/alive?t=${app.token}`);
+  started.push(app);
+  return app;
+}
+
+after(() => {
+  for (const app of started) {
+    app.alive.close();
+    app.proc.kill();
+  }
+});
+
+function criteriaFor(root) {
+  const all = { roots: [root], subfolders: true, folders: true, hidden: true };
+  const { folders } = new Tree(root, () => 0).entries();
+  const deep = folders.reduce((a, b) => (b.split('/').length > a.split('/').length ? b : a));
+  return [
+    ['everything', all],
+    ['no hidden', { ...all, hidden: false }],
+    ['contains words', { ...all, name: 'report 2' }],
+    ['starts with', { ...all, name: 'al', nameMode: 'starts' }],
+    ['exact', { ...all, name: 'x7.txt', nameMode: 'exact' }],
+    ['wildcard', { ...all, name: '*e?1*', nameMode: 'wildcard' }],
+    ['regex, case', { ...all, name: '^[A-Z].*[0-9]$', nameMode: 'regex', matchCase: true }],
+    ['extensions', { ...all, exts: ['.txt', '.bin'] }],
+    ['sizes', { ...all, minSize: 10, maxSize: 3000 }],
+    ['modified dates', { ...all, dateField: 'modified', from: '2021-01-01', to: '2022-06-30' }],
+    ['created dates', { ...all, dateField: 'created', from: '2020-01-01' }],
+    ['no folders', { ...all, folders: false }],
+    ['no sub-folders', { ...all, subfolders: false }],
+    ['exclusions', { ...all, exclude: 'alpha, .cfg' }],
+    ['deep root', { ...all, roots: [deep] }],
+    ['content', { ...all, folders: false, content: 'needle' }],
+    ['duplicates', { ...all, duplicates: true }],
+  ];
+}
+
+// Every criterion answered from the index (which must say so) and by the
+// walk, with the same hits.
+async function compare(indexed, walked, root, what) {
+  for (const [name, criteria] of criteriaFor(root)) {
+    const [a, b] = await Promise.all([runSearch(indexed, criteria), runSearch(walked, criteria)]);
+    const label = `${name} after ${what} (seed ${seed})`;
+    assert.equal(done(a)?.indexed, true, `${label}: not answered from the index`);
+    assert.equal(done(b)?.indexed, undefined, label);
+    assert.deepEqual(hitsOf(a), hitsOf(b), label);
+    assert.equal(done(a).scanned, done(b).scanned, `${label}: scanned`);
+  }
+}
+
+let place;
+let indexed;
+let walked;
+before(async () => {
+  place = scratchDir('sk-index-');
+  const tree = new Tree(place, generator(seed));
+  for (let i = 0; i < 6; i++) tree.addFolder(place, 2);
+  for (let i = 0; i < 8; i++) tree.addFile(place);
+  [indexed, walked] = await Promise.all([start(scratchDir(), place), start(scratchDir(), 'off')]);
+});
+
+test('a static tree is answered from the index exactly as the walk answers', async () => {
+  const status = await settled(indexed);
+  assert.deepEqual(status.roots, [place]);
+  assert.ok(status.entries > 20);
+  assert.deepEqual((await indexStatus(walked)).state, 'off');
+  await compare(indexed, walked, place, 'building');
+});
+
+test('after each batch of random changes the index still answers as the walk', async () => {
+  const tree = new Tree(place, generator(seed + 1));
+  for (let batch = 0; batch < 6; batch++) {
+    const done = [];
+    for (let i = 0; i < 12; i++) done.push(tree.change());
+    await settled(indexed);
+    await compare(indexed, walked, place, `batch ${batch}: ${done.join(', ')}`);
+  }
+});
+
+test('a change is seen by the next search without waiting', async () => {
+  const name = `fresh-${seed}.txt`;
+  writeFileSync(join(place, name), 'new');
+  const result = await runSearch(indexed, { roots: [place], name: name, nameMode: 'exact' });
+  assert.equal(done(result).indexed, true);
+  assert.deepEqual(hitsOf(result).hits.map((h) => JSON.parse(h).n), [name]);
+});
+
+test('a flood of 100,000 creations: the index recovers and agrees with the walk', async () => {
+  const flood = join(place, 'flood');
+  mkdirSync(flood);
+  for (let d = 0; d < 100; d++) {
+    const folder = join(flood, `d${d}`);
+    mkdirSync(folder);
+    for (let f = 0; f < 1000; f++) writeFileSync(join(folder, `f${f}.txt`), '');
+  }
+  await settled(indexed);
+  const criteria = { roots: [place], subfolders: true, folders: true, hidden: true, name: 'f99' };
+  const [a, b] = await Promise.all([runSearch(indexed, criteria), runSearch(walked, criteria)]);
+  assert.equal(done(a).indexed, true);
+  assert.deepEqual(hitsOf(a), hitsOf(b));
+  assert.equal(done(a).scanned, done(b).scanned);
+  rmSync(flood, { recursive: true });
+  await settled(indexed);
+});
+
+test('the places: set, refused with a reason, kept, turned off', async () => {
+  const url = `${indexed.base}/api/index?t=${indexed.token}`;
+  const post = (body) => request(url, { method: 'POST', body });
+  const other = scratchDir('sk-index-other-');
+  for (const [body, reason] of [
+    ['not json', 'bad JSON'],
+    ['{"roots":"/tmp"}', 'not a list'],
+    ['{"roots":[1]}', 'not a text'],
+    ['{"roots":["relative/x"]}', 'relative'],
+    [`{"roots":["${other}/missing"]}`, 'missing'],
+    [`{"roots":["${other}\\u0000x"]}`, 'NUL'],
+    ['{"constructor":[]}', 'no roots'],
+  ]) {
+    const res = await post(body);
+    assert.equal(res.status, 400, reason);
+    assert.ok(res.body.toString().trim().length > 0, reason);
+    assert.deepEqual((await indexStatus(indexed)).roots, [place], `${reason}: nothing changed`);
+  }
+  const res = await post(JSON.stringify({ roots: [place, `${other}/`, place] }));
+  assert.equal(res.status, 200);
+  assert.deepEqual(JSON.parse(res.body).roots, [place, other]);
+  await settled(indexed);
+  const off = await post('{"roots":[]}');
+  assert.equal(JSON.parse(off.body).state, 'off');
+  const result = await runSearch(indexed, { roots: [place], name: 'x' });
+  assert.equal(done(result).indexed, undefined);
+  const back = await post(JSON.stringify({ roots: [place] }));
+  assert.equal(back.status, 200);
+  await settled(indexed);
+});
+
+test('saved at exit, loaded at start, caught up with changes made meanwhile; a damaged file is rebuilt', async () => {
+  const home = scratchDir();
+  const first = await start(home, place);
+  await settled(first);
+  const configFile = join(home, 'config', 'TarnwickSeekwell', 'index.bin');
+  // The page going away ends the program, which saves on its way out.
+  first.alive.close();
+  await first.exited;
+  assert.ok(existsSync(configFile), 'the index was saved');
+  assert.equal(lstatSync(configFile).mode & 0o777, 0o600);
+
+  writeFileSync(join(place, `while-away-${seed}.txt`), 'x');
+  const second = await start(home, place);
+  const early = await indexStatus(second);
+  assert.ok(['catching-up', 'ready', 'building'].includes(early.state), early.state);
+  await settled(second);
+  await compare(second, walked, place, 'a restart');
+  second.alive.close();
+  await second.exited;
+
+  writeFileSync(configFile, readFileSync(configFile).subarray(0, 100));
+  const third = await start(home, place);
+  const status = await indexStatus(third);
+  assert.notEqual(status.state, 'catching-up', 'a truncated file is not used');
+  await settled(third);
+  await compare(third, walked, place, 'a damaged file');
+});

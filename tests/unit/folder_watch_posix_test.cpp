@@ -1,0 +1,157 @@
+// The Linux watcher below a place: each folder has a watch of its own,
+// found by its path, which a move makes wrong.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <set>
+#include <thread>
+
+#include "platform/folder_watch.h"
+#include "tests/unit/folder_watch_reports.h"
+#include "tests/unit/scratch_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using What = FolderChange::What;
+
+class FolderWatchPosixTest : public ScratchDirTest {
+ protected:
+  void SetUp() override {
+    ScratchDirTest::SetUp();
+    std::string error;
+    ASSERT_TRUE(watch_.watchPlace(nativePath(dir_), error)) << error;
+  }
+
+  // Makes the folders, then watches each as the caller does after listing
+  // them; only their parents' watches see them made.
+  void watchNew(std::initializer_list<fs::path> folders) {
+    for (const fs::path& folder : folders) fs::create_directories(folder);
+    for (const fs::path& folder : folders) ASSERT_TRUE(watch_.watchFolder(nativePath(folder))) << folder;
+  }
+
+  FolderWatch watch_;
+  Reports reports_{watch_};
+};
+
+TEST_F(FolderWatchPosixTest, ChangesInAWatchedFolderReportIt) {
+  watchNew({dir_ / "a", dir_ / "b" / "c"});
+  writeFile(dir_ / "a" / "f");
+  EXPECT_TRUE(reports_.await(dir_ / "a")) << reports_.all();
+
+  fs::resize_file(dir_ / "a" / "f", 100);
+  EXPECT_TRUE(reports_.await(dir_ / "a")) << reports_.all();
+
+  fs::rename(dir_ / "a" / "f", dir_ / "b" / "c" / "f");
+  reports_.clear();
+  EXPECT_TRUE(reports_.await(dir_ / "b" / "c")) << reports_.all();
+  EXPECT_TRUE(reports_.saw(dir_ / "a") || reports_.await(dir_ / "a")) << reports_.all();
+  EXPECT_FALSE(reports_.saw(dir_ / "b")) << reports_.all();
+}
+
+TEST_F(FolderWatchPosixTest, ANewSubFolderIsReportedThenWatchedOnRequest) {
+  fs::create_directory(dir_ / "new");
+  EXPECT_TRUE(reports_.await(dir_)) << reports_.all();
+  ASSERT_TRUE(watch_.watchFolder(nativePath(dir_ / "new")));
+  writeFile(dir_ / "new" / "f");
+  EXPECT_TRUE(reports_.await(dir_ / "new")) << reports_.all();
+}
+
+TEST_F(FolderWatchPosixTest, AMovedFolderIsNoLongerReportedUnderItsOldPath) {
+  watchNew({dir_ / "a", dir_ / "a" / "b", dir_ / "a" / "b" / "c", dir_ / "x"});
+  fs::rename(dir_ / "a" / "b", dir_ / "x" / "b");
+  EXPECT_TRUE(reports_.await(dir_ / "a")) << reports_.all();
+  EXPECT_TRUE(reports_.saw(dir_ / "x") || reports_.await(dir_ / "x")) << reports_.all();
+
+  // Not watched under the new path until the caller asks.
+  writeFile(dir_ / "x" / "b" / "c" / "early");
+  ASSERT_TRUE(watch_.watchFolder(nativePath(dir_ / "x" / "b")));
+  ASSERT_TRUE(watch_.watchFolder(nativePath(dir_ / "x" / "b" / "c")));
+  writeFile(dir_ / "x" / "b" / "c" / "f");
+  writeFile(dir_ / "x" / "b" / "g");
+  EXPECT_TRUE(reports_.await(dir_ / "x" / "b" / "c")) << reports_.all();
+  EXPECT_TRUE(reports_.saw(dir_ / "x" / "b") || reports_.await(dir_ / "x" / "b")) << reports_.all();
+  EXPECT_FALSE(reports_.saw(dir_ / "a" / "b")) << reports_.all();
+  EXPECT_FALSE(reports_.saw(dir_ / "a" / "b" / "c")) << reports_.all();
+}
+
+// The caller may list the new folder and watch it before wait() has read
+// the notice of the move; that notice must not undo the new watch.
+TEST_F(FolderWatchPosixTest, AFolderWatchedAgainBeforeItsMoveIsReadKeepsItsWatch) {
+  watchNew({dir_ / "replaced", dir_ / "back"});
+  fs::rename(dir_ / "replaced", dir_ / "moved");
+  ASSERT_TRUE(watch_.watchFolder(nativePath(dir_ / "moved")));
+  watchNew({dir_ / "replaced"});
+  fs::rename(dir_ / "back", dir_ / "away");
+  fs::rename(dir_ / "away", dir_ / "back");
+  EXPECT_TRUE(reports_.await(dir_)) << reports_.all();
+
+  for (const char* name : {"replaced", "moved", "back"}) {
+    writeFile(dir_ / name / "f");
+    EXPECT_TRUE(reports_.await(dir_ / name)) << name << "\n" << reports_.all();
+  }
+}
+
+TEST_F(FolderWatchPosixTest, ForgettingAPlaceKeepsWhatAnotherPlaceHolds) {
+  watchNew({dir_ / "outer", dir_ / "outer" / "inner", dir_ / "outer" / "inner" / "deep",
+            dir_ / "outer" / "other"});
+  std::string error;
+  ASSERT_TRUE(watch_.watchPlace(nativePath(dir_ / "outer" / "inner"), error)) << error;
+  watch_.forgetPlace(nativePath(dir_));
+  writeFile(dir_ / "outer" / "other" / "f");
+  writeFile(dir_ / "outer" / "inner" / "deep" / "f");
+  EXPECT_TRUE(reports_.await(dir_ / "outer" / "inner" / "deep")) << reports_.all();
+  EXPECT_FALSE(reports_.saw(dir_ / "outer" / "other")) << reports_.all();
+  EXPECT_FALSE(reports_.saw(dir_ / "outer")) << reports_.all();
+}
+
+TEST_F(FolderWatchPosixTest, AnOverflowingQueueReportsThePlaceWhole) {
+  int limit = 0;
+  std::ifstream("/proc/sys/fs/inotify/max_queued_events") >> limit;
+  if (limit <= 0 || limit > 200000) GTEST_SKIP() << "queue limit " << limit << " is too large to flood here";
+  watchNew({dir_ / "flood", dir_ / "other"});
+  // Each creation queues one event; one more than the queue holds overflows it.
+  for (int i = 0; i <= limit; ++i) {
+    const int fd =
+        open(nativePath(dir_ / "flood" / std::to_string(i)).c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0) << i;
+    close(fd);
+  }
+  writeFile(dir_ / "other" / "f");
+  EXPECT_TRUE(reports_.await(dir_, What::everything)) << reports_.all();
+  EXPECT_FALSE(reports_.saw(dir_ / "flood")) << "covered by the place" << reports_.all();
+
+  // The watches outlive the overflow.
+  reports_.clear();
+  writeFile(dir_ / "other" / "g");
+  EXPECT_TRUE(reports_.await(dir_ / "other")) << reports_.all();
+}
+
+// The caller's thread adds watches while another thread waits.
+TEST_F(FolderWatchPosixTest, FoldersWatchedWhileAnotherThreadWaitsAreReported) {
+  constexpr int kFolders = 20;
+  std::atomic<int> found = 0;
+  std::thread waiter([&] {
+    std::set<std::string> folders;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (found < kFolders && std::chrono::steady_clock::now() < deadline) {
+      for (const FolderChange& change : watch_.wait(1000))
+        if (change.folder.find("/sub") != std::string::npos) folders.insert(change.folder);
+      found = static_cast<int>(folders.size());
+    }
+  });
+  for (int i = 0; i < kFolders; ++i) {
+    const fs::path folder = dir_ / ("sub" + std::to_string(i));
+    fs::create_directory(folder);
+    EXPECT_TRUE(watch_.watchFolder(nativePath(folder)));
+    writeFile(folder / "f");
+  }
+  waiter.join();
+  EXPECT_EQ(found, kFolders);
+}
+
+}  // namespace
