@@ -6,8 +6,11 @@ let pickPath = '';
 let pickUpTo = '';
 // Counts the listings asked for; only the reply to the latest is shown.
 let pickAsked = 0;
+// Where the chosen folder goes: the search's folders or the index's places.
+let pickInto = null;
 
-function openPicker() {
+function openPicker(into) {
+  pickInto = into;
   openOv('ovPick');
   browse(pickPath || INFO.home || '');
 }
@@ -94,8 +97,8 @@ function installPicker() {
   $('pickUp').addEventListener('click', () => browse(pickUpTo));
   $('pickAdd').addEventListener('click', () => {
     const row = $('pick').querySelector('.pickRow.cur');
-    addRoot(row ? joinChild(pickPath, row.dataset.name) : pickPath);
     closeOv('ovPick');
+    pickInto(row ? joinChild(pickPath, row.dataset.name) : pickPath);
   });
   $('quick').addEventListener('click', (e) => {
     const chip = e.target.closest('.chip');

@@ -164,7 +164,8 @@ function search() {
       endStream();
       $('stDir').textContent = '';
       setStatus((d.stopped ? 'Stopped · ' : 'Done · ') + fmtN(d.count) + ' found · scanned ' + fmtN(d.scanned) +
-        ' items in ' + (d.ms / 1000).toFixed(1) + 's');
+        ' items in ' + (d.ms / 1000).toFixed(1) + 's' +
+        (d.indexed === true ? ' · from the index' + (d.catchingUp === true ? ' · catching up' : '') : ''));
       if (d.count === 0) {
         showEmpty('No files found', 'Try fewer words, a different type or date, or add more folders.');
       }
@@ -229,12 +230,27 @@ function newSearch() {
   $('qName').focus();
 }
 
-function renderLocs() {
-  const box = $('locs');
-  box.innerHTML = roots.length === 0
-    ? '<div class="hint">Add a folder or choose “This PC”.</div>'
-    : roots.map((r, i) => `<div class="loc"><span>📁</span><span class="p" title="${esc(r)}">${esc(r)}</span>` +
+// A list of folders, each with its remove button (which carries its place
+// in the list), or `empty` when there is none.
+function folderRows(list, empty) {
+  return list.length === 0
+    ? `<div class="hint">${empty}</div>`
+    : list.map((r, i) => `<div class="loc"><span>📁</span><span class="p" title="${esc(r)}">${esc(r)}</span>` +
         `<button title="Remove" aria-label="Remove ${esc(r)}" data-i="${i}">×</button></div>`).join('');
+}
+// Removes the folder whose button was clicked from `list` and gives the
+// focus to the one that took its place, or to `fallback`.
+function removeFolderRow(e, list, box, rerender, fallback) {
+  const button = e.target.closest('button[data-i]');
+  if (!button) return;
+  const i = Number(button.dataset.i);
+  const hadFocus = document.activeElement === button;
+  list.splice(i, 1);
+  rerender(list);
+  if (hadFocus) (box.querySelectorAll('button')[Math.min(i, list.length - 1)] || fallback).focus();
+}
+function renderLocs() {
+  $('locs').innerHTML = folderRows(roots, 'Add a folder or choose “This PC”.');
   if (prefs().keepLoc) save('roots', roots);
 }
 function forgetRoots() {
@@ -278,19 +294,10 @@ function installSearchPanel() {
   $('sizePreset').addEventListener('change', () => { $('sizeCustom').hidden = $('sizePreset').value !== 'custom'; });
   $('datePreset').addEventListener('change', () => { $('dateCustom').hidden = $('datePreset').value !== 'custom'; });
   $('btnReset').addEventListener('click', resetFilters);
-  $('locs').addEventListener('click', (e) => {
-    const button = e.target.closest('button[data-i]');
-    if (!button) return;
-    const i = Number(button.dataset.i);
-    const hadFocus = document.activeElement === button;
-    roots.splice(i, 1);
-    renderLocs();
-    // The focus goes to the folder that took the removed one's place.
-    if (hadFocus) ($('locs').querySelectorAll('button')[Math.min(i, roots.length - 1)] || $('btnAddLoc')).focus();
-  });
+  $('locs').addEventListener('click', (e) => removeFolderRow(e, roots, $('locs'), renderLocs, $('btnAddLoc')));
   $('btnAllDrives').addEventListener('click', () => {
     roots = (INFO.drives || []).slice();
     renderLocs();
   });
-  $('btnAddLoc').addEventListener('click', openPicker);
+  $('btnAddLoc').addEventListener('click', () => openPicker(addRoot));
 }

@@ -458,6 +458,7 @@ function installDialogs() {
 function openSettings() {
   fillSettings();
   openOv('ovSettings');
+  followIndex();
 }
 function fillSettings() {
   const p = prefs();

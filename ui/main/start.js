@@ -22,6 +22,7 @@ installKeys();
 installDialogs();
 installSearchPanel();
 installPicker();
+installQuickIndex();
 installTable();
 installPreview();
 installNews();
