@@ -39,6 +39,9 @@ export async function startWithPage(browser, { files = {}, env = {}, args } = {}
       SK_FAKE_HOLD_MS: '3000',
       SK_FAKE_OPEN: openLog,
       SK_FAKE_NOTIFY: noticeLog,
+      // Searches walk unless a test asks for the quick index: whether one
+      // came from the index would depend on how far it had got.
+      SK_TEST_INDEX: 'off',
       ...env,
     }),
   });

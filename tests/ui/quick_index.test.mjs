@@ -4,7 +4,11 @@ import assert from 'node:assert/strict';
 import { join } from 'node:path';
 import { pageForAllTests, searchFor } from './helpers.mjs';
 
-const shared = pageForAllTests({ files: { 'docs/report.txt': 'r', 'docs/sub/report.md': 'm', 'docs/other.txt': 'o' } });
+// With SK_TEST_INDEX empty the program starts as a user's would: its home indexed.
+const shared = pageForAllTests({
+  files: { 'docs/report.txt': 'r', 'docs/sub/report.md': 'm', 'docs/other.txt': 'o' },
+  env: { SK_TEST_INDEX: '' },
+});
 
 const places = () => shared.page.$$eval('#sIndexPlaces .loc .p', (rows) => rows.map((r) => r.textContent));
 const waitForState = (pattern) =>
