@@ -65,6 +65,9 @@ class IndexEntries final : public FolderEntries {
     out = r.info();
     return true;
   }
+  std::optional<FileReader> openFile(size_t, const std::string& path) const override {
+    return FileReader::open(path);
+  }
 
  private:
   const std::shared_ptr<const FolderContents> contents_;

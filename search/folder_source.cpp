@@ -9,6 +9,11 @@ class DiskEntries final : public FolderEntries {
   std::string_view name(size_t index) const override { return listing_->entries()[index].name; }
   EntryKind kind(size_t index) const override { return listing_->entries()[index].kind; }
   bool info(size_t index, FileInfo& out) const override { return listing_->entryInfo(index, out); }
+  // Relative to the folder the listing holds open: the system need not walk
+  // the folder's path again for every file.
+  std::optional<FileReader> openFile(size_t index, const std::string&) const override {
+    return listing_->openEntry(index);
+  }
 
  private:
   const std::unique_ptr<DirListing> listing_;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/dirlist.h"
+#include "platform/file_reader.h"
 
 // One folder's entries in ascending byte order of their names, with what
 // the listing says each is and, on request, its information.
@@ -24,6 +25,9 @@ class FolderEntries {
   // cannot be read. As DirListing::entryInfo, it may cost a system call
   // per entry where kListingCarriesInfo is false.
   virtual bool info(size_t index, FileInfo& out) const = 0;
+  // Opens entry `index`, whose full path is `path`, for reading; nullopt
+  // when it cannot be opened (see FileReader::open).
+  virtual std::optional<FileReader> openFile(size_t index, const std::string& path) const = 0;
 };
 
 class FolderSource {

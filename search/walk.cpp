@@ -174,11 +174,11 @@ class Walk {
 
   // With "docs" an office document is searched by its text, every other
   // file by its bytes, opened relative to its folder.
-  bool contentMatches(const DirListing& listing, size_t index, const std::string& path, std::int64_t size,
+  bool contentMatches(const FolderEntries& listing, size_t index, const std::string& path, std::int64_t size,
                       ContentScratch& scratch) const {
     if (matcher_.docs() && isOfficeDocument(path)) return documentContains(path, matcher_.content(), stop_, scratch);
     if (size > kMaxContentSearchSize) return false;
-    std::optional<FileReader> file = listing.openEntry(index);
+    std::optional<FileReader> file = listing.openFile(index, path);
     return file && readerContains(*file, matcher_.content(), size, stop_, scratch);
   }
 
