@@ -14,8 +14,8 @@
 // files of size 0 or less are left out; a file is read only when another
 // hit has exactly its size, first at its two ends and in full only when
 // another file of its size has ends of the same fingerprint (then it is
-// compared with the first such file byte for byte, or digested when unlike
-// it, which takes two reads); a file that cannot be read
+// compared byte for byte with the first such file, and digested whole
+// only when unlike it); a file that cannot be read
 // is left out silently. Groups come largest size first, numbered from 1 in
 // that order in Group; members keep their input order and all their other
 // fields. Before each file it checks `search` and returns an empty list
