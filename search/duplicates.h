@@ -1,5 +1,5 @@
 // Duplicate finder: regroups the hits of a search into sets of files with
-// the same size and the same SHA-256 digest.
+// the same size and the same contents (so the same SHA-256 digest).
 #pragma once
 
 #include <mutex>
@@ -13,7 +13,9 @@
 // The files of `hits` whose contents occur more than once. Folders and
 // files of size 0 or less are left out; a file is read only when another
 // hit has exactly its size, first at its two ends and in full only when
-// another file of its size has the same ends; a file that cannot be read
+// another file of its size has ends of the same fingerprint (then it is
+// compared byte for byte with the first such file, and digested whole
+// only when unlike it); a file that cannot be read
 // is left out silently. Groups come largest size first, numbered from 1 in
 // that order in Group; members keep their input order and all their other
 // fields. Before each file it checks `search` and returns an empty list

@@ -19,7 +19,9 @@ std::uint64_t load64(const unsigned char* p) {
   return v;
 }
 
-std::uint64_t mix(std::uint64_t acc, std::uint64_t word) { return rotateLeft(acc + word * kPrime2, 31) * kPrime1; }
+std::uint64_t mix(std::uint64_t acc, std::uint64_t word) {
+  return rotateLeft(acc + word * kPrime2, 31) * kPrime1;
+}
 
 }  // namespace
 

@@ -106,9 +106,12 @@ __attribute__((target("avx2"))) size_t skipPlainBlocksAvx2(const char* t, size_t
     const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t + pos + n - 1));
     const __m256i hit = _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_or_si256(a, firstBits), first),
                                          _mm256_cmpeq_epi8(_mm256_or_si256(b, lastBits), lastByte));
-    const __m256i kelvinAt = _mm256_and_si256(_mm256_cmpeq_epi8(a, kelvinLead), _mm256_cmpeq_epi8(next, kelvinSecond));
-    const __m256i dottedAt = _mm256_and_si256(_mm256_cmpeq_epi8(a, dottedLead), _mm256_cmpeq_epi8(next, dottedSecond));
-    const __m256i leads = _mm256_andnot_si256(_mm256_cmpeq_epi8(a, none), _mm256_or_si256(kelvinAt, dottedAt));
+    const __m256i kelvinAt =
+        _mm256_and_si256(_mm256_cmpeq_epi8(a, kelvinLead), _mm256_cmpeq_epi8(next, kelvinSecond));
+    const __m256i dottedAt =
+        _mm256_and_si256(_mm256_cmpeq_epi8(a, dottedLead), _mm256_cmpeq_epi8(next, dottedSecond));
+    const __m256i leads =
+        _mm256_andnot_si256(_mm256_cmpeq_epi8(a, none), _mm256_or_si256(kelvinAt, dottedAt));
     const __m256i any = _mm256_or_si256(hit, leads);
     if (!_mm256_testz_si256(any, any)) return pos;
   }

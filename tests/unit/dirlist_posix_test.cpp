@@ -133,7 +133,8 @@ TEST_F(DirListPosix, OpenEntryReadsRegularFilesRelativeToTheFolder) {
     const char* name;
     std::optional<std::string> contents;  // nullopt: refused
   } rows[] = {
-      {"a.txt", "alpha"}, {"b-link", "alpha"}, {"c-dangling", {}}, {"d-pipe", {}}, {"e-gone", {}}, {"folder", {}},
+      {"a.txt", "alpha"}, {"b-link", "alpha"}, {"c-dangling", {}},
+      {"d-pipe", {}},     {"e-gone", {}},      {"folder", {}},
   };
   ASSERT_EQ(listing->entries().size(), std::size(rows));
   for (size_t i = 0; i < std::size(rows); ++i) {

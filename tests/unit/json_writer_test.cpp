@@ -43,9 +43,18 @@ TEST(JsonWriter, EscapesAreFoundAtEveryPositionOfALongPlainText) {
     std::string byte;
     std::string escaped;
   } rows[] = {
-      {"\"", "\\\""}, {"\\", "\\\\"}, {"<", "\\u003c"},        {">", "\\u003e"},     {"&", "\\u0026"},
-      {"\n", "\\n"},   {std::string(1, '\0'), "\\u0000"}, {"\x1f", "\\u001f"}, {"\xFF", "\\ufffd"},
-      {"\xC3\xA9", "\xC3\xA9"}, {" ", " "},  {"\x7f", "\x7f"},
+      {"\"", "\\\""},
+      {"\\", "\\\\"},
+      {"<", "\\u003c"},
+      {">", "\\u003e"},
+      {"&", "\\u0026"},
+      {"\n", "\\n"},
+      {std::string(1, '\0'), "\\u0000"},
+      {"\x1f", "\\u001f"},
+      {"\xFF", "\\ufffd"},
+      {"\xC3\xA9", "\xC3\xA9"},
+      {" ", " "},
+      {"\x7f", "\x7f"},
   };
   const std::string plain = "abcdefghijklmnopqrstuvwx";
   for (const Row& row : rows) {

@@ -130,7 +130,8 @@ TEST(LoweredFinder, FindsAtEveryPositionOfALongText) {
     std::string scratch;
     for (size_t at = 0; at <= 100; ++at) {
       const std::string text = std::string(at, '.') + row.planted + std::string(100 - at, '-');
-      ASSERT_EQ(loweredWholeContains(text, row.needle), row.found) << row.name << " at " << at << " (the rule)";
+      ASSERT_EQ(loweredWholeContains(text, row.needle), row.found)
+          << row.name << " at " << at << " (the rule)";
       EXPECT_EQ(finder.contains(text, scratch), row.found) << row.name << " at " << at;
     }
   }

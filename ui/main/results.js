@@ -66,19 +66,22 @@ function extendView(filter, order) {
   }
   fresh = sortedHits(fresh, order);
   const { key, dir } = order;
-  let i = view.length - 1;
-  let j = fresh.length - 1;
-  let w = i + fresh.length;
-  view.length = w + 1;
-  // The newcomer's key stays the same while older hits move past it.
-  let freshKey = j >= 0 ? key(fresh[j]) : undefined;
-  while (j >= 0) {
-    if (i >= 0 && compareKeys(key(view[i]), freshKey, dir) > 0) {
-      view[w--] = view[i--];
-    } else {
-      view[w--] = fresh[j--];
-      if (j >= 0) freshKey = key(fresh[j]);
+  let end = view.length; // view[0, end): older hits not yet in their final place
+  view.length = end + fresh.length;
+  for (let j = fresh.length - 1; j >= 0; j--) {
+    const k = key(fresh[j]);
+    let lo = 0;
+    let hi = end;
+    while (lo < hi) {
+      const mid = (lo + hi) >>> 1;
+      if (compareKeys(key(view[mid]), k, dir) > 0) hi = mid;
+      else lo = mid + 1;
     }
+    // The older hits that sort after this newcomer move up by one place
+    // for it and for every newcomer before it, all at once.
+    view.copyWithin(lo + j + 1, lo, end);
+    view[lo + j] = fresh[j];
+    end = lo;
   }
 }
 function buildView(filter) {
