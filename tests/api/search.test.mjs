@@ -154,7 +154,9 @@ function hugeTwins() {
   const dir = join(tree, 'twins');
   if (existsSync(dir)) return dir;
   mkdirSync(dir);
-  for (const name of ['zeros1.bin', 'zeros2.bin']) sparse(join(dir, name), 300 * 1024 * 1024);
+  // Twins are compared byte for byte at memory speed: large enough to be
+  // still at it when the stop arrives.
+  for (const name of ['zeros1.bin', 'zeros2.bin']) sparse(join(dir, name), 1536 * 1024 * 1024);
   return dir;
 }
 

@@ -282,7 +282,9 @@ test('the results grid tells its size, order, position and selection, and the ke
 });
 
 test('a search, its end, a stop, an error and a toast are announced politely', async () => {
-  const slow = Object.fromEntries(Array.from({ length: 12 }, (_, i) => [`slow/big-${i}.txt`, { size: 200 * 1024 * 1024 }]));
+  // Sparse files that cost no disk, and enough of them that a scan of
+  // their zeros at memory speed still runs long after the Esc key.
+  const slow = Object.fromEntries(Array.from({ length: 60 }, (_, i) => [`slow/big-${i}.txt`, { size: 200 * 1024 * 1024 }]));
   await withPage({ files: { ...many, ...slow } }, async (app, page) => {
     const region = await page.evaluate(() => {
       const say = document.getElementById('say');
