@@ -1,0 +1,123 @@
+// A quick index over a scratch folder, with change notices handed over by
+// the test, and the walk's answers from the index and from the disk.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <set>
+#include <thread>
+
+#include "index/quick_index.h"
+#include "search/walk.h"
+#include "tests/unit/scratch_dir.h"
+
+namespace quick_index_test {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// Notices the test hands over; every folder can be watched unless named
+// in `unwatchable`.
+class HandFeed final : public ChangeFeed {
+ public:
+  struct Shared {
+    std::mutex mu;
+    std::condition_variable cond;
+    std::vector<FolderChange> queued;
+    std::set<std::string> unwatchable;
+    bool woken = false;
+  };
+
+  explicit HandFeed(std::shared_ptr<Shared> shared) : s_(std::move(shared)) {}
+  bool watchPlace(const std::string&, std::string&) override { return true; }
+  void forgetPlace(const std::string&) override {}
+  bool watchFolder(const std::string& folder) override {
+    std::lock_guard lock(s_->mu);
+    return !s_->unwatchable.contains(folder);
+  }
+  std::vector<FolderChange> wait(int timeoutMs) override {
+    std::unique_lock lock(s_->mu);
+    s_->cond.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                      [&] { return s_->woken || !s_->queued.empty(); });
+    s_->woken = false;
+    return std::exchange(s_->queued, {});
+  }
+  void wake() override {
+    std::lock_guard lock(s_->mu);
+    s_->woken = true;
+    s_->cond.notify_all();
+  }
+
+ private:
+  std::shared_ptr<Shared> s_;
+};
+
+class QuickIndexTest : public ScratchDirTest {
+ protected:
+  void SetUp() override {
+    ScratchDirTest::SetUp();
+    root_ = dir_.string();
+  }
+
+  void file(const std::string& rel, const std::string& text = "x") {
+    fs::create_directories((dir_ / rel).parent_path());
+    std::ofstream(dir_ / rel) << text;
+  }
+
+  void notify(const std::string& rel, FolderChange::What what = FolderChange::What::entries) {
+    std::lock_guard lock(feed_->mu);
+    feed_->queued.push_back({rel.empty() ? root_ : (dir_ / rel).string(), what});
+    feed_->cond.notify_all();
+  }
+
+  void waitReady(QuickIndex& index, const std::string& state = "ready") {
+    for (int i = 0; i < 500; ++i) {
+      const IndexStatus s = index.status();
+      if (s.state == state && s.pending == 0) return;
+      std::this_thread::sleep_for(10ms);
+    }
+    FAIL() << "the index never became ready";
+  }
+
+  std::set<std::string> hits(Criteria c, const FolderSource& source) {
+    if (c.Roots.empty()) c.Roots = {root_};
+    std::vector<Result> results;
+    ResultQueue queue(64);
+    std::mutex mu;
+    Progress progress;
+    std::thread t([&] { Search(Cancellation(), 100000, queue, progress, mu, c, source); });
+    while (queue.popSome(results, 100, std::chrono::steady_clock::now() + 5s) !=
+           ResultQueue::PopStatus::closed) {
+    }
+    t.join();
+    std::set<std::string> out;
+    for (const Result& r : results)
+      out.insert(resultPath(r) + (r.IsDir ? "/" : "") + " " + std::to_string(r.Size) + " " +
+                 std::to_string(r.Modified) + " " + std::to_string(r.Created));
+    return out;
+  }
+
+  // The index's answer, which must be there, and the disk's agree.
+  void expectSameAsWalk(QuickIndex& index, const Criteria& c) {
+    const auto indexed = index.foldersFor(normaliseRoots(c.Roots.empty() ? std::vector{root_} : c.Roots));
+    ASSERT_TRUE(indexed) << "the index does not answer";
+    EXPECT_EQ(hits(c, *indexed->folders), hits(c, diskFolders()));
+  }
+
+  std::shared_ptr<HandFeed::Shared> feed_ = std::make_shared<HandFeed::Shared>();
+  std::string root_;
+};
+
+inline Criteria all(bool hidden = true) {
+  Criteria c;
+  c.Subfolders = true;
+  c.Folders = true;
+  c.Hidden = hidden;
+  return c;
+}
+
+}  // namespace quick_index_test

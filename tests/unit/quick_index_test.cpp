@@ -1,0 +1,85 @@
+// The quick index against the walk of the disk, with change notices handed
+// over by the test.
+#include "index/quick_index.h"
+
+#include "tests/unit/quick_index_fixture.h"
+
+namespace quick_index_test {
+namespace {
+
+TEST_F(QuickIndexTest, NoticesBringChangesIn) {
+  file("sub/old.txt");
+  file("sub/deep/d.txt");
+  QuickIndex index(std::make_unique<HandFeed>(feed_), "");
+  index.setPlaces({root_});
+  waitReady(index);
+
+  file("sub/new.txt", "longer text");
+  fs::remove_all(dir_ / "sub" / "deep");
+  file("sub/fresh/inside/f.txt");
+  notify("sub");
+  // No waiting: a search asks for notices already queued to be applied.
+  expectSameAsWalk(index, all());
+
+  std::ofstream(dir_ / "sub" / "old.txt", std::ios::app) << "grown";
+  notify("sub");
+  expectSameAsWalk(index, all());
+  EXPECT_EQ(index.status().entries, 6);
+}
+
+TEST_F(QuickIndexTest, LostNoticesMakeThePartWalkUntilRescanned) {
+  file("a/x.txt");
+  file("b/y.txt");
+  QuickIndex index(std::make_unique<HandFeed>(feed_), "");
+  index.setPlaces({root_});
+  waitReady(index);
+  file("a/more/z.txt");
+  notify("a", FolderChange::What::everything);
+  index.foldersFor({root_});  // only to have the notice taken
+  waitReady(index);
+  expectSameAsWalk(index, all());
+}
+
+TEST_F(QuickIndexTest, AFolderThatCannotBeWatchedIsNeverAnsweredFrom) {
+  file("a/x.txt");
+  file("b/y.txt");
+  feed_->unwatchable.insert((dir_ / "a").string());
+  QuickIndex index(std::make_unique<HandFeed>(feed_), "");
+  index.setPlaces({root_});
+  waitReady(index);
+  EXPECT_FALSE(index.foldersFor({root_}));
+  EXPECT_FALSE(index.foldersFor({(dir_ / "a").string()}));
+  EXPECT_TRUE(index.foldersFor({(dir_ / "b").string()}));
+}
+
+TEST_F(QuickIndexTest, PlacesAreSetAndDropped) {
+  file("a/x.txt");
+  QuickIndex index(std::make_unique<HandFeed>(feed_), "");
+  EXPECT_EQ(index.status().state, "off");
+  EXPECT_FALSE(index.foldersFor({root_}));
+  index.setPlaces({(dir_ / "a").string()});
+  waitReady(index);
+  EXPECT_EQ(index.status().entries, 1);
+  EXPECT_EQ(index.status().roots, std::vector<std::string>{(dir_ / "a").string()});
+  index.setPlaces({});
+  waitReady(index, "off");
+  EXPECT_FALSE(index.foldersFor({(dir_ / "a").string()}));
+}
+
+// A snapshot taken before an update reads the tree as it was, whole.
+TEST_F(QuickIndexTest, ASearchReadsOneSnapshot) {
+  file("sub/a.txt");
+  QuickIndex index(std::make_unique<HandFeed>(feed_), "");
+  index.setPlaces({root_});
+  waitReady(index);
+  const auto before = index.foldersFor({root_});
+  ASSERT_TRUE(before);
+  const std::set<std::string> old = hits(all(), *before->folders);
+  file("sub/b.txt");
+  notify("sub");
+  ASSERT_TRUE(index.foldersFor({root_}));
+  EXPECT_EQ(hits(all(), *before->folders), old);
+}
+
+}  // namespace
+}  // namespace quick_index_test

@@ -1,0 +1,109 @@
+// The quick index of the real Seekwell.exe under Wine: a place answered
+// from the index exactly as a walk answers it, before and after changes.
+// Wine reports changes directly inside a watched folder only, so every
+// change here is made in the place itself.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { appendFileSync, mkdirSync, mkdtempSync, renameSync, rmSync, utimesSync, writeFileSync } from 'node:fs';
+import { basename, join } from 'node:path';
+import { prefix, startHeldSeekwell } from './helpers.mjs';
+
+const tree = mkdtempSync(join(prefix, 'drive_c', 'sk-index-'));
+const place = `C:\\${basename(tree)}`;
+let page;
+let stop;
+
+before(async () => {
+  for (const folder of ['docs', 'docs\\deep', 'Photos']) mkdirSync(join(tree, ...folder.split('\\')));
+  for (const [name, text] of [['a.txt', 'needle'], ['B.md', ''], ['docs/report.txt', 'x'.repeat(3000)],
+    ['docs/deep/c.bin', 'needle'], ['Photos/p.jpg', 'jpeg']])
+    writeFileSync(join(tree, ...name.split('/')), text);
+  process.env.SK_TEST_INDEX = place;
+  ({ page, stop } = await startHeldSeekwell());
+});
+
+after(async () => {
+  await stop?.();
+  rmSync(tree, { recursive: true, force: true });
+});
+
+async function call(route, body) {
+  const res = await fetch(`${page.base}${route}`, {
+    method: body ? 'POST' : 'GET', headers: { 'X-Token': page.token }, body,
+  });
+  assert.equal(res.status, 200, route);
+  return res.json();
+}
+
+async function settled() {
+  let last = null;
+  let calm = 0;
+  for (let i = 0; i < 600; i++) {
+    const s = await call('/api/index');
+    if (s.state === 'ready' && s.pending === 0 && s.updated === last) {
+      if (++calm >= 3) return s;
+    } else {
+      calm = 0;
+    }
+    last = s.updated;
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  throw new Error('the index never settled');
+}
+
+async function search(criteria) {
+  const q = encodeURIComponent(JSON.stringify(criteria));
+  const text = await (await fetch(`${page.base}/api/search?t=${page.token}&q=${q}`)).text();
+  const events = text.split('\n\n').filter(Boolean).map((block) => {
+    const [, event, data] = block.match(/^event: (.*)\ndata: (.*)$/);
+    return { event, data: JSON.parse(data) };
+  });
+  return {
+    hits: events.filter((e) => e.event === 'r').flatMap((e) => e.data).map((h) => JSON.stringify(h)).sort(),
+    done: events.find((e) => e.event === 'done').data,
+  };
+}
+
+const all = { roots: [place], subfolders: true, folders: true, hidden: true };
+const table = [
+  ['everything', all],
+  ['root spelled in other case', { ...all, roots: [place.toUpperCase()] }],
+  ['name', { ...all, name: 'report' }],
+  ['extensions', { ...all, exts: ['.txt'] }],
+  ['sizes', { ...all, minSize: 1, maxSize: 100 }],
+  ['no sub-folders', { ...all, subfolders: false }],
+  ['inner root', { ...all, roots: [`${place}\\docs`] }],
+  ['content', { ...all, content: 'needle' }],
+];
+
+// Each row from the index, then the same rows with the index off.
+async function compare(what) {
+  await settled();
+  const indexed = [];
+  for (const [, criteria] of table) indexed.push(await search(criteria));
+  await call('/api/index', '{"roots":[]}');
+  for (let i = 0; i < table.length; i++) {
+    const walked = await search(table[i][1]);
+    const label = `${table[i][0]} ${what}`;
+    assert.equal(indexed[i].done.indexed, true, `${label}: not from the index`);
+    assert.equal(walked.done.indexed, undefined, label);
+    assert.deepEqual(indexed[i].hits, walked.hits, label);
+  }
+  await call('/api/index', JSON.stringify({ roots: [place] }));
+}
+
+test('a place is answered from the index as the walk answers it', async () => {
+  assert.deepEqual((await call('/api/index')).roots, [place]);
+  await compare('once built');
+});
+
+test('changes made directly inside the place are in the index', async () => {
+  await settled();
+  writeFileSync(join(tree, 'new report.txt'), 'needle here');
+  appendFileSync(join(tree, 'B.md'), 'grown');
+  renameSync(join(tree, 'a.txt'), join(tree, 'renamed.txt'));
+  utimesSync(join(tree, 'renamed.txt'), new Date(Date.UTC(2021, 5, 1)), new Date(Date.UTC(2021, 5, 1)));
+  mkdirSync(join(tree, 'made'));
+  rmSync(join(tree, 'Photos'), { recursive: true });
+  await compare('after changes');
+});
