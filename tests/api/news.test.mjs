@@ -55,8 +55,11 @@ async function newsApp(newsURL = `${feedBase}/seekwell/app_news.php`) {
   apps.push(app);
   const headers = { 'X-Token': app.token };
   const statePath = join(home, 'config', 'TarnwickSeekwell', 'news.json');
-  const notices = () =>
-    existsSync(record) ? readFileSync(record, 'utf8').trim().split('\n').map((l) => JSON.parse(l)) : [];
+  // The stand-in may be part-way through writing its line: only whole lines count.
+  const notices = () => {
+    const text = existsSync(record) ? readFileSync(record, 'utf8') : '';
+    return text.slice(0, text.lastIndexOf('\n') + 1).split('\n').filter(Boolean).map((l) => JSON.parse(l));
+  };
   return {
     statePath,
     notices,
