@@ -55,8 +55,12 @@ async function newsApp(newsURL = `${feedBase}/seekwell/app_news.php`) {
   apps.push(app);
   const headers = { 'X-Token': app.token };
   const statePath = join(home, 'config', 'TarnwickSeekwell', 'news.json');
+  // The stand-in creates the file before it writes its line: an empty file
+  // holds no notice yet.
   const notices = () =>
-    existsSync(record) ? readFileSync(record, 'utf8').trim().split('\n').map((l) => JSON.parse(l)) : [];
+    existsSync(record)
+      ? readFileSync(record, 'utf8').trim().split('\n').filter(Boolean).map((l) => JSON.parse(l))
+      : [];
   return {
     statePath,
     notices,
