@@ -2,14 +2,18 @@
 // a name search from it against the same walk and fd, the resident memory
 // it takes per entry, and loading it at the next start.
 //
-//   node bench/index.mjs [--tree DIR] [--entries N] [--word WORD] [--runs N]
+//   node bench/index.mjs [--tree DIR] [--entries N] [--name TEXT] [--runs N]
 //
 // Without --tree a tree of N empty files (default 1,000,000 entries, 50
-// files to a folder) is generated once in build/bench-index-tree. Prints
-// one small table; the tests never assert any of it.
+// files to a folder, every seventh named "report-…") is generated once in
+// build/bench-index-tree. The name searched for is TEXT ("contains", any
+// case; default "report-1999-", 8 files of that tree). The live walk that
+// building is set against reads every entry's information and reports
+// nothing, as building does. Prints one small table; the tests never
+// assert any of it.
 import { spawn, spawnSync } from 'node:child_process';
 import { mkdirSync, writeFileSync, existsSync, readFileSync, mkdtempSync, rmSync } from 'node:fs';
-import { join, dirname } from 'node:path';
+import { join, dirname, resolve } from 'node:path';
 import { tmpdir } from 'node:os';
 import { fileURLToPath } from 'node:url';
 import http from 'node:http';
@@ -21,9 +25,10 @@ const option = (name, fallback) => {
   return at >= 0 ? args[at + 1] : fallback;
 };
 const entries = Number(option('--entries', 1000000));
-const word = option('--word', 'report');
+const word = 'report';
+const name = option('--name', 'report-1999-');
 const runs = Number(option('--runs', 5));
-const tree = option('--tree', join(root, 'build', 'bench-index-tree'));
+const tree = resolve(option('--tree', join(root, 'build', 'bench-index-tree')));
 const binary = join(root, 'build', 'linux', 'seekwell');
 
 function makeTree() {
@@ -60,26 +65,33 @@ function search(app, criteria) {
   return new Promise((resolve, reject) => {
     const q = encodeURIComponent(JSON.stringify(criteria));
     http.get(`${app.base}/api/search?t=${app.token}&q=${q}`, (res) => {
+      // Hit batches are dropped unparsed, event by event: the client must
+      // cost little next to the server it measures.
       let buffer = '';
       res.setEncoding('utf8');
       res.on('data', (c) => {
         buffer += c;
-        const at = buffer.indexOf('event: done\ndata: ');
-        if (at < 0 || !buffer.includes('\n\n', at)) return;
-        const done = JSON.parse(buffer.slice(at + 18, buffer.indexOf('\n\n', at)));
-        res.destroy();
-        resolve({ done, ms: Number(process.hrtime.bigint() - started) / 1e6 });
+        let end;
+        while ((end = buffer.indexOf('\n\n')) >= 0) {
+          const event = buffer.slice(0, end);
+          buffer = buffer.slice(end + 2);
+          if (!event.startsWith('event: done\n')) continue;
+          res.destroy();
+          resolve({ done: JSON.parse(event.slice(event.indexOf('\ndata: ') + 7)), ms: Number(process.hrtime.bigint() - started) / 1e6 });
+        }
       });
     }).on('error', reject);
   });
 }
 
 async function start(home, index) {
-  const proc = spawn(binary, ['--portable'], {
-    env: { ...process.env, DISPLAY: '', WAYLAND_DISPLAY: '', HOME: home, AppData: join(home, 'config'),
-      LOCALAPPDATA: join(home, 'local'), SK_TEST_INDEX: index },
-    stdio: ['ignore', 'pipe', 'inherit'],
-  });
+  // Without a display the program prints its page address instead of
+  // opening a window.
+  const env = { ...process.env, HOME: home, AppData: join(home, 'config'), LOCALAPPDATA: join(home, 'local'),
+    SK_TEST_INDEX: index };
+  delete env.DISPLAY;
+  delete env.WAYLAND_DISPLAY;
+  const proc = spawn(binary, ['--portable'], { env, stdio: ['ignore', 'pipe', 'inherit'] });
   const url = await new Promise((resolve) => {
     let out = '';
     proc.stdout.on('data', (c) => {
@@ -128,7 +140,7 @@ function fd() {
   const times = [];
   for (let i = 0; i <= runs; i++) {
     const started = process.hrtime.bigint();
-    spawnSync('fdfind', ['-u', '-t', 'f', '-i', '-F', word, tree], { stdio: ['ignore', 'pipe', 'ignore'], maxBuffer: 1 << 30 });
+    spawnSync('fdfind', ['-u', '-t', 'f', '-i', '-F', name, tree], { stdio: ['ignore', 'pipe', 'ignore'], maxBuffer: 1 << 30 });
     if (i > 0) times.push(Number(process.hrtime.bigint() - started) / 1e6);
   }
   return median(times);
@@ -137,11 +149,13 @@ function fd() {
 if (!option('--tree')) makeTree();
 spawnSync('find', [tree, '-type', 'f'], { stdio: 'ignore' });  // warm cache
 const home = mkdtempSync(join(tmpdir(), 'sk-bench-index-'));
-const criteria = { roots: [tree], name: word, nameMode: 'contains', hidden: true, subfolders: true };
+const criteria = { roots: [tree], name, nameMode: 'contains', hidden: true, subfolders: true };
+// Every entry's size is read and none is that large: a full walk, no hits.
+const everyEntry = { roots: [tree], hidden: true, subfolders: true, minSize: 2 ** 52 };
 
 const app = await start(home, 'off');
 const walk = await timed(app, criteria, false);
-const listAll = await timed(app, { roots: [tree], hidden: true, subfolders: true, folders: true }, false);
+const fullWalk = await timed(app, everyEntry, false);
 const before = rssKiB(app);
 await get(app.base, `/api/index?t=${app.token}`, JSON.stringify({ roots: [tree] }));
 const built = await until(app, (s) => s.state === 'ready' && s.pending === 0);
@@ -161,12 +175,12 @@ await again.exited;
 const n = built.status.entries;
 const rows = [
   ['entries indexed', n.toLocaleString('en')],
-  [`name search "${word}", live walk (hits ${walk.done.count})`, `${walk.ms.toFixed(1)} ms`],
-  [`name search "${word}", from the index`, `${indexed.ms.toFixed(1)} ms ("done" ms ${indexed.done.ms})`],
-  [`fd -u -t f -i -F ${word}`, Number.isNaN(fdMs) ? 'fdfind missing' : `${fdMs.toFixed(1)} ms`],
+  [`name search "${name}", live walk (hits ${walk.done.count})`, `${walk.ms.toFixed(1)} ms ("done" ms ${walk.done.ms})`],
+  [`name search "${name}", from the index`, `${indexed.ms.toFixed(1)} ms ("done" ms ${indexed.done.ms})`],
+  [`fd -u -t f -i -F ${name}`, Number.isNaN(fdMs) ? 'fdfind missing' : `${fdMs.toFixed(1)} ms`],
   ['index / fd', Number.isNaN(fdMs) ? 'n/a' : `${(indexed.ms / fdMs).toFixed(3)}×`],
-  ['live walk listing everything', `${listAll.ms.toFixed(1)} ms`],
-  ['building the index', `${built.ms.toFixed(0)} ms (${(built.ms / listAll.ms).toFixed(2)}× the full walk)`],
+  ['live walk reading every entry\'s information', `${fullWalk.ms.toFixed(1)} ms`],
+  ['building the index', `${built.ms.toFixed(0)} ms (${(built.ms / fullWalk.ms).toFixed(2)}× that walk)`],
   ['resident memory per entry', `${(((after - before) * 1024) / n).toFixed(1)} bytes (VmRSS ${before} → ${after} KiB)`],
   ['loading the saved index at start', `${loaded.ms.toFixed(0)} ms`],
   ['catching up after the load', `${caughtUp.ms.toFixed(0)} ms more`],

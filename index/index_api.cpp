@@ -43,7 +43,7 @@ void handleIndex(QuickIndex& index, const httplib::Request& req, httplib::Respon
 
 std::vector<std::string> startingPlaces() {
   if (const std::string test = getEnv("SK_TEST_INDEX"); !test.empty()) {
-    if (test == "off") return {};
+    if (test == "off" || !isAbsolutePath(test)) return {};
     return {cleanPath(test)};
   }
   if (std::optional<std::vector<std::string>> kept = loadPlaces(placesPath())) return *kept;

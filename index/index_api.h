@@ -15,7 +15,7 @@
 // reason, and nothing changes.
 void handleIndex(QuickIndex& index, const httplib::Request& req, httplib::Response& res);
 
-// The places to index at start: SK_TEST_INDEX when set ("off" for none,
-// else one folder, so that tests can choose), else the kept ones, else the
-// home folder.
+// The places to index at start: SK_TEST_INDEX when set ("off" or anything
+// but an absolute path for none, else that one folder, so that tests can
+// choose), else the kept ones, else the home folder.
 std::vector<std::string> startingPlaces();

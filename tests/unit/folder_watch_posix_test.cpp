@@ -11,6 +11,8 @@
 #include <thread>
 
 #include "platform/folder_watch.h"
+#include "platform/open_path.h"
+#include "tests/unit/deep_tree_posix.h"
 #include "tests/unit/folder_watch_reports.h"
 #include "tests/unit/scratch_dir.h"
 
@@ -94,6 +96,20 @@ TEST_F(FolderWatchPosixTest, AFolderWatchedAgainBeforeItsMoveIsReadKeepsItsWatch
     writeFile(dir_ / name / "f");
     EXPECT_TRUE(reports_.await(dir_ / name)) << name << "\n" << reports_.all();
   }
+}
+
+TEST_F(FolderWatchPosixTest, AFolderDeeperThanPathMaxIsWatched) {
+  const std::string deep = buildDeepTree(nativePath(dir_), {});
+  ASSERT_GT(deep.size(), static_cast<size_t>(PATH_MAX));
+  EXPECT_TRUE(watch_.watchFolder(deep));
+  const int folder = openPath(deep, O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(folder, 0);
+  const int file = openat(folder, "new", O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+  EXPECT_GE(file, 0);
+  close(file);
+  close(folder);
+  EXPECT_TRUE(reports_.await(deep)) << reports_.all().substr(0, 500);
+  removeDeepTree(nativePath(dir_));
 }
 
 TEST_F(FolderWatchPosixTest, ForgettingAPlaceKeepsWhatAnotherPlaceHolds) {
