@@ -93,8 +93,12 @@ test('pictures, music, video and PDF come straight from the file', async () => {
 });
 
 test('a PDF chosen from the keyboard leaves the keys with the results', async () => {
-  await preview('bad.pdf');
-  await page.focus('#tbody');
+  await preview('empty.txt');
+  // The focus left the name box for nothing; Enter there would start a new search.
+  await page.focus('#qName');
+  await page.click('#count');
+  await page.keyboard.press('Home');
+  assert.equal(await page.textContent('#pv .pvName'), 'bad.pdf');
   // The viewer takes the focus a moment after it has loaded a file it cannot read.
   await page.waitForTimeout(1500);
   // The page may believe the grid has the focus while the keys go to the viewer.

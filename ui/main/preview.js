@@ -135,7 +135,8 @@ function wireMedia(media, kind) {
 const PDF_SETTLE_MS = 3000;
 let pdfSettleAt = 0;
 let tabbing = false;
-let focusFrom = null;
+// What had the focus before the viewer could take it; null when nothing had.
+let focusBefore = null;
 function guardPdfFocus(frame) {
   pdfSettleAt = Infinity;
   frame.addEventListener('load', () => { pdfSettleAt = performance.now() + PDF_SETTLE_MS; });
@@ -143,7 +144,7 @@ function guardPdfFocus(frame) {
 function keepFocusFromPdf() {
   const frame = document.activeElement;
   if (!frame?.matches('#pvBox iframe') || tabbing || performance.now() >= pdfSettleAt) return;
-  const back = focusFrom && focusFrom.isConnected && focusFrom !== frame ? focusFrom : $('tbody');
+  const back = focusBefore && focusBefore.isConnected ? focusBefore : $('tbody');
   setTimeout(() => { if (document.activeElement === frame) back.focus({ preventScroll: true }); });
 }
 function pvMessage(text) {
@@ -335,7 +336,12 @@ function installPreview() {
   $('btnPv').addEventListener('click', () => setPv(!pvOn));
   document.addEventListener('keydown', (e) => { tabbing = e.key === 'Tab'; }, true);
   document.addEventListener('pointerdown', () => { tabbing = false; }, true);
-  document.addEventListener('focusout', (e) => { focusFrom = e.target; }, true);
+  document.addEventListener('focusin', (e) => { if (!e.target.matches('#pvBox iframe')) focusBefore = e.target; }, true);
+  // Focus that left for nothing (a click on plain text) is gone, and must
+  // not come back to a field where Enter would start a new search.
+  document.addEventListener('focusout', () => setTimeout(() => {
+    if (document.activeElement === document.body || !document.activeElement) focusBefore = null;
+  }), true);
   window.addEventListener('blur', keepFocusFromPdf);
   $('zoom').addEventListener('click', hideZoom);
   $('zoom').addEventListener('keydown', (e) => {
