@@ -124,8 +124,13 @@ int runSearchCommand(const std::vector<std::string>& args) {
   std::mutex progressMu;
   ResultQueue queue(kQueueCapacity);
   WalkOutcome outcome;
+  // Paths alone need no file's size or times, which on Linux cost a system
+  // call per file.
+  const bool pathsOnly = options->output != SearchOptions::Output::json && !criteria.Duplicates &&
+                         (options->sort == SearchOptions::Sort::none || options->sort == SearchOptions::Sort::name);
   std::thread walk([&] {
-    outcome = Search(search, std::numeric_limits<std::int64_t>::max(), queue, progress, progressMu, criteria);
+    outcome = Search(search, std::numeric_limits<std::int64_t>::max(), queue, progress, progressMu, criteria,
+                     diskFolders(), pathsOnly ? HitDetail::pathOnly : HitDetail::full);
   });
   // Printed hits are not kept: a listing of a whole drive would hold
   // every one of them for nothing.

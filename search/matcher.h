@@ -41,6 +41,10 @@ class Matcher {
   // True when office documents are searched by their text for content().
   bool docs() const { return docs_; }
 
+  // True when a file's information decides whether it matches: a size or
+  // date bound, or content to read (whose size bounds the reading).
+  bool testsFileInfo() const { return minSize_ > 0 || maxSize_ > 0 || fromMs_ || toMs_ || !content_.empty(); }
+
  private:
   enum class Mode : std::uint8_t { contains, starts, exact };
 

@@ -132,9 +132,10 @@ class Walk {
  public:
   Walk(const FolderSource& source, const Matcher& matcher, const Criteria& criteria,
        const Cancellation& signal, std::int64_t limit, ResultQueue& queue, Progress& progress,
-       std::mutex& progressMu)
+       std::mutex& progressMu, HitDetail detail)
       : source_(source),
         matcher_(matcher),
+        fileInfoOptional_(detail == HitDetail::pathOnly && !matcher.testsFileInfo()),
         c_(criteria),
         signal_(signal),
         stop_(signal.child()),
@@ -239,14 +240,17 @@ class Walk {
     }
 
     // The name is tested before the information is read: on most entries
-    // it fails, and then no system call is spent on them.
-    if (!matcher_.matchName(name) || !needInfo() || !matcher_.metaMatch(name, info)) return;
+    // it fails, and then no system call is spent on them. A file the
+    // listing names as one needs none when only its path is asked for.
+    const bool infoOptional = fileInfoOptional_ && kind == EntryKind::file;
+    if (!matcher_.matchName(name) || !(infoOptional || needInfo()) || !matcher_.metaMatch(name, info)) return;
     if (!matcher_.content().empty() && !contentMatches(listing, index, path, info.size, scratch)) return;
     emit(batch, toResult(folder, name, info));
   }
 
   const FolderSource& source_;
   const Matcher& matcher_;
+  const bool fileInfoOptional_;  // files need no information unless the criteria test it
   const Criteria& c_;
   const Cancellation& signal_;  // the search's: hand-offs wait on the queue until it fires
   // Ends the walk at the limit as well: hits taken before it must still
@@ -271,7 +275,8 @@ struct CloseOnExit {
 }  // namespace
 
 WalkOutcome Search(const Cancellation& search, std::int64_t limit, ResultQueue& queue, Progress& progress,
-                   std::mutex& progressMu, const Criteria& criteria, const FolderSource& source) {
+                   std::mutex& progressMu, const Criteria& criteria, const FolderSource& source,
+                   HitDetail detail) {
   CloseOnExit closer{queue};
   MatcherOrError built = newMatcher(criteria);
   if (!built.matcher) return {false, std::move(built.error)};
@@ -279,7 +284,7 @@ WalkOutcome Search(const Cancellation& search, std::int64_t limit, ResultQueue& 
   const Cancellation walkSignal = search.child();
   // Walkers waiting on a full queue must look at the signal again once it fires.
   const Cancellation::Registration wake = walkSignal.onCancel([&queue] { queue.wakeAll(); });
-  Walk walk(source, *built.matcher, criteria, walkSignal, limit, queue, progress, progressMu);
+  Walk walk(source, *built.matcher, criteria, walkSignal, limit, queue, progress, progressMu, detail);
   walk.run(normaliseRoots(criteria.Roots));
   const bool limitReached = walk.limitReached();
   walkSignal.cancel();

@@ -25,9 +25,15 @@ struct WalkOutcome {
 // written only under `progressMu`. Folders are read from `source`; files
 // whose content is searched are read from the disk. Safe to run several
 // at once.
+// What each hit carries: everything, or only its name, folder and
+// whether it is a folder (size and times 0 for files). Only the path
+// spares reading each file's information where the listing does not carry
+// it (Linux) and the criteria do not test it.
+enum class HitDetail { full, pathOnly };
+
 WalkOutcome Search(const Cancellation& search, std::int64_t limit, ResultQueue& queue, Progress& progress,
                    std::mutex& progressMu, const Criteria& criteria,
-                   const FolderSource& source = diskFolders());
+                   const FolderSource& source = diskFolders(), HitDetail detail = HitDetail::full);
 
 // The roots as the walk takes them: trimmed, cleaned, a bare drive turned
 // into its root, each folder once (the first spelling wins; on Windows two

@@ -37,12 +37,12 @@ class Walk : public ::testing::Test {
     Progress progress;
   };
 
-  Outcome run(Criteria c, std::int64_t limit = 1000) {
+  Outcome run(Criteria c, std::int64_t limit = 1000, HitDetail detail = HitDetail::full) {
     if (c.Roots.empty()) c.Roots = {root_.string()};
     Outcome out;
     ResultQueue queue(64);
     std::mutex mu;
-    std::thread t([&] { out.walk = Search(Cancellation(), limit, queue, out.progress, mu, c); });
+    std::thread t([&] { out.walk = Search(Cancellation(), limit, queue, out.progress, mu, c, diskFolders(), detail); });
     while (queue.popSome(out.results, 100, std::chrono::steady_clock::now() + std::chrono::seconds(5)) !=
            ResultQueue::PopStatus::closed) {
     }
@@ -215,6 +215,40 @@ TEST_F(Walk, CancellingReleasesWalkersWaitingOnAFullQueue) {
   EXPECT_EQ(queue.popSome(left, 100, std::chrono::steady_clock::now()), ResultQueue::PopStatus::items);
   EXPECT_LE(left.size(), 1u);
   EXPECT_FALSE(outcome.limitReached);
+}
+
+TEST_F(Walk, PathOnlyHitsAreTheFullWalksAndSkipInformationNobodyTests) {
+  file("a/report.txt", "a needle here");
+  file("a/big.bin", std::string(5000, 'b'));
+  file("a/.hidden.txt", "h");
+  file("b/report.md", "none");
+  fs::create_directory_symlink(root_ / "a", root_ / "link");
+  const auto criteria = [](auto set) {
+    Criteria c = everything();
+    set(c);
+    return c;
+  };
+  const Criteria cases[] = {
+      everything(),
+      criteria([](Criteria& c) { c.Name = "report"; }),
+      criteria([](Criteria& c) { c.Exts = {"bin"}; }),
+      criteria([](Criteria& c) { c.MinSize = 100; }),
+      criteria([](Criteria& c) { c.MaxSize = 100; }),
+      criteria([](Criteria& c) { c.From = "2000-01-01"; }),
+      criteria([](Criteria& c) { c.Content = "NEEDLE"; }),
+      criteria([](Criteria& c) { c.Hidden = true; }),
+      criteria([](Criteria& c) { c.Folders = true; }),
+  };
+  for (const Criteria& c : cases) {
+    SCOPED_TRACE(c.Name + "|" + std::to_string(c.MinSize) + "|" + std::to_string(c.MaxSize) + "|" + c.From + "|" +
+                 c.Content + "|" + std::to_string(c.Hidden) + std::to_string(c.Folders));
+    EXPECT_EQ(run(c, 1000, HitDetail::pathOnly).hits, run(c).hits);
+  }
+  // Without a size or date bound no file's information was read.
+  for (const Result& r : run(everything(), 1000, HitDetail::pathOnly).results) EXPECT_EQ(r.Size, 0) << r.Name;
+  const Outcome bounded = run(criteria([](Criteria& c) { c.MinSize = 100; }), 1000, HitDetail::pathOnly);
+  ASSERT_EQ(bounded.results.size(), 1u);
+  EXPECT_EQ(bounded.results[0].Size, 5000);
 }
 
 }  // namespace
