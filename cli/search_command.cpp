@@ -108,8 +108,9 @@ int runSearchCommand(const std::vector<std::string>& args) {
     }
   }
 
-  // Kept alive for the interrupt thread, which may outlive this call.
-  static Interruption interruption;
+  // Never destroyed: the interrupt thread may still be using it while the
+  // process ends.
+  static Interruption& interruption = *new Interruption;
   onInterrupt([] {
     interruption.happened = true;
     interruption.search.cancel();
