@@ -1,7 +1,7 @@
 // The search panel and the results table against the real server.
 import { test, before, after, beforeEach } from 'node:test';
 import assert from 'node:assert/strict';
-import { join } from 'node:path';
+import { join, dirname } from 'node:path';
 import { launchBrowser, startWithPage, searchFor, rowNames } from './helpers.mjs';
 
 // 40 files: three "alpha" ones of known sizes among 37 others.
@@ -154,7 +154,8 @@ test('keys move the selection, Enter opens, the context menu acts on the row and
   await row.click({ button: 'right' });
   await page.click('#menu [data-act="folder"]');
   await waitFor(() => app.opened().some((l) => l.startsWith('xdg-open')));
-  assert.ok(app.opened().includes(`xdg-open ${join(app.tree, 'names')}`), app.opened().join('\n'));
+  // The first row is whichever hit came first: names/ or names/sub/.
+  assert.ok(app.opened().includes(`xdg-open ${dirname(firstPath)}`), app.opened().join('\n'));
 
   // Opened near the bottom-right corner, the menu is moved inside the window.
   await page.evaluate(() => {
