@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "core/locations.h"
 #include "platform/console.h"
 #include "platform/env.h"
 #include "platform/paths.h"
@@ -20,9 +21,9 @@ int wmain(int argc, wchar_t** argv) {
   if (!args.empty() && (args[0] == "search" || args[0] == "--help" || args[0] == "-h")) return runApp(args);
 
   const std::optional<std::string> self = executablePath();
-  const std::string program = self ? joinPath({parentPath(*self), "Seekwell.exe"}) : std::string();
-  if (program.empty() || !startProcess(program, args)) {
-    writeStderr("seekwell: could not start " + (program.empty() ? std::string("Seekwell.exe") : program) + "\n");
+  const std::string program = self ? joinPath({parentPath(*self), kProgramFileName}) : kProgramFileName;
+  if (!self || !startProcess(program, args)) {
+    writeStderr("seekwell: could not start " + program + "\n");
     return 2;
   }
   return 0;

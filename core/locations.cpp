@@ -9,7 +9,7 @@
 
 std::string installDir() { return joinPath({localAppDataDir(), "Programs", "Tarnwick Seekwell"}); }
 
-std::string installedExe() { return joinPath({installDir(), "Seekwell.exe"}); }
+std::string installedExe() { return joinPath({installDir(), kProgramFileName}); }
 
 bool isInstalled() { return pathExists(installedExe()); }
 

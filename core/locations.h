@@ -11,7 +11,12 @@
 // local application-data folder is unknown.
 std::string installDir();
 
-// installDir() joined with "Seekwell.exe".
+// The program's file names: the window program, and its console companion
+// for the command line's search (Windows).
+inline constexpr const char* kProgramFileName = "Seekwell.exe";
+inline constexpr const char* kConsoleFileName = "Seekwell.com";
+
+// installDir() joined with kProgramFileName.
 std::string installedExe();
 
 // Whether anything exists at installedExe(); false on any error.

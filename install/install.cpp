@@ -99,9 +99,6 @@ FileStatus placeStartMenuShortcut(const std::string& exe) {
   return createShortcut(programShortcut(programShortcutPath(folder), exe));
 }
 
-// Seekwell.com, the console program of `seekwell search` on Windows.
-constexpr const char* kConsoleCompanion = "Seekwell.com";
-
 // Puts the program's bytes in place of the installed executable.
 FileStatus placeProgram(std::string_view bytes, const std::string& exe) {
   const std::string temp = exe + ".new";
@@ -145,11 +142,11 @@ FileStatus installFrom(const std::string& program, const InstallOptions& options
   const std::string exe = installedExe();
   if (FileStatus status = placeProgram(bytes, exe); !status.ok()) return status;
   // The command line's console companion goes with the program it came with.
-  const std::string companion = joinPath({parentPath(program), kConsoleCompanion});
+  const std::string companion = joinPath({parentPath(program), kConsoleFileName});
   if (pathExists(companion)) {
     std::string companionBytes;
     if (FileStatus status = readWholeFile(companion, companionBytes); !status.ok()) return status;
-    if (FileStatus status = placeProgram(companionBytes, joinPath({folder, kConsoleCompanion})); !status.ok())
+    if (FileStatus status = placeProgram(companionBytes, joinPath({folder, kConsoleFileName})); !status.ok())
       return status;
   }
 
