@@ -8,7 +8,7 @@ class SystemFeed final : public ChangeFeed {
     return watch_.watchPlace(root, error);
   }
   void forgetPlace(const std::string& root) override { watch_.forgetPlace(root); }
-  bool watchFolder(const std::string& folder) override { return watch_.watchFolder(folder); }
+  WatchStart watchFolder(const std::string& folder) override { return watch_.watchFolder(folder); }
   std::vector<FolderChange> wait(int timeoutMs) override { return watch_.wait(timeoutMs); }
   void wake() override { watch_.wake(); }
 

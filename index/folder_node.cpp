@@ -59,16 +59,7 @@ size_t FolderContents::find(std::string_view wanted) const {
 }
 
 bool FolderContents::sameAs(const FolderContents& other) const {
-  if (names != other.names || records.size() != other.records.size()) return false;
-  for (size_t i = 0; i < records.size(); ++i) {
-    const IndexRecord& a = records[i];
-    const IndexRecord& b = other.records[i];
-    if (a.size != b.size || a.modifiedMs != b.modifiedMs || a.createdMs != b.createdMs ||
-        a.nameEnd != b.nameEnd || a.kind != b.kind || a.flags != b.flags) {
-      return false;
-    }
-  }
-  return true;
+  return names == other.names && records == other.records;
 }
 
 std::optional<FolderContents> readFolder(const std::string& folder) {

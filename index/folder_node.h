@@ -30,6 +30,7 @@ struct IndexRecord {
   static constexpr std::uint8_t kHiddenAttr = 16;
   static constexpr std::uint8_t kIsRegular = 32;
 
+  bool operator==(const IndexRecord&) const = default;
   bool hasInfo() const { return flags & kHasInfo; }
   FileInfo info() const;
   // Whether a walk enters this entry: the same rule as the walk's, which

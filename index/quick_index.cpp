@@ -198,7 +198,7 @@ std::optional<IndexedFolders> QuickIndex::foldersFor(const std::vector<std::stri
   return IndexedFolders{std::make_shared<IndexSnapshot>(std::move(found)), catchingUp};
 }
 
-bool QuickIndex::watchFolder(const std::string& folder) {
+WatchStart QuickIndex::watchFolder(const std::string& folder) {
   std::lock_guard lock(watchMu_);
   return feed_->watchFolder(folder);
 }

@@ -78,7 +78,7 @@ class QuickIndex {
   void publish(Place& place, NodePtr tree, bool counts = true);
   void loadSaved();
   void saveWhenSettled();
-  bool watchFolder(const std::string& folder);
+  WatchStart watchFolder(const std::string& folder);
 
   const std::unique_ptr<ChangeFeed> feed_;
   const std::string indexFile_;

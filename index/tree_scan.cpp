@@ -3,6 +3,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/thread_priority.h"
@@ -14,6 +15,14 @@ struct ScanTask {
   FolderNode* node;       // filled by the task; owned by its parent's subs (or the scan's top)
   const FolderNode* old;  // the earlier copy, or nullptr
   bool deep;
+  FolderNode* parent = nullptr;  // nullptr for the scan's top
+};
+
+// A folder's own information, read again after its parent was listed.
+struct Reread {
+  FolderNode* parent;
+  std::string name;
+  FileInfo info;
 };
 
 // Whether an old sub-folder node may stand for the folder now listed: its
@@ -49,6 +58,7 @@ class TreeScan {
       for (std::thread& t : workers) t.join();
     }
     if (cancelled()) return nullptr;
+    applyRereads();
     // Children were created after their parents: backwards, every node's
     // subs are final before the node itself is summed up.
     for (auto it = created_.rbegin(); it != created_.rend(); ++it) {
@@ -94,9 +104,17 @@ class TreeScan {
 
   void list(const ScanTask& task) {
     FolderNode& node = *task.node;
-    if (options_.beforeListing && !options_.beforeListing(task.path)) node.stale = true;
+    const WatchStart watch = options_.beforeListing ? options_.beforeListing(task.path) : WatchStart::kept;
+    if (watch == WatchStart::refused) node.stale = true;
     std::optional<FolderContents> read = readFolder(task.path);
     if (!read) return;
+    // Its record in the parent was read before its changes were reported,
+    // and a change made in between would never be.
+    FileInfo self;
+    if (watch == WatchStart::began && task.parent && pathEntryInfo(task.path, self) && self.isDir) {
+      std::lock_guard lock(mu_);
+      rereads_.push_back({task.parent, node.name, self});
+    }
     auto contents = std::make_shared<const FolderContents>(std::move(*read));
     const FolderContents* oldContents = task.old ? task.old->contents.get() : nullptr;
     std::string childPath;
@@ -112,18 +130,38 @@ class TreeScan {
       }
       auto child = std::make_shared<FolderNode>();
       child->name = name;
-      push({childPath, child.get(), oldChild, task.deep || (oldChild && oldChild->stale)});
+      push({childPath, child.get(), oldChild, task.deep || (oldChild && oldChild->stale), &node});
       node.subs.push_back(std::move(child));
     }
     node.contents = std::move(contents);
   }
 
+  // Puts the records read again into their parents, copying a parent's
+  // contents once however many of its records changed.
+  void applyRereads() {
+    std::unordered_map<FolderNode*, std::shared_ptr<FolderContents>> copies;
+    for (const Reread& r : rereads_) {
+      std::shared_ptr<FolderContents>& copy = copies[r.parent];
+      const FolderContents& now = copy ? *copy : *r.parent->contents;
+      const size_t at = now.find(r.name);
+      if (at == now.size()) continue;
+      IndexRecord record = makeRecord(now.records[at].kind, r.info);
+      record.nameEnd = now.records[at].nameEnd;
+      if (record == now.records[at]) continue;
+      if (!copy) copy = std::make_shared<FolderContents>(now);
+      copy->records[at] = record;
+    }
+    for (auto& [parent, copy] : copies)
+      if (copy) parent->contents = std::move(copy);
+  }
+
   const ScanOptions& options_;
-  std::mutex mu_;  // guards the three fields below
+  std::mutex mu_;  // guards the four fields below
   std::condition_variable cond_;
   std::vector<ScanTask> tasks_;
   int active_ = 0;
   std::vector<FolderNode*> created_;  // every node of this scan, parents before their children
+  std::vector<Reread> rereads_;
 };
 
 }  // namespace

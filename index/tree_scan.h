@@ -7,6 +7,7 @@
 
 #include "core/cancel.h"
 #include "index/folder_node.h"
+#include "platform/folder_watch.h"
 
 struct ScanOptions {
   int threads = 8;
@@ -19,9 +20,10 @@ struct ScanOptions {
   std::string alwaysList;
   bool lowPriority = false;
   // Called for each folder before it is listed, from any scanning thread
-  // (so it must be thread-safe); false marks the folder stale (it could
-  // not be watched, so its copy cannot be trusted for long).
-  std::function<bool(const std::string& folder)> beforeListing;
+  // (so it must be thread-safe). Refused marks the folder stale (it could
+  // not be watched, so its copy cannot be trusted for long); began has its
+  // own record in its parent read again after the listing.
+  std::function<WatchStart(const std::string& folder)> beforeListing;
   const Cancellation* cancel = nullptr;  // a cancelled scan gives nullptr
 };
 

@@ -45,7 +45,13 @@ struct FileInfo {
   std::int64_t size = 0;      // bytes
   std::int64_t modifiedMs = 0;  // Unix milliseconds, rounded down
   std::int64_t createdMs = 0;   // creation time, or modifiedMs when the system has none
+  bool operator==(const FileInfo&) const = default;
 };
+
+// The information a listing of its folder gives for the entry at `path`,
+// not following a link: one entry read again without listing its folder.
+// False when it cannot be read.
+bool pathEntryInfo(const std::string& path, FileInfo& out);
 
 class DirListing {
  public:

@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "platform/open_path.h"
+#include "platform/paths.h"
 
 namespace {
 
@@ -68,6 +69,24 @@ std::int64_t toMs(const struct statx_timestamp& t) {
   return static_cast<std::int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
 }
 
+// The entry `name` in the open folder `dirFd`, not following a link.
+bool infoAt(int dirFd, const char* name, FileInfo& out) {
+  struct statx st;
+  // AT_NO_AUTOMOUNT: asking about an automount point must not mount it.
+  if (statx(dirFd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
+            STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_MTIME | STATX_BTIME, &st) != 0) {
+    return false;
+  }
+  out.isDir = S_ISDIR(st.stx_mode);
+  out.isLink = S_ISLNK(st.stx_mode);
+  out.isRegular = S_ISREG(st.stx_mode);
+  out.hiddenAttr = false;
+  out.size = static_cast<std::int64_t>(st.stx_size);
+  out.modifiedMs = toMs(st.stx_mtime);
+  out.createdMs = (st.stx_mask & STATX_BTIME) ? toMs(st.stx_btime) : out.modifiedMs;
+  return true;
+}
+
 // One large buffer per thread: a folder of thousands of entries then takes
 // a handful of system calls, with no allocation per folder.
 constexpr std::size_t kListBufferSize = 64 * 1024;
@@ -120,19 +139,13 @@ std::optional<FileReader> DirListing::openEntry(size_t index) const {
 }
 
 bool DirListing::entryInfo(size_t index, FileInfo& out) const {
-  if (index >= entries_.size()) return false;
-  struct statx st;
-  // AT_NO_AUTOMOUNT: asking about an automount point must not mount it.
-  if (statx(native_->fd, entries_[index].name.c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
-            STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_MTIME | STATX_BTIME, &st) != 0) {
-    return false;
-  }
-  out.isDir = S_ISDIR(st.stx_mode);
-  out.isLink = S_ISLNK(st.stx_mode);
-  out.isRegular = S_ISREG(st.stx_mode);
-  out.hiddenAttr = false;
-  out.size = static_cast<std::int64_t>(st.stx_size);
-  out.modifiedMs = toMs(st.stx_mtime);
-  out.createdMs = (st.stx_mask & STATX_BTIME) ? toMs(st.stx_btime) : out.modifiedMs;
-  return true;
+  return index < entries_.size() && infoAt(native_->fd, entries_[index].name.c_str(), out);
+}
+
+bool pathEntryInfo(const std::string& path, FileInfo& out) {
+  const int fd = openPath(parentPath(path), O_PATH | O_DIRECTORY);
+  if (fd < 0) return false;
+  const bool ok = infoAt(fd, baseName(path).c_str(), out);
+  close(fd);
+  return ok;
 }

@@ -99,6 +99,18 @@ std::unique_ptr<DirListing> DirListing::open(const std::string& folder) {
   return listing;
 }
 
+bool pathEntryInfo(const std::string& path, FileInfo& out) {
+  const std::wstring wide = systemPath(path);
+  WIN32_FIND_DATAW data;
+  // A name without wildcards finds the entry itself, as its folder's
+  // listing describes it.
+  if (wide.empty() || wide.find_first_of(L"*?", wide.find_last_of(L'\\')) != std::wstring::npos) return false;
+  const FindHandle find(FindFirstFileExW(wide.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr, 0));
+  if (find.get() == INVALID_HANDLE_VALUE) return false;
+  out = describe(data).info;
+  return true;
+}
+
 bool DirListing::entryInfo(size_t index, FileInfo& out) const {
   if (index >= entries_.size()) return false;
   out = native_->infos[index];

@@ -23,6 +23,16 @@ struct FolderChange {
   What what = What::entries;
 };
 
+// What watchFolder did.
+enum class WatchStart : std::uint8_t {
+  refused,  // not watched: the caller cannot trust its copy of the folder
+  kept,     // already watched
+  // Watched from now on. Changes made to the folder before now were not
+  // reported, so what was read about it before (its record in its parent)
+  // may be out of date.
+  began,
+};
+
 class FolderWatch {
  public:
   FolderWatch();
@@ -43,11 +53,11 @@ class FolderWatch {
   void forgetPlace(const std::string& root);
   // Linux: watches one more folder below a place (every folder the caller
   // lists). Windows: nothing to do but to open again a place whose watch
-  // ended, when given its own folder. False when it cannot be watched (it
+  // ended, when given its own folder. Refused when it cannot be watched (it
   // lies in no place, the system's watch limit, access denied; on Windows,
   // its place's watch ended): the caller cannot trust its copy of that
   // folder until it is watched.
-  bool watchFolder(const std::string& folder);
+  WatchStart watchFolder(const std::string& folder);
 
   // Waits up to timeoutMs (negative: without limit) for changes and returns
   // those seen so far, the same folder at most once per call, and none

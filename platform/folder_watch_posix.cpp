@@ -81,7 +81,7 @@ struct FolderWatch::Native {
     if (wakeFd >= 0) close(wakeFd);
   }
 
-  bool watch(const std::string& path);
+  WatchStart watch(const std::string& path);
   bool leadsTo(const std::string& path, int wd) const;
   void unlinkPath(const std::string& path);
   void dropWatch(int wd, FolderChangeSet& changes);
@@ -106,15 +106,15 @@ struct FolderWatch::Native {
   std::map<std::string, int> byPath;  // ordered: a folder's descendants are one range
 };
 
-bool FolderWatch::Native::watch(const std::string& path) {
+WatchStart FolderWatch::Native::watch(const std::string& path) {
   if (inotifyFd < 0) {
     errno = initErrno;
-    return false;
+    return WatchStart::refused;
   }
   // Added through the open folder, so the watch and the identity kept for
   // it are certainly the same folder, and a path of any length works.
   const int fd = openPath(path, O_PATH | O_DIRECTORY | O_NOFOLLOW);
-  if (fd < 0) return false;
+  if (fd < 0) return WatchStart::refused;
   struct stat st;
   int wd = -1;
   if (fstat(fd, &st) == 0)
@@ -122,15 +122,17 @@ bool FolderWatch::Native::watch(const std::string& path) {
   const int saved = errno;
   close(fd);
   errno = saved;
-  if (wd < 0) return false;
+  if (wd < 0) return WatchStart::refused;
 
   const auto known = byPath.find(path);
   if (known != byPath.end() && known->second != wd) unlinkPath(path);
+  // The system hands out the same descriptor for a folder already watched.
+  const WatchStart start = watches.contains(wd) ? WatchStart::kept : WatchStart::began;
   Watch& w = watches[wd];
   w.id = Identity{st.st_dev, st.st_ino};
   if (std::find(w.paths.begin(), w.paths.end(), path) == w.paths.end()) w.paths.push_back(path);
   byPath[path] = wd;
-  return true;
+  return start;
 }
 
 bool FolderWatch::Native::leadsTo(const std::string& path, int wd) const {
@@ -261,7 +263,7 @@ bool FolderWatch::watchPlace(const std::string& root, std::string& error) {
   }
   const std::string place = cleanPath(root, PathStyle::posix);
   std::lock_guard lock(native_->mu);
-  if (!native_->watch(place)) {
+  if (native_->watch(place) == WatchStart::refused) {
     error = watchError(place);
     return false;
   }
@@ -282,12 +284,13 @@ void FolderWatch::forgetPlace(const std::string& root) {
   for (const std::string& path : gone) n.unlinkPath(path);
 }
 
-bool FolderWatch::watchFolder(const std::string& folder) {
-  if (!isAbsolutePath(folder, PathStyle::posix)) return false;
+WatchStart FolderWatch::watchFolder(const std::string& folder) {
+  if (!isAbsolutePath(folder, PathStyle::posix)) return WatchStart::refused;
   const std::string path = cleanPath(folder, PathStyle::posix);
   std::lock_guard lock(native_->mu);
   // A folder of a place already forgotten stays unwatched.
-  return native_->coveredByPlace(path) && native_->watch(path);
+  if (!native_->coveredByPlace(path)) return WatchStart::refused;
+  return native_->watch(path);
 }
 
 std::vector<FolderChange> FolderWatch::wait(int timeoutMs) {

@@ -228,16 +228,16 @@ void FolderWatch::forgetPlace(const std::string& root) {
   n.retire(std::move(place));
 }
 
-bool FolderWatch::watchFolder(const std::string& folder) {
-  if (!isAbsolutePath(folder, PathStyle::windows)) return false;
+WatchStart FolderWatch::watchFolder(const std::string& folder) {
+  if (!isAbsolutePath(folder, PathStyle::windows)) return WatchStart::refused;
   Native& n = *native_;
   const std::string path = cleanPath(folder, PathStyle::windows);
   std::lock_guard lock(n.mu);
   const bool watched = std::any_of(n.places.begin(), n.places.end(),
                                    [&](const auto& p) { return p->pending && isAtOrBelow(path, p->root); });
-  if (watched) return true;
+  if (watched) return WatchStart::kept;
   Native::Place* ended = n.findPlace(path);
-  return ended && n.open(*ended, nullptr);
+  return ended && n.open(*ended, nullptr) ? WatchStart::began : WatchStart::refused;
 }
 
 std::vector<FolderChange> FolderWatch::wait(int timeoutMs) {

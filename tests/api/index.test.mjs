@@ -26,15 +26,18 @@ function generator(s) {
 const stems = ['alpha', 'Beta', 'report', 'needle', 'notes', 'ärger', 'x', 'Report 2', '.hidden', '.cfg'];
 const exts = ['.txt', '.md', '.BIN', '', '.log'];
 
+// Numbers every name made in this run: trees made over the same folder
+// never pick a name that is already there.
+let made = 0;
+
 class Tree {
   constructor(root, random) {
     this.root = root;
     this.random = random;
-    this.count = 0;
   }
   pick(list) { return list[Math.floor(this.random() * list.length)]; }
   name() { return `${this.folderName()}${this.pick(exts)}`; }
-  folderName() { return `${this.pick(stems)}${++this.count}`; }
+  folderName() { return `${this.pick(stems)}${++made}`; }
   // Real folders and files now on disk (links never followed).
   entries() {
     const folders = [this.root];

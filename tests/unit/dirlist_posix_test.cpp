@@ -81,7 +81,12 @@ TEST_F(DirListPosix, EntriesSortedByBytesWithKindsAndInfo) {
     if (row.modifiedMs) {
       EXPECT_EQ(info.modifiedMs, *row.modifiedMs);
     }
+    FileInfo alone;
+    EXPECT_TRUE(pathEntryInfo((dir_ / row.name).string(), alone) && alone == info);
   }
+  FileInfo none;
+  for (const std::string& wrong : {(dir_ / "missing").string(), std::string("relative"), std::string()})
+    EXPECT_FALSE(pathEntryInfo(wrong, none)) << wrong;
 }
 
 TEST_F(DirListPosix, CreatedIsTheBirthTimeWhereTheFileSystemKeepsOne) {

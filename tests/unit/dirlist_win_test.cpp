@@ -115,7 +115,12 @@ TEST_F(DirListWin, EntriesSortedByBytesWithAttributesSizesAndTimes) {
     if (row.createdMs) {
       EXPECT_EQ(info.createdMs, keepsCreationTime(row.name, *row.createdTicks) ? *row.createdMs : info.modifiedMs);
     }
+    FileInfo alone;
+    EXPECT_TRUE(pathEntryInfo(path(row.name), alone) && alone == info);
   }
+  FileInfo none;
+  for (const std::string& wrong : {path("missing"), path("b*"), std::string()})
+    EXPECT_FALSE(pathEntryInfo(wrong, none)) << wrong;
 }
 
 TEST_F(DirListWin, WhichFoldersAreListed) {

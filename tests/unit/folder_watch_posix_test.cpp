@@ -33,7 +33,8 @@ class FolderWatchPosixTest : public ScratchDirTest {
   // them; only their parents' watches see them made.
   void watchNew(std::initializer_list<fs::path> folders) {
     for (const fs::path& folder : folders) fs::create_directories(folder);
-    for (const fs::path& folder : folders) ASSERT_TRUE(watch_.watchFolder(nativePath(folder))) << folder;
+    for (const fs::path& folder : folders)
+      ASSERT_EQ(watch_.watchFolder(nativePath(folder)), WatchStart::began) << folder;
   }
 
   FolderWatch watch_;
@@ -58,7 +59,8 @@ TEST_F(FolderWatchPosixTest, ChangesInAWatchedFolderReportIt) {
 TEST_F(FolderWatchPosixTest, ANewSubFolderIsReportedThenWatchedOnRequest) {
   fs::create_directory(dir_ / "new");
   EXPECT_TRUE(reports_.await(dir_)) << reports_.all();
-  ASSERT_TRUE(watch_.watchFolder(nativePath(dir_ / "new")));
+  ASSERT_EQ(watch_.watchFolder(nativePath(dir_ / "new")), WatchStart::began);
+  EXPECT_EQ(watch_.watchFolder(nativePath(dir_ / "new")), WatchStart::kept);
   writeFile(dir_ / "new" / "f");
   EXPECT_TRUE(reports_.await(dir_ / "new")) << reports_.all();
 }
@@ -71,8 +73,8 @@ TEST_F(FolderWatchPosixTest, AMovedFolderIsNoLongerReportedUnderItsOldPath) {
 
   // Not watched under the new path until the caller asks.
   writeFile(dir_ / "x" / "b" / "c" / "early");
-  ASSERT_TRUE(watch_.watchFolder(nativePath(dir_ / "x" / "b")));
-  ASSERT_TRUE(watch_.watchFolder(nativePath(dir_ / "x" / "b" / "c")));
+  ASSERT_NE(watch_.watchFolder(nativePath(dir_ / "x" / "b")), WatchStart::refused);
+  ASSERT_NE(watch_.watchFolder(nativePath(dir_ / "x" / "b" / "c")), WatchStart::refused);
   writeFile(dir_ / "x" / "b" / "c" / "f");
   writeFile(dir_ / "x" / "b" / "g");
   EXPECT_TRUE(reports_.await(dir_ / "x" / "b" / "c")) << reports_.all();
@@ -86,7 +88,7 @@ TEST_F(FolderWatchPosixTest, AMovedFolderIsNoLongerReportedUnderItsOldPath) {
 TEST_F(FolderWatchPosixTest, AFolderWatchedAgainBeforeItsMoveIsReadKeepsItsWatch) {
   watchNew({dir_ / "replaced", dir_ / "back"});
   fs::rename(dir_ / "replaced", dir_ / "moved");
-  ASSERT_TRUE(watch_.watchFolder(nativePath(dir_ / "moved")));
+  ASSERT_NE(watch_.watchFolder(nativePath(dir_ / "moved")), WatchStart::refused);
   watchNew({dir_ / "replaced"});
   fs::rename(dir_ / "back", dir_ / "away");
   fs::rename(dir_ / "away", dir_ / "back");
@@ -101,7 +103,7 @@ TEST_F(FolderWatchPosixTest, AFolderWatchedAgainBeforeItsMoveIsReadKeepsItsWatch
 TEST_F(FolderWatchPosixTest, AFolderDeeperThanPathMaxIsWatched) {
   const std::string deep = buildDeepTree(nativePath(dir_), {});
   ASSERT_GT(deep.size(), static_cast<size_t>(PATH_MAX));
-  EXPECT_TRUE(watch_.watchFolder(deep));
+  EXPECT_NE(watch_.watchFolder(deep), WatchStart::refused);
   const int folder = openPath(deep, O_RDONLY | O_DIRECTORY);
   ASSERT_GE(folder, 0);
   const int file = openat(folder, "new", O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
@@ -163,7 +165,7 @@ TEST_F(FolderWatchPosixTest, FoldersWatchedWhileAnotherThreadWaitsAreReported) {
   for (int i = 0; i < kFolders; ++i) {
     const fs::path folder = dir_ / ("sub" + std::to_string(i));
     fs::create_directory(folder);
-    EXPECT_TRUE(watch_.watchFolder(nativePath(folder)));
+    EXPECT_NE(watch_.watchFolder(nativePath(folder)), WatchStart::refused);
     writeFile(folder / "f");
   }
   waiter.join();

@@ -78,7 +78,7 @@ TEST_F(FolderWatchTest, APlaceWhoseFolderGoesAwayIsReportedWhole) {
 
     // Back again, and watched once the caller lists it.
     fs::create_directory(place);
-    ASSERT_TRUE(watch.watchFolder(nativePath(place)));
+    ASSERT_NE(watch.watchFolder(nativePath(place)), WatchStart::refused);
     writeFile(place / "f");
     EXPECT_TRUE(reports.await(place)) << reports.all();
   }
@@ -98,7 +98,7 @@ TEST_F(FolderWatchTest, AForgottenPlaceIsNoLongerReported) {
   Reports reports(watch);
   EXPECT_TRUE(reports.await(dir_ / "kept")) << reports.all();
   EXPECT_FALSE(reports.saw(dir_ / "forgotten")) << reports.all();
-  EXPECT_FALSE(watch.watchFolder(nativePath(dir_ / "forgotten")));
+  EXPECT_EQ(watch.watchFolder(nativePath(dir_ / "forgotten")), WatchStart::refused);
 }
 
 TEST_F(FolderWatchTest, RefusesWhatCannotBeWatched) {
@@ -110,7 +110,7 @@ TEST_F(FolderWatchTest, RefusesWhatCannotBeWatched) {
     std::string error;
     EXPECT_FALSE(watch.watchPlace(path, error)) << path;
     EXPECT_NE(error.find("watch " + path), std::string::npos) << path << ": " << error;
-    EXPECT_FALSE(watch.watchFolder(path)) << path;
+    EXPECT_EQ(watch.watchFolder(path), WatchStart::refused) << path;
   }
 }
 

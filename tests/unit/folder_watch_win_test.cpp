@@ -23,12 +23,12 @@ TEST_F(FolderWatchWinTest, APlaceWhoseFolderComesBackIsWatchedAgainByItself) {
   ASSERT_TRUE(watch.watchPlace(nativePath(place), error)) << error;
   fs::rename(place, dir_ / "elsewhere");
   EXPECT_TRUE(reports.await(place, What::everything)) << reports.all();
-  EXPECT_FALSE(watch.watchFolder(nativePath(place / "sub")));
+  EXPECT_EQ(watch.watchFolder(nativePath(place / "sub")), WatchStart::refused);
 
   fs::create_directory(place);
   reports.clear();
   EXPECT_TRUE(reports.await(place, What::everything)) << reports.all();
-  EXPECT_TRUE(watch.watchFolder(nativePath(place / "sub")));
+  EXPECT_EQ(watch.watchFolder(nativePath(place / "sub")), WatchStart::kept);
   writeFile(place / "f");
   EXPECT_TRUE(reports.await(place)) << reports.all();
 }

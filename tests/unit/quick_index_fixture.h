@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -29,15 +30,25 @@ class HandFeed final : public ChangeFeed {
     std::condition_variable cond;
     std::vector<FolderChange> queued;
     std::set<std::string> unwatchable;
+    std::set<std::string> watched;
+    // Runs as a folder's watch begins, before the index lists it.
+    std::function<void(const std::string& folder)> onWatch;
     bool woken = false;
   };
 
   explicit HandFeed(std::shared_ptr<Shared> shared) : s_(std::move(shared)) {}
   bool watchPlace(const std::string&, std::string&) override { return true; }
   void forgetPlace(const std::string&) override {}
-  bool watchFolder(const std::string& folder) override {
-    std::lock_guard lock(s_->mu);
-    return !s_->unwatchable.contains(folder);
+  WatchStart watchFolder(const std::string& folder) override {
+    std::function<void(const std::string&)> onWatch;
+    {
+      std::lock_guard lock(s_->mu);
+      if (s_->unwatchable.contains(folder)) return WatchStart::refused;
+      if (!s_->watched.insert(folder).second) return WatchStart::kept;
+      onWatch = s_->onWatch;
+    }
+    if (onWatch) onWatch(folder);
+    return WatchStart::began;
   }
   std::vector<FolderChange> wait(int timeoutMs) override {
     std::unique_lock lock(s_->mu);

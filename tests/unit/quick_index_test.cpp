@@ -81,5 +81,26 @@ TEST_F(QuickIndexTest, ASearchReadsOneSnapshot) {
   EXPECT_EQ(hits(all(), *before->folders), old);
 }
 
+// A folder's changes are reported only once its watch has begun; what
+// changed before that, after its parent was listed, must still be read.
+TEST_F(QuickIndexTest, AChangeAsAWatchBeginsReachesTheFolderRecord) {
+  file("a/x.txt");
+  const std::string a = (dir_ / "a").string(), fresh = (dir_ / "fresh").string();
+  feed_->onWatch = [&](const std::string& folder) {
+    if (folder != a && folder != fresh) return;
+    // Past the coarse clock's tick, so the folder's time really moves.
+    std::this_thread::sleep_for(20ms);
+    file(fs::path(folder).filename().string() + "/late.txt");
+  };
+  QuickIndex index(std::make_unique<HandFeed>(feed_), "");
+  index.setPlaces({root_});
+  waitReady(index);
+  expectSameAsWalk(index, all());
+
+  file("fresh/first.txt");
+  notify("");
+  expectSameAsWalk(index, all());
+}
+
 }  // namespace
 }  // namespace quick_index_test
