@@ -36,7 +36,7 @@ class Printer {
 
   void add(const Result& hit, SearchOptions::Output output) {
     if (output == SearchOptions::Output::json) appendResultJson(text_, hit);
-    else text_ += resultPath(hit);
+    else appendResultPath(text_, hit);
     text_ += '\n';
     if (text_.size() >= kFlushBytes) flush();
   }

@@ -135,11 +135,15 @@ void appendProgressJson(std::string& out, const Progress& p) {
 }
 
 std::string resultPath(const Result& r) {
-  const char sep = pathSeparator();
   std::string path;
   path.reserve(r.Dir.size() + 1 + r.Name.size());
-  path += r.Dir;
-  if (r.Dir.empty() || r.Dir.back() != sep) path += sep;
-  path += r.Name;
+  appendResultPath(path, r);
   return path;
+}
+
+void appendResultPath(std::string& out, const Result& r) {
+  const char sep = pathSeparator();
+  out += r.Dir;
+  if (r.Dir.empty() || r.Dir.back() != sep) out += sep;
+  out += r.Name;
 }

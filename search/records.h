@@ -67,3 +67,5 @@ void appendProgressJson(std::string& out, const Progress& p);
 // The full path of a hit: Dir and Name joined by one separator, none added
 // when Dir already ends with one.
 std::string resultPath(const Result& r);
+// The same path appended to `out`.
+void appendResultPath(std::string& out, const Result& r);
