@@ -104,7 +104,9 @@ test('an address of 60 KiB is accepted: a search with a long exclude list', { ti
   assert.match(res.body.toString(), /event: done\ndata: \{"count":1000,/);
 });
 
-test('connections past 256 are closed at once; a request works once they have gone', { timeout: 60000 }, async () => {
+// Under ThreadSanitizer opening the 255 connections alone takes half a
+// minute on a quiet two-core machine.
+test('connections past 256 are closed at once; a request works once they have gone', { timeout: 180000 }, async () => {
   // The liveness stream is one of the 256.
   const held = [];
   for (let i = 0; i < 255; i++) held.push(await connect(app.base));
