@@ -1,5 +1,6 @@
 #include "search/walk.h"
 
+#include <algorithm>
 #include <array>
 #include <condition_variable>
 #include <string_view>
@@ -35,30 +36,37 @@ bool isSkipFolder(std::string_view name) {
 }
 
 // The shared work list: a stack, so that walkers tend to go deep before wide
-// and the list stays short.
+// and the list stays short. A walker hands over the sub-folders of the
+// folder it walked and takes its next one under a single lock: with one
+// lock per folder and per sub-folder, the walkers of a fast source (the
+// quick index) spent their time waiting for each other.
 class DirQueue {
  public:
-  void push(std::string folder) {
-    {
-      std::lock_guard lock(mu_);
-      items_.push_back(std::move(folder));
-    }
-    cond_.notify_one();
-  }
+  // Before any walker starts.
+  void start(const std::vector<std::string>& roots) { items_.assign(roots.rbegin(), roots.rend()); }
 
-  // The next folder, or nullopt once nothing is queued and no walker is
-  // inside a folder (only those could queue more).
-  std::optional<std::string> pop() {
+  // Queues `found` (emptied) and takes the next folder; `walkedOne` when
+  // the caller has finished one. nullopt once nothing is queued and no
+  // walker is inside a folder (only those could queue more).
+  std::optional<std::string> next(std::vector<std::string>& found, bool walkedOne) {
     std::unique_lock lock(mu_);
+    if (walkedOne) --active_;
+    for (std::string& folder : found) items_.push_back(std::move(folder));
+    found.clear();
     for (;;) {
       if (!items_.empty()) {
         std::string folder = std::move(items_.back());
         items_.pop_back();
         ++active_;
+        const size_t wake = std::min<size_t>(items_.size(), waiting_);
+        lock.unlock();
+        for (size_t i = 0; i < wake; ++i) cond_.notify_one();
         return folder;
       }
       if (active_ > 0 && !closed_) {
+        ++waiting_;
         cond_.wait(lock);
+        --waiting_;
         continue;
       }
       closed_ = true;
@@ -68,20 +76,12 @@ class DirQueue {
     }
   }
 
-  void done() {
-    bool idle;
-    {
-      std::lock_guard lock(mu_);
-      idle = --active_ == 0 && items_.empty();
-    }
-    if (idle) cond_.notify_all();
-  }
-
  private:
-  std::mutex mu_;  // guards the three fields below
+  std::mutex mu_;  // guards the four fields below
   std::condition_variable cond_;
   std::vector<std::string> items_;
   int active_ = 0;
+  size_t waiting_ = 0;
   bool closed_ = false;
 };
 
@@ -145,7 +145,7 @@ class Walk {
         progressMu_(progressMu) {}
 
   void run(const std::vector<std::string>& roots) {
-    for (const std::string& root : roots) dirs_.push(root);
+    dirs_.start(roots);
     std::vector<std::thread> walkers;
     for (int i = 0; i < kWalkers; ++i) walkers.emplace_back([this] { walker(); });
     for (std::thread& t : walkers) t.join();
@@ -160,14 +160,19 @@ class Walk {
  private:
   void walker() {
     ContentScratch scratch;
-    while (std::optional<std::string> folder = dirs_.pop()) {
-      processDir(*folder, scratch);
-      dirs_.done();
+    std::vector<std::string> found;
+    bool walkedOne = false;
+    while (std::optional<std::string> folder = dirs_.next(found, walkedOne)) {
+      processDir(*folder, found, scratch);
+      walkedOne = true;
     }
   }
 
+  // Progress is for showing: a walker that finds it being written or read
+  // leaves it to the next folder.
   void setDir(const std::string& folder) {
-    std::lock_guard lock(progressMu_);
+    std::unique_lock lock(progressMu_, std::try_to_lock);
+    if (!lock) return;
     progress_.Dir = folder;
     progress_.Scanned = scanned_.load();
     progress_.Found = found_.load();
@@ -195,7 +200,8 @@ class Walk {
     if (batch.size() >= kHandOff || !matcher_.content().empty()) queue_.pushAll(batch, signal_);
   }
 
-  void processDir(const std::string& folder, ContentScratch& scratch) {
+  // Walks one folder; its sub-folders to walk are added to `found`.
+  void processDir(const std::string& folder, std::vector<std::string>& found, ContentScratch& scratch) {
     if (stop_.cancelled()) return;
     setDir(folder);
     const std::unique_ptr<FolderEntries> listing = source_.open(folder);
@@ -208,14 +214,15 @@ class Walk {
     std::string path;  // each entry's full path in turn, in one buffer
     for (size_t i = 0; i < listing->size() && !stop_.cancelled(); ++i) {
       ++examined;
-      examineEntry(folder, *listing, i, path, batch, scratch);
+      examineEntry(folder, *listing, i, path, batch, found, scratch);
     }
     if (!batch.empty()) queue_.pushAll(batch, signal_);
     scanned_.fetch_add(examined);
   }
 
   void examineEntry(const std::string& folder, const FolderEntries& listing, size_t index,
-                    std::string& pathBuffer, std::vector<Result>& batch, ContentScratch& scratch) {
+                    std::string& pathBuffer, std::vector<Result>& batch, std::vector<std::string>& found,
+                    ContentScratch& scratch) {
     const std::string_view name = listing.name(index);
     const EntryKind kind = listing.kind(index);
     FileInfo info;
@@ -235,7 +242,7 @@ class Walk {
       if (!c_.Hidden && isSkipFolder(name)) return;
       if (c_.Folders && matcher_.matchName(name) && needInfo() && matcher_.metaMatch(name, info))
         emit(batch, toResult(folder, name, info));
-      if (c_.Subfolders) dirs_.push(path);
+      if (c_.Subfolders) found.push_back(path);
       return;
     }
 
