@@ -1,6 +1,7 @@
 #include "index/quick_index.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <utility>
 
@@ -87,16 +88,58 @@ class IndexSnapshot final : public FolderSource {
   explicit IndexSnapshot(std::vector<Root> roots) : roots_(std::move(roots)) {}
 
   std::unique_ptr<FolderEntries> open(const std::string& folder) const override {
+    const FolderNode* node = childOfLastOpened(folder);
+    if (!node) node = lookUp(folder);
+    if (!node) return nullptr;
+    LastOpened& last = lastOpened();
+    last.snapshot = id_;
+    last.path = folder;
+    last.node = node;
+    return std::make_unique<IndexEntries>(node->contents);
+  }
+
+ private:
+  // The folder this thread opened last. A walker mostly opens a sub-folder
+  // of the folder it walked just before: found from there with one look-up
+  // instead of one per element from the root.
+  struct LastOpened {
+    std::uint64_t snapshot = 0;  // never 0 for a snapshot
+    std::string path;
+    const FolderNode* node = nullptr;
+  };
+  static LastOpened& lastOpened() {
+    thread_local LastOpened last;
+    return last;
+  }
+
+  const FolderNode* childOfLastOpened(const std::string& folder) const {
+    const LastOpened& last = lastOpened();
+    if (last.snapshot != id_ || folder.size() <= last.path.size() || !folder.starts_with(last.path))
+      return nullptr;
+    std::string_view name = std::string_view(folder).substr(last.path.size());
+    if (last.path.back() != pathSeparator()) {
+      if (name.front() != pathSeparator()) return nullptr;
+      name.remove_prefix(1);
+    }
+    if (name.empty() || name.find(pathSeparator()) != std::string_view::npos) return nullptr;
+    const FolderNode* node = last.node->child(name);
+    return node && node->contents ? node : nullptr;
+  }
+
+  const FolderNode* lookUp(const std::string& folder) const {
     for (const Root& root : roots_) {
       const auto elements = relativeElements(root.path, folder, false);
       if (!elements) continue;
       const FolderNode* node = findNode(*root.node, *elements, false);
-      if (node && node->contents) return std::make_unique<IndexEntries>(node->contents);
+      if (node && node->contents) return node;
     }
     return nullptr;
   }
 
- private:
+  // Told apart by number, not address: a new snapshot may take the place
+  // of one whose folders a thread still remembers.
+  static inline std::atomic<std::uint64_t> made_{0};
+  const std::uint64_t id_ = ++made_;
   const std::vector<Root> roots_;
 };
 
