@@ -19,6 +19,7 @@
 #include "desktop/launcher.h"
 #include "desktop/shell.h"
 #include "index/index_api.h"
+#include "index/index_channel.h"
 #include "index/index_file.h"
 #include "index/quick_index.h"
 #include "install/install.h"
@@ -95,6 +96,8 @@ int runApp(const std::vector<std::string>& args) {
   QuickIndex index(systemChangeFeed(), context.setupMode ? "" : indexFilePath());
   if (!context.setupMode) index.setPlaces(startingPlaces());
   context.index = &index;
+  // Searches from the command line ask this program to save its index.
+  const std::unique_ptr<LocalChannelServer> indexChannel = context.setupMode ? nullptr : serveSavedIndex(index);
   registerRoutes(server, context);
 
   const std::string page = "http://127.0.0.1:" + std::to_string(port) + "/" + window.pagePath;

@@ -11,6 +11,7 @@
 
 #include "cli/search_options.h"
 #include "core/cancel.h"
+#include "index/index_channel.h"
 #include "platform/console.h"
 #include "platform/env.h"
 #include "platform/folder_check.h"
@@ -129,9 +130,13 @@ int runSearchCommand(const std::vector<std::string>& args) {
   // call per file.
   const bool pathsOnly = options->output != SearchOptions::Output::json && !criteria.Duplicates &&
                          (options->sort == SearchOptions::Sort::none || options->sort == SearchOptions::Sort::name);
+  // A running program that keeps a quick index of the roots answers as the
+  // walk would, at once.
+  const std::optional<IndexedFolders> indexed = savedIndexFor(normaliseRoots(criteria.Roots));
+  const FolderSource& folders = indexed ? *indexed->folders : diskFolders();
   std::thread walk([&] {
     outcome = Search(search, std::numeric_limits<std::int64_t>::max(), queue, progress, progressMu, criteria,
-                     diskFolders(), pathsOnly ? HitDetail::pathOnly : HitDetail::full);
+                     folders, pathsOnly ? HitDetail::pathOnly : HitDetail::full);
   });
   // Printed hits are not kept: a listing of a whole drive would hold
   // every one of them for nothing.

@@ -1,5 +1,6 @@
 #include "index/index_file.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/locations.h"
@@ -69,12 +70,20 @@ class Reader {
     return true;
   }
 
-  bool getText(std::string& text) {
+  bool getText(std::string_view& text) {
     std::uint32_t size;
     if (!get(size) || rest_.size() < size) return false;
-    text.assign(rest_.substr(0, size));
+    text = rest_.substr(0, size);
     rest_.remove_prefix(size);
     return true;
+  }
+
+  // The next `size` bytes, where they lie.
+  const char* take(size_t size) {
+    if (rest_.size() < size) return nullptr;
+    const char* at = rest_.data();
+    rest_.remove_prefix(size);
+    return at;
   }
 
   bool done() const { return rest_.empty(); }
@@ -86,53 +95,163 @@ class Reader {
 
 constexpr size_t kStoredRecordSize = 8 + 8 + 8 + 4 + 1 + 1;
 
-bool validRecords(const FolderContents& c) {
-  std::uint32_t begin = 0;
-  std::string_view previous;
-  for (size_t i = 0; i < c.records.size(); ++i) {
-    const IndexRecord& r = c.records[i];
-    if (r.nameEnd <= begin || r.nameEnd > c.names.size() || r.kind > EntryKind::unknown) return false;
-    const std::string_view name = c.name(i);
-    if (i > 0 && !(previous < name)) return false;
-    previous = name;
-    begin = r.nameEnd;
-  }
-  return begin == c.names.size();
+IndexRecord storedRecord(const char* at) {
+  IndexRecord r;
+  std::uint8_t kind;
+  std::memcpy(&r.size, at, 8);
+  std::memcpy(&r.modifiedMs, at + 8, 8);
+  std::memcpy(&r.createdMs, at + 16, 8);
+  std::memcpy(&r.nameEnd, at + 24, 4);
+  std::memcpy(&kind, at + 28, 1);
+  std::memcpy(&r.flags, at + 29, 1);
+  r.kind = static_cast<EntryKind>(kind);
+  return r;
 }
 
-NodePtr getNode(Reader& in, int depth) {
-  if (depth > kMaxDepth) return nullptr;
+std::uint32_t storedNameEnd(const char* records, size_t i) {
+  std::uint32_t end;
+  std::memcpy(&end, records + i * kStoredRecordSize + 24, 4);
+  return end;
+}
+
+// Entry `i`'s name among a folder's stored records and names.
+std::string_view storedName(const char* records, std::string_view names, size_t i) {
+  const std::uint32_t begin = i == 0 ? 0 : storedNameEnd(records, i - 1);
+  return names.substr(begin, storedNameEnd(records, i) - begin);
+}
+
+}  // namespace
+
+// Reads the folders in the order written (each before those below it),
+// checking each, and notes where their parts lie.
+class IndexFileView::Parser {
+ public:
+  Parser(IndexFileView& view, std::string_view payload) : view_(view), in_(payload) {}
+
+  bool run() {
+    std::uint32_t count;
+    if (!in_.get(count)) return false;
+    for (std::uint32_t i = 0; i < count; ++i) {
+      std::string_view root;
+      if (!in_.getText(root)) return false;
+      const std::optional<Folder> folder = parse(0);
+      if (!folder) return false;
+      view_.places_.push_back({std::string(root), *folder});
+    }
+    return in_.done();
+  }
+
+ private:
+  std::optional<Folder> parse(int depth) {
+    if (depth > kMaxDepth) return std::nullopt;
+    Stored f;
+    std::uint8_t stale;
+    if (!in_.getText(f.name) || !in_.get(stale) || stale > 1 || !in_.get(f.count)) return std::nullopt;
+    f.stale = f.staleBelow = stale == 1;
+    if (!in_.getText(f.names) || in_.left() / kStoredRecordSize < f.count) return std::nullopt;
+    f.records = in_.take(f.count * kStoredRecordSize);
+    if (!validRecords(f)) return std::nullopt;
+    std::uint32_t subs;
+    if (!in_.get(subs) || subs > f.count) return std::nullopt;
+    const auto self = static_cast<Folder>(view_.folders_.size());
+    view_.folders_.push_back(f);
+    std::vector<Folder> below;
+    below.reserve(subs);
+    for (std::uint32_t i = 0; i < subs; ++i) {
+      const std::optional<Folder> sub = parse(depth + 1);
+      if (!sub) return std::nullopt;
+      // Each sub-folder is one its parent lists as a folder, in name order.
+      const std::string_view name = view_.folders_[*sub].name;
+      const size_t at = view_.find(self, name);
+      if (at == f.count || !storedRecord(f.records + at * kStoredRecordSize).isWalkedFolder()) return std::nullopt;
+      if (!below.empty() && !(view_.folders_[below.back()].name < name)) return std::nullopt;
+      below.push_back(*sub);
+    }
+    Stored& done = view_.folders_[self];
+    done.firstSub = static_cast<std::uint32_t>(view_.subs_.size());
+    done.subCount = subs;
+    for (Folder sub : below) done.staleBelow = done.staleBelow || view_.folders_[sub].staleBelow;
+    view_.subs_.insert(view_.subs_.end(), below.begin(), below.end());
+    return self;
+  }
+
+  static bool validRecords(const Stored& f) {
+    std::uint32_t begin = 0;
+    std::string_view previous;
+    for (size_t i = 0; i < f.count; ++i) {
+      const IndexRecord r = storedRecord(f.records + i * kStoredRecordSize);
+      if (r.nameEnd <= begin || r.nameEnd > f.names.size() || r.kind > EntryKind::unknown) return false;
+      const std::string_view name = f.names.substr(begin, r.nameEnd - begin);
+      if (i > 0 && !(previous < name)) return false;
+      previous = name;
+      begin = r.nameEnd;
+    }
+    return begin == f.names.size();
+  }
+
+  IndexFileView& view_;
+  Reader in_;
+};
+
+std::optional<IndexFileView> IndexFileView::open(std::string_view bytes) {
+  if (bytes.size() < sizeof kMagic || std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0)
+    return std::nullopt;
+  bytes.remove_prefix(sizeof kMagic);
+  Reader in(bytes);
+  std::uint32_t version;
+  std::uint64_t size, sum;
+  if (!in.get(version) || version != kVersion || !in.get(size) || !in.get(sum) || in.left() != size)
+    return std::nullopt;
+  const std::string_view payload = bytes.substr(bytes.size() - size);
+  if (checksum(payload) != sum) return std::nullopt;
+  IndexFileView view;
+  if (!Parser(view, payload).run()) return std::nullopt;
+  return view;
+}
+
+size_t IndexFileView::find(Folder folder, std::string_view name) const {
+  const Stored& f = folders_[folder];
+  size_t low = 0, high = f.count;
+  while (low < high) {
+    const size_t mid = low + (high - low) / 2;
+    if (storedName(f.records, f.names, mid) < name) low = mid + 1;
+    else high = mid;
+  }
+  return low < f.count && storedName(f.records, f.names, low) == name ? low : f.count;
+}
+
+std::optional<IndexFileView::Folder> IndexFileView::child(Folder folder, std::string_view name) const {
+  const Stored& f = folders_[folder];
+  const auto first = subs_.begin() + f.firstSub;
+  const auto last = first + f.subCount;
+  const auto at =
+      std::lower_bound(first, last, name, [&](Folder sub, std::string_view n) { return folders_[sub].name < n; });
+  if (at == last || folders_[*at].name != name) return std::nullopt;
+  return *at;
+}
+
+std::vector<IndexFileView::Folder> IndexFileView::subs(Folder folder) const {
+  const Stored& f = folders_[folder];
+  return {subs_.begin() + f.firstSub, subs_.begin() + f.firstSub + f.subCount};
+}
+
+FolderContents IndexFileView::contents(Folder folder) const {
+  const Stored& f = folders_[folder];
+  FolderContents out;
+  out.names = f.names;
+  out.records.resize(f.count);
+  for (size_t i = 0; i < f.count; ++i) out.records[i] = storedRecord(f.records + i * kStoredRecordSize);
+  return out;
+}
+
+namespace {
+
+NodePtr nodeOf(const IndexFileView& view, IndexFileView::Folder folder) {
   auto node = std::make_shared<FolderNode>();
-  auto contents = std::make_shared<FolderContents>();
-  std::uint8_t stale;
-  std::uint32_t count;
-  if (!in.getText(node->name) || !in.get(stale) || stale > 1 || !in.get(count)) return nullptr;
-  node->stale = stale == 1;
-  if (!in.getText(contents->names) || in.left() / kStoredRecordSize < count) return nullptr;
-  contents->records.resize(count);
-  for (IndexRecord& r : contents->records) {
-    std::uint8_t kind = 0;
-    in.get(r.size);
-    in.get(r.modifiedMs);
-    in.get(r.createdMs);
-    in.get(r.nameEnd);
-    in.get(kind);
-    in.get(r.flags);
-    r.kind = static_cast<EntryKind>(kind);
-  }
-  if (!validRecords(*contents)) return nullptr;
-  std::uint32_t subs;
-  if (!in.get(subs) || subs > count) return nullptr;
-  node->contents = std::move(contents);
-  for (std::uint32_t i = 0; i < subs; ++i) {
-    NodePtr sub = getNode(in, depth + 1);
-    if (!sub) return nullptr;
-    // Each sub-folder is one its parent lists as a folder, in name order.
-    const size_t at = node->contents->find(sub->name);
-    if (at == node->contents->size() || !node->contents->records[at].isWalkedFolder()) return nullptr;
-    if (!node->subs.empty() && !(node->subs.back()->name < sub->name)) return nullptr;
-    node->subs.push_back(std::move(sub));
-  }
+  node->name = view.name(folder);
+  node->stale = view.stale(folder);
+  node->contents = std::make_shared<const FolderContents>(view.contents(folder));
+  for (IndexFileView::Folder sub : view.subs(folder)) node->subs.push_back(nodeOf(view, sub));
   sumUp(*node);
   return node;
 }
@@ -157,25 +276,9 @@ std::string encodeIndex(const std::vector<SavedPlace>& places) {
 }
 
 std::optional<std::vector<SavedPlace>> decodeIndex(std::string_view bytes) {
-  if (bytes.size() < sizeof kMagic || std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0)
-    return std::nullopt;
-  bytes.remove_prefix(sizeof kMagic);
-  Reader in(bytes);
-  std::uint32_t version;
-  std::uint64_t size, sum;
-  if (!in.get(version) || version != kVersion || !in.get(size) || !in.get(sum) || in.left() != size)
-    return std::nullopt;
-  const std::string_view payload = bytes.substr(bytes.size() - size);
-  if (checksum(payload) != sum) return std::nullopt;
-  Reader body(payload);
-  std::uint32_t count;
-  if (!body.get(count)) return std::nullopt;
+  const std::optional<IndexFileView> view = IndexFileView::open(bytes);
+  if (!view) return std::nullopt;
   std::vector<SavedPlace> places;
-  for (std::uint32_t i = 0; i < count; ++i) {
-    SavedPlace place;
-    if (!body.getText(place.root) || !(place.tree = getNode(body, 0))) return std::nullopt;
-    places.push_back(std::move(place));
-  }
-  if (!body.done()) return std::nullopt;
+  for (const IndexFileView::Place& place : view->places()) places.push_back({place.root, nodeOf(*view, place.folder)});
   return places;
 }

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "core/cancel.h"
+#include "index/index_snapshot.h"
 #include "index/tree_scan.h"
 #include "platform/file_ops.h"
 #include "platform/paths.h"
@@ -28,7 +29,6 @@ constexpr size_t kDeferredLimit = 10000;
 // rewritten all the time.
 constexpr auto kSaveQuiet = 2s;
 constexpr auto kSaveInterval = 10s;
-constexpr bool kIgnoreCase = kNativePathStyle == PathStyle::windows;
 
 enum class PlaceState { building, catchingUp, ready };
 
@@ -54,94 +54,19 @@ bool changed(const FolderNode& before, const FolderNode& after) {
   return false;
 }
 
-class IndexEntries final : public FolderEntries {
- public:
-  explicit IndexEntries(std::shared_ptr<const FolderContents> contents) : contents_(std::move(contents)) {}
-  size_t size() const override { return contents_->size(); }
-  std::string_view name(size_t index) const override { return contents_->name(index); }
-  EntryKind kind(size_t index) const override { return contents_->records[index].kind; }
-  bool info(size_t index, FileInfo& out) const override {
-    const IndexRecord& r = contents_->records[index];
-    if (!r.hasInfo()) return false;
-    out = r.info();
-    return true;
+// Whether `after`, a new copy of `before`, differs only in the entries of
+// the folder itself and of its sub-folder `listed`: every folder below
+// those two is the same node as before.
+bool onlyListingsDiffer(const FolderNode& before, const FolderNode& after, std::string_view listed) {
+  if (before.stale != after.stale || before.subs.size() != after.subs.size()) return false;
+  for (size_t i = 0; i < before.subs.size(); ++i) {
+    const FolderNode& a = *before.subs[i];
+    const FolderNode& b = *after.subs[i];
+    if (&a == &b) continue;
+    if (a.name != listed || b.name != listed || a.stale != b.stale || a.subs != b.subs) return false;
   }
-  std::optional<FileReader> openFile(size_t, const std::string& path) const override {
-    return FileReader::open(path);
-  }
-
- private:
-  const std::shared_ptr<const FolderContents> contents_;
-};
-
-// The folders below a search's roots in one snapshot of the index. The
-// walk builds every folder's path from its root's spelling, so below a
-// root names compare exactly.
-class IndexSnapshot final : public FolderSource {
- public:
-  struct Root {
-    std::string path;
-    NodePtr tree;            // keeps the snapshot alive
-    const FolderNode* node;  // the root's folder inside it
-  };
-
-  explicit IndexSnapshot(std::vector<Root> roots) : roots_(std::move(roots)) {}
-
-  std::unique_ptr<FolderEntries> open(const std::string& folder) const override {
-    const FolderNode* node = childOfLastOpened(folder);
-    if (!node) node = lookUp(folder);
-    if (!node) return nullptr;
-    LastOpened& last = lastOpened();
-    last.snapshot = id_;
-    last.path = folder;
-    last.node = node;
-    return std::make_unique<IndexEntries>(node->contents);
-  }
-
- private:
-  // The folder this thread opened last. A walker mostly opens a sub-folder
-  // of the folder it walked just before: found from there with one look-up
-  // instead of one per element from the root.
-  struct LastOpened {
-    std::uint64_t snapshot = 0;  // never 0 for a snapshot
-    std::string path;
-    const FolderNode* node = nullptr;
-  };
-  static LastOpened& lastOpened() {
-    thread_local LastOpened last;
-    return last;
-  }
-
-  const FolderNode* childOfLastOpened(const std::string& folder) const {
-    const LastOpened& last = lastOpened();
-    if (last.snapshot != id_ || folder.size() <= last.path.size() || !folder.starts_with(last.path))
-      return nullptr;
-    std::string_view name = std::string_view(folder).substr(last.path.size());
-    if (last.path.back() != pathSeparator()) {
-      if (name.front() != pathSeparator()) return nullptr;
-      name.remove_prefix(1);
-    }
-    if (name.empty() || name.find(pathSeparator()) != std::string_view::npos) return nullptr;
-    const FolderNode* node = last.node->child(name);
-    return node && node->contents ? node : nullptr;
-  }
-
-  const FolderNode* lookUp(const std::string& folder) const {
-    for (const Root& root : roots_) {
-      const auto elements = relativeElements(root.path, folder, false);
-      if (!elements) continue;
-      const FolderNode* node = findNode(*root.node, *elements, false);
-      if (node && node->contents) return node;
-    }
-    return nullptr;
-  }
-
-  // Told apart by number, not address: a new snapshot may take the place
-  // of one whose folders a thread still remembers.
-  static inline std::atomic<std::uint64_t> made_{0};
-  const std::uint64_t id_ = ++made_;
-  const std::vector<Root> roots_;
-};
+  return true;
+}
 
 }  // namespace
 
@@ -212,25 +137,22 @@ IndexStatus QuickIndex::status() const {
   return out;
 }
 
-std::optional<IndexedFolders> QuickIndex::foldersFor(const std::vector<std::string>& roots) {
-  std::unique_lock lock(mu_);
-  if (roots.empty() || places_.empty()) return std::nullopt;
+bool QuickIndex::sync(std::unique_lock<std::mutex>& lock) {
   const std::uint64_t wanted = ++syncWanted_;
   feed_->wake();
-  if (!cond_.wait_for(lock, kSyncWait, [&] { return syncDone_ >= wanted || stopping_; }) || stopping_)
-    return std::nullopt;
+  return cond_.wait_for(lock, kSyncWait, [&] { return syncDone_ >= wanted || stopping_; }) && !stopping_;
+}
 
-  std::vector<IndexSnapshot::Root> found;
+std::optional<IndexedFolders> QuickIndex::foldersFor(const std::vector<std::string>& roots) {
+  std::unique_lock lock(mu_);
+  if (roots.empty() || places_.empty() || !sync(lock)) return std::nullopt;
+  std::vector<SnapshotRoot> found;
   bool catchingUp = false;
   for (const std::string& root : roots) {
     const FolderNode* node = nullptr;
     for (const auto& place : places_) {
       const bool answers = place->tree && (place->state == PlaceState::catchingUp || !place->busy);
-      const auto elements = answers ? relativeElements(place->root, root, kIgnoreCase) : std::nullopt;
-      if (!elements) continue;
-      bool stale = false;
-      node = findNode(*place->tree, *elements, kIgnoreCase, &stale);
-      if (node && (stale || node->staleBelow)) node = nullptr;
+      node = answers ? answeringFolder(place->root, *place->tree, root) : nullptr;
       if (!node) continue;
       found.push_back({root, place->tree, node});
       catchingUp = catchingUp || place->state == PlaceState::catchingUp;
@@ -238,7 +160,22 @@ std::optional<IndexedFolders> QuickIndex::foldersFor(const std::vector<std::stri
     }
     if (!node) return std::nullopt;
   }
-  return IndexedFolders{std::make_shared<IndexSnapshot>(std::move(found)), catchingUp};
+  return IndexedFolders{makeIndexSnapshot(std::move(found)), catchingUp};
+}
+
+bool QuickIndex::saveFor(const std::vector<std::string>& roots) {
+  {
+    std::unique_lock lock(mu_);
+    if (indexFile_.empty() || roots.empty() || places_.empty() || !sync(lock)) return false;
+    for (const std::string& root : roots) {
+      const bool ready = std::any_of(places_.begin(), places_.end(), [&](const auto& place) {
+        return place->tree && place->state == PlaceState::ready && !place->busy &&
+               answeringFolder(place->root, *place->tree, root);
+      });
+      if (!ready) return false;
+    }
+  }
+  return save();
 }
 
 WatchStart QuickIndex::watchFolder(const std::string& folder) {
@@ -297,22 +234,22 @@ void QuickIndex::saveWhenSettled() {
   save();
 }
 
-void QuickIndex::save() {
-  if (indexFile_.empty()) return;
+bool QuickIndex::save() {
+  if (indexFile_.empty()) return false;
   std::lock_guard saving(saveMu_);
   std::vector<SavedPlace> places;
   {
     std::lock_guard lock(mu_);
-    if (!dirty_) return;
+    if (!dirty_) return true;
     dirty_ = false;
     lastSave_ = std::chrono::steady_clock::now();
     for (const auto& place : places_)
       if (place->tree) places.push_back({place->root, place->tree});
   }
-  if (!replaceFileContent(indexFile_, encodeIndex(places)).ok()) {
-    std::lock_guard lock(mu_);
-    dirty_ = true;
-  }
+  if (replaceFileContent(indexFile_, encodeIndex(places)).ok()) return true;
+  std::lock_guard lock(mu_);
+  dirty_ = true;
+  return false;
 }
 
 void QuickIndex::takePlaces() {
@@ -506,7 +443,9 @@ void QuickIndex::refresh(const std::shared_ptr<Place>& shared, const std::string
   // The folder's own record in its parent changes with its entries (its
   // times) without a notice of its own, so the parent is listed as well.
   options.alwaysList = pathOf(place.root, elements);
-  if (!elements.empty()) elements.pop_back();
+  const bool hasParent = !elements.empty();
+  const std::string listedName = hasParent ? std::string(elements.back()) : std::string();
+  if (hasParent) elements.pop_back();
   const FolderNode* old = findNode(*place.tree, elements, false);
   NodePtr fresh = scanTree(pathOf(place.root, elements), old->name, old, options);
   if (fresh && !changed(*old, *fresh)) return;
@@ -515,7 +454,12 @@ void QuickIndex::refresh(const std::shared_ptr<Place>& shared, const std::string
     markStale(shared, place.root);
     return;
   }
-  publish(place, replaceNode(place.tree, elements, std::move(fresh)), folder != parentPath(indexFile_));
+  // Every save changes the entries of the index file's folder and that
+  // folder's record in its parent; readers of the saved file list those
+  // two folders themselves, so such a change alone needs no save.
+  const bool onlyOwnSave = hasParent && options.alwaysList == parentPath(indexFile_) && fresh &&
+                           onlyListingsDiffer(*old, *fresh, listedName);
+  publish(place, replaceNode(place.tree, elements, std::move(fresh)), !onlyOwnSave);
 }
 
 void QuickIndex::markStale(const std::shared_ptr<Place>& shared, const std::string& folder) {

@@ -49,8 +49,19 @@ class QuickIndex {
   IndexStatus status() const;
 
   // Saves the index to its file now when it changed since it was last
-  // saved. Thread-safe; meant for the end of the process as well.
-  void save();
+  // saved. True when the file then holds the index. Thread-safe; meant for
+  // the end of the process as well.
+  bool save();
+
+  // Brings the saved file up to date for a search over these roots, for
+  // another process to answer it from the file: notices already queued
+  // are applied and the index saved if it changed. False, and nothing
+  // saved, when a root is not answered by a place that is ready (built,
+  // not catching up, nothing stale) or the notices take too long. The
+  // file then matches the disk but for the entries of the file's own
+  // folder and that folder's record in its parent, which every save
+  // changes: a reader lists those two folders itself.
+  bool saveFor(const std::vector<std::string>& roots);
 
   // The index's folders for a search over these roots (as normaliseRoots
   // gives them), or nullopt when the search must walk the disk: a root
@@ -64,6 +75,9 @@ class QuickIndex {
   struct Place;
   struct ScanJob;
 
+  // Waits, holding `lock` on mu_, until the applier has taken every notice
+  // queued before the call; false when that takes too long.
+  bool sync(std::unique_lock<std::mutex>& lock);
   void applyLoop();
   void scanLoop();
   void applyChanges(const std::vector<FolderChange>& changes);

@@ -1,10 +1,9 @@
 // `seekwell search`: the engine from the command line, on a fixture tree.
 import { test, before } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
 import { mkdirSync, writeFileSync, utimesSync, openSync, ftruncateSync, closeSync } from 'node:fs';
 import { join, relative } from 'node:path';
-import { binary, scratchDir, privateEnv } from './helpers.mjs';
+import { scratchDir, privateEnv, runCommand } from './helpers.mjs';
 import { docx } from './office.mjs';
 
 const tree = scratchDir('sk-cli-');
@@ -32,18 +31,8 @@ before(() => {
   utimesSync(join(tree, 'old.txt'), old, old);
 });
 
-// Runs the program in the tree; resolves with its exit status and output.
-function run(args, { cwd = tree, onStart } = {}) {
-  return new Promise((resolve) => {
-    const proc = spawn(binary, args, { cwd, env: privateEnv(scratchDir()) });
-    let out = '';
-    let err = '';
-    proc.stdout.on('data', (chunk) => { out += chunk; });
-    proc.stderr.on('data', (chunk) => { err += chunk; });
-    proc.on('close', (status) => resolve({ status, out, err }));
-    onStart?.(proc);
-  });
-}
+// Runs the program in the tree with a home of its own.
+const run = (args, { cwd = tree, onStart } = {}) => runCommand(args, { cwd, env: privateEnv(scratchDir()), onStart });
 const lines = (text) => text.split('\n').filter((l) => l !== '');
 const relativeSorted = (text) => lines(text).map((p) => relative(tree, p)).sort();
 

@@ -69,6 +69,20 @@ export function startApp({ args = ['--portable'], env, argsFile, cwd } = {}) {
 
 // One request with the raw headers and body of the reply; `body`, when
 // given, is sent as the request's body.
+// Runs the program to its end, as a command line would; resolves with its
+// exit status and output.
+export function runCommand(args, { cwd, env, onStart } = {}) {
+  return new Promise((resolve) => {
+    const proc = spawn(binary, args, { cwd, env });
+    let out = '';
+    let err = '';
+    proc.stdout.on('data', (chunk) => { out += chunk; });
+    proc.stderr.on('data', (chunk) => { err += chunk; });
+    proc.on('close', (status) => resolve({ status, out, err }));
+    onStart?.(proc);
+  });
+}
+
 export function request(url, { method = 'GET', headers = {}, body } = {}) {
   return new Promise((resolve, reject) => {
     const req = http.request(url, { method, headers }, (res) => {

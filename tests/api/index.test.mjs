@@ -9,7 +9,7 @@ import {
   readdirSync, readFileSync, existsSync, lstatSync,
 } from 'node:fs';
 import { join, dirname, basename } from 'node:path';
-import { startApp, request, scratchDir, openStream, privateEnv, runSearch } from './helpers.mjs';
+import { startApp, request, scratchDir, openStream, privateEnv, runSearch, runCommand } from './helpers.mjs';
 
 const seed = Number(process.env.SK_INDEX_SEED || Date.now() % 100000);
 
@@ -152,6 +152,7 @@ function done(result) {
 const started = [];
 async function start(home, index) {
   const app = await startApp({ env: privateEnv(home, { SK_TEST_INDEX: index }) });
+  app.home = home;
   app.alive = await openStream(`${app.base}/api/alive?t=${app.token}`);
   started.push(app);
   return app;
@@ -237,6 +238,28 @@ test('a change is seen by the next search without waiting', async () => {
   const result = await runSearch(indexed, { roots: [place], name: name, nameMode: 'exact' });
   assert.equal(done(result).indexed, true);
   assert.deepEqual(hitsOf(result).hits.map((h) => JSON.parse(h).n), [name]);
+});
+
+test('the command line, beside a program that keeps the index, answers as the walk at once after changes', async () => {
+  const search = async (home, args) => {
+    const { status, out, err } = await runCommand(['search', '--json', ...args, place], { env: privateEnv(home) });
+    return { status, lines: out.split('\n').filter(Boolean).sort(), err };
+  };
+  const elsewhere = scratchDir();
+  const cases = [[], ['--hidden', '--folders'], ['--name', 'report'], ['--content', 'needle'], ['--duplicates']];
+  const expectSame = async (what) => {
+    for (const args of cases) {
+      const label = `${args.join(' ')} ${what} (seed ${seed})`;
+      assert.deepEqual(await search(indexed.home, args), await search(elsewhere, args), label);
+    }
+  };
+  await settled(indexed);
+  assert.ok(existsSync(join(indexed.home, 'config', 'TarnwickSeekwell', 'index.sock')), 'the program serves its index');
+  await expectSame('on a settled index');
+  const tree = new Tree(place, generator(seed + 2));
+  const changes = [];
+  for (let i = 0; i < 6; i++) changes.push(tree.change());
+  await expectSame(`right after ${changes.join(', ')}`);
 });
 
 test('a flood of 100,000 creations: the index recovers and agrees with the walk', async () => {

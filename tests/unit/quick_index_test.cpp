@@ -2,7 +2,11 @@
 // over by the test.
 #include "index/quick_index.h"
 
+#include "core/locations.h"
+#include "index/index_channel.h"
+#include "index/index_file.h"
 #include "tests/unit/quick_index_fixture.h"
+#include "tests/unit/test_env.h"
 
 namespace quick_index_test {
 namespace {
@@ -100,6 +104,47 @@ TEST_F(QuickIndexTest, AChangeAsAWatchBeginsReachesTheFolderRecord) {
   file("fresh/first.txt");
   notify("");
   expectSameAsWalk(index, all());
+}
+
+// The command line reads the index that a running program saves when
+// asked; the configuration folder, with the index file, lies in the place.
+TEST_F(QuickIndexTest, CommandLineReadsTheSavedIndex) {
+  ScopedEnv roaming("AppData", (dir_ / "cfg").string());
+  const std::string own = configDir();
+  file("sub/a.txt");
+  file("other/b.txt");
+  feed_->unwatchable.insert((dir_ / "other").string());
+  QuickIndex index(std::make_unique<HandFeed>(feed_), indexFilePath());
+  index.setPlaces({root_});
+  waitReady(index);
+  const auto expectSavedAsWalk = [&](const std::string& root) {
+    const auto saved = savedIndexFor({root});
+    ASSERT_TRUE(saved) << "the saved index does not answer for " << root;
+    Criteria c = all();
+    c.Roots = {root};
+    EXPECT_EQ(hits(c, *saved->folders), hits(c, diskFolders()));
+  };
+  EXPECT_FALSE(savedIndexFor({root_})) << "no program serves it";
+
+  const auto channel = serveSavedIndex(index);
+  ASSERT_TRUE(channel);
+  EXPECT_FALSE(savedIndexFor({root_})) << "a part that cannot be watched is walked";
+  expectSavedAsWalk((dir_ / "sub").string());
+  feed_->unwatchable.clear();
+  fs::remove_all(dir_ / "other");
+  notify("");
+  expectSavedAsWalk(root_);
+
+  // Asked right after a change: the notice is applied and saved first.
+  file("sub/new.txt", "longer");
+  notify("sub");
+  expectSavedAsWalk(root_);
+  // A new folder beside the index file comes with a save's own changes,
+  // which alone would need no save.
+  file("cfg/" + fs::path(own).filename().string() + "/kept/k.txt");
+  notify("cfg/" + fs::path(own).filename().string());
+  expectSavedAsWalk(root_);
+  EXPECT_FALSE(savedIndexFor({(dir_ / "elsewhere").string()}));
 }
 
 }  // namespace

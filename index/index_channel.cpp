@@ -1,0 +1,133 @@
+#include "index/index_channel.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <cstdio>
+
+#include "core/locations.h"
+#include "index/index_file.h"
+#include "index/index_places.h"
+#include "index/index_snapshot.h"
+#include "platform/mapped_file.h"
+#include "platform/paths.h"
+#include "platform/unicode.h"
+
+namespace {
+
+constexpr const char* kSaved = "saved";
+constexpr const char* kNotSaved = "not saved";
+// Applying queued notices and saving a large index take a while; past
+// this the search walks instead.
+constexpr int kAnswerWaitMs = 5000;
+
+// One channel per configuration folder, as there is one index file.
+std::string channelName() {
+  const std::string folder = configDir();
+  if constexpr (kNativePathStyle == PathStyle::posix) return joinPath({folder, "index.sock"});
+  std::uint64_t hash = 0xcbf29ce484222325ULL;
+  for (const unsigned char c : folder) hash = (hash ^ c) * 0x100000001b3ULL;
+  char hex[17];
+  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
+  return std::string("TarnwickSeekwell-index-") + hex;
+}
+
+constexpr bool kIgnoreCase = kNativePathStyle == PathStyle::windows;
+
+bool samePath(const std::string& a, const std::string& b) {
+  const auto below = relativeElements(a, b, kIgnoreCase);
+  return below && below->empty();
+}
+
+using Folder = IndexFileView::Folder;
+
+// The folder `root` in the saved place, when nothing at, above or below it
+// is stale; as answeringFolder does for the index in memory.
+std::optional<Folder> answeringFolder(const IndexFileView& view, const IndexFileView::Place& place,
+                                      const std::string& root) {
+  const auto elements = relativeElements(place.root, root, kIgnoreCase);
+  if (!elements) return std::nullopt;
+  Folder folder = place.folder;
+  bool stale = view.stale(folder);
+  for (std::string_view name : *elements) {
+    std::optional<Folder> next = view.child(folder, name);
+    if (!next && kIgnoreCase) {
+      for (Folder sub : view.subs(folder))
+        if (toLower(view.name(sub)) == toLower(name)) next = sub;
+    }
+    if (!next) return std::nullopt;
+    folder = *next;
+    stale = stale || view.stale(folder);
+  }
+  if (stale || view.staleBelow(folder)) return std::nullopt;
+  return folder;
+}
+
+// The saved index, read where it lies, with the two folders that every
+// save changes read from the disk.
+class SavedIndexFolders final : public FolderSource {
+ public:
+  struct Root {
+    std::string path;
+    Folder folder;
+  };
+
+  SavedIndexFolders(MappedFile file, IndexFileView view, std::vector<Root> roots, std::vector<std::string> fromDisk)
+      : file_(std::move(file)), view_(std::move(view)), roots_(std::move(roots)), fromDisk_(std::move(fromDisk)) {}
+
+  std::unique_ptr<FolderEntries> open(const std::string& folder) const override {
+    for (const std::string& own : fromDisk_)
+      if (samePath(own, folder)) return diskFolders().open(folder);
+    // Below a root the walk spells every path from the root's spelling.
+    for (const Root& root : roots_) {
+      const auto elements = relativeElements(root.path, folder, false);
+      if (!elements) continue;
+      std::optional<Folder> at = root.folder;
+      for (std::string_view name : *elements)
+        if (!(at = view_.child(*at, name))) break;
+      if (at) return indexEntries(std::make_shared<const FolderContents>(view_.contents(*at)));
+    }
+    return nullptr;
+  }
+
+ private:
+  const MappedFile file_;  // the view's bytes
+  const IndexFileView view_;
+  const std::vector<Root> roots_;
+  const std::vector<std::string> fromDisk_;
+};
+
+}  // namespace
+
+std::unique_ptr<LocalChannelServer> serveSavedIndex(QuickIndex& index) {
+  std::string error;
+  return LocalChannelServer::open(
+      channelName(),
+      [&index](const std::string& request) {
+        const PlacesOrError asked = parsePlaces(request);
+        return asked.error.empty() && index.saveFor(asked.roots) ? kSaved : kNotSaved;
+      },
+      error);
+}
+
+std::optional<IndexedFolders> savedIndexFor(const std::vector<std::string>& roots) {
+  if (roots.empty()) return std::nullopt;
+  const std::optional<std::string> reply =
+      askLocalChannel(channelName(), nlohmann::json{{"roots", roots}}.dump(), kAnswerWaitMs);
+  if (reply != kSaved) return std::nullopt;
+  std::optional<MappedFile> file = MappedFile::open(indexFilePath());
+  std::optional<IndexFileView> view = file ? IndexFileView::open(file->bytes()) : std::nullopt;
+  if (!view) return std::nullopt;
+  std::vector<SavedIndexFolders::Root> found;
+  for (const std::string& root : roots) {
+    std::optional<Folder> folder;
+    for (const IndexFileView::Place& place : view->places())
+      if ((folder = answeringFolder(*view, place, root))) break;
+    if (!folder) return std::nullopt;
+    found.push_back({root, *folder});
+  }
+  const std::string ownFolder = parentPath(indexFilePath());
+  return IndexedFolders{std::make_shared<SavedIndexFolders>(std::move(*file), std::move(*view), std::move(found),
+                                                            std::vector{ownFolder, parentPath(ownFolder)}),
+                        false};
+}

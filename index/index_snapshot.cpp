@@ -1,0 +1,113 @@
+#include "index/index_snapshot.h"
+
+#include <atomic>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <utility>
+
+#include "platform/paths.h"
+
+namespace {
+
+class IndexEntries final : public FolderEntries {
+ public:
+  explicit IndexEntries(std::shared_ptr<const FolderContents> contents) : contents_(std::move(contents)) {}
+  size_t size() const override { return contents_->size(); }
+  std::string_view name(size_t index) const override { return contents_->name(index); }
+  EntryKind kind(size_t index) const override { return contents_->records[index].kind; }
+  bool info(size_t index, FileInfo& out) const override {
+    const IndexRecord& r = contents_->records[index];
+    if (!r.hasInfo()) return false;
+    out = r.info();
+    return true;
+  }
+  std::optional<FileReader> openFile(size_t, const std::string& path) const override {
+    return FileReader::open(path);
+  }
+
+ private:
+  const std::shared_ptr<const FolderContents> contents_;
+};
+
+// The folders below a search's roots in one snapshot of the index. The
+// walk builds every folder's path from its root's spelling, so below a
+// root names compare exactly.
+class IndexSnapshot final : public FolderSource {
+ public:
+  explicit IndexSnapshot(std::vector<SnapshotRoot> roots) : roots_(std::move(roots)) {}
+
+  std::unique_ptr<FolderEntries> open(const std::string& folder) const override {
+    const FolderNode* node = childOfLastOpened(folder);
+    if (!node) node = lookUp(folder);
+    if (!node) return nullptr;
+    LastOpened& last = lastOpened();
+    last.snapshot = id_;
+    last.path = folder;
+    last.node = node;
+    return indexEntries(node->contents);
+  }
+
+ private:
+  // The folder this thread opened last. A walker mostly opens a sub-folder
+  // of the folder it walked just before: found from there with one look-up
+  // instead of one per element from the root.
+  struct LastOpened {
+    std::uint64_t snapshot = 0;  // never 0 for a snapshot
+    std::string path;
+    const FolderNode* node = nullptr;
+  };
+  static LastOpened& lastOpened() {
+    thread_local LastOpened last;
+    return last;
+  }
+
+  const FolderNode* childOfLastOpened(const std::string& folder) const {
+    const LastOpened& last = lastOpened();
+    if (last.snapshot != id_ || folder.size() <= last.path.size() || !folder.starts_with(last.path))
+      return nullptr;
+    std::string_view name = std::string_view(folder).substr(last.path.size());
+    if (last.path.back() != pathSeparator()) {
+      if (name.front() != pathSeparator()) return nullptr;
+      name.remove_prefix(1);
+    }
+    if (name.empty() || name.find(pathSeparator()) != std::string_view::npos) return nullptr;
+    const FolderNode* node = last.node->child(name);
+    return node && node->contents ? node : nullptr;
+  }
+
+  const FolderNode* lookUp(const std::string& folder) const {
+    for (const SnapshotRoot& root : roots_) {
+      const auto elements = relativeElements(root.path, folder, false);
+      if (!elements) continue;
+      const FolderNode* node = findNode(*root.node, *elements, false);
+      if (node && node->contents) return node;
+    }
+    return nullptr;
+  }
+
+  // Told apart by number, not address: a new snapshot may take the place
+  // of one whose folders a thread still remembers.
+  static inline std::atomic<std::uint64_t> made_{0};
+  const std::uint64_t id_ = ++made_;
+  const std::vector<SnapshotRoot> roots_;
+};
+
+}  // namespace
+
+std::unique_ptr<FolderEntries> indexEntries(std::shared_ptr<const FolderContents> contents) {
+  return std::make_unique<IndexEntries>(std::move(contents));
+}
+
+std::shared_ptr<const FolderSource> makeIndexSnapshot(std::vector<SnapshotRoot> roots) {
+  return std::make_shared<IndexSnapshot>(std::move(roots));
+}
+
+const FolderNode* answeringFolder(const std::string& placeRoot, const FolderNode& tree, const std::string& root) {
+  constexpr bool kIgnoreCase = kNativePathStyle == PathStyle::windows;
+  const auto elements = relativeElements(placeRoot, root, kIgnoreCase);
+  if (!elements) return nullptr;
+  bool stale = false;
+  const FolderNode* node = findNode(tree, *elements, kIgnoreCase, &stale);
+  return node && !stale && !node->staleBelow ? node : nullptr;
+}
