@@ -8,7 +8,7 @@
 #include "core/cancel.h"
 #include "index/index_snapshot.h"
 #include "index/tree_scan.h"
-#include "platform/file_ops.h"
+#include "platform/mapped_file.h"
 #include "platform/paths.h"
 #include "platform/replace_file.h"
 
@@ -219,10 +219,10 @@ void QuickIndex::applyLoop() {
 
 void QuickIndex::loadSaved() {
   if (indexFile_.empty()) return;
-  std::string bytes;
-  if (!readWholeFile(indexFile_, bytes).ok()) return;
+  const std::optional<MappedFile> file = MappedFile::open(indexFile_);
+  if (!file) return;
   // A file that is not wholly ours is ignored; the next save replaces it.
-  if (std::optional<std::vector<SavedPlace>> places = decodeIndex(bytes)) saved_ = std::move(*places);
+  if (std::optional<std::vector<SavedPlace>> places = decodeIndex(file->bytes())) saved_ = std::move(*places);
 }
 
 void QuickIndex::saveWhenSettled() {

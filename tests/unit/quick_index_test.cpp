@@ -141,8 +141,9 @@ TEST_F(QuickIndexTest, CommandLineReadsTheSavedIndex) {
   expectSavedAsWalk(root_);
   // A new folder beside the index file comes with a save's own changes,
   // which alone would need no save.
-  file("cfg/" + fs::path(own).filename().string() + "/kept/k.txt");
-  notify("cfg/" + fs::path(own).filename().string());
+  const fs::path ownBelowRoot = fs::path("cfg") / fs::path(own).filename();
+  file((ownBelowRoot / "kept" / "k.txt").string());
+  notify(ownBelowRoot.string());
   expectSavedAsWalk(root_);
   EXPECT_FALSE(savedIndexFor({(dir_ / "elsewhere").string()}));
 }

@@ -1,15 +1,12 @@
 // Seekwell.com, the console companion, searching from the command line under Wine.
 import { test, before } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
 import { mkdirSync, mkdtempSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { root, build, prefix } from './helpers.mjs';
+import { build, runWine, winPath } from './helpers.mjs';
 
 const tree = mkdtempSync(join(tmpdir(), 'sk-wine-cli-'));
-// Wine shows the Unix file system as drive Z:.
-const winPath = (path) => 'Z:' + path.replaceAll('/', '\\');
 
 before(() => {
   mkdirSync(join(tree, 'docs'));
@@ -18,17 +15,7 @@ before(() => {
   writeFileSync(join(tree, 'Zürich 東京.txt'), 'u');
 });
 
-function wine(args) {
-  return new Promise((resolve) => {
-    const proc = spawn(join(root, 'scripts', 'wine'), args, { env: { ...process.env, WINEPREFIX: prefix } });
-    let out = '';
-    let err = '';
-    proc.stdout.on('data', (chunk) => { out += chunk; });
-    proc.stderr.on('data', (chunk) => { err += chunk; });
-    proc.on('close', (status) => resolve({ status, out: out.replaceAll('\r\n', '\n'), err: err.replaceAll('\r\n', '\n') }));
-  });
-}
-const search = (...args) => wine([join(build, 'Seekwell.com'), 'search', ...args]);
+const search = (...args) => runWine([join(build, 'Seekwell.com'), 'search', ...args]);
 
 test('Seekwell.com prints the paths found, waits, and says by its status whether anything was found', async () => {
   assert.deepEqual(await search('--name', 'report', winPath(tree)),
@@ -43,6 +30,6 @@ test('Seekwell.com prints the paths found, waits, and says by its status whether
 });
 
 test('cmd runs Seekwell.com for "seekwell" and relative folders start from its working folder', async () => {
-  const got = await wine(['cmd', '/c', `cd /d ${winPath(tree)} && ${winPath(build)}\\seekwell search --ext txt --count docs`]);
+  const got = await runWine(['cmd', '/c', `cd /d ${winPath(tree)} && ${winPath(build)}\\seekwell search --ext txt --count docs`]);
   assert.deepEqual(got, { status: 0, out: '1\n', err: '' });
 });

@@ -19,6 +19,22 @@ const argsFile = join(edgeDir, 'args.txt');
 // the files run in parallel: one run holds this folder at a time.
 const lockDir = join(prefix, 'sk-stand-in.lock');
 
+// Wine shows the Unix file system as drive Z:.
+export const winPath = (path) => 'Z:' + path.replaceAll('/', '\\');
+
+// Runs a Windows program (or `cmd`) to its end; resolves with its status
+// and output, line ends as on Linux.
+export function runWine(args) {
+  return new Promise((resolve) => {
+    const proc = spawn(join(root, 'scripts', 'wine'), args, { env: { ...process.env, WINEPREFIX: prefix } });
+    let out = '';
+    let err = '';
+    proc.stdout.on('data', (chunk) => { out += chunk; });
+    proc.stderr.on('data', (chunk) => { err += chunk; });
+    proc.on('close', (status) => resolve({ status, out: out.replaceAll('\r\n', '\n'), err: err.replaceAll('\r\n', '\n') }));
+  });
+}
+
 export function standInLines(file = argsFile) {
   return existsSync(file) ? readFileSync(file, 'utf8').trim().split(/\r?\n/) : [];
 }

@@ -6,7 +6,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { appendFileSync, mkdirSync, mkdtempSync, renameSync, rmSync, utimesSync, writeFileSync } from 'node:fs';
 import { basename, join } from 'node:path';
-import { prefix, startHeldSeekwell } from './helpers.mjs';
+import { build, prefix, runWine, startHeldSeekwell, winPath } from './helpers.mjs';
 
 const tree = mkdtempSync(join(prefix, 'drive_c', 'sk-index-'));
 const place = `C:\\${basename(tree)}`;
@@ -106,4 +106,17 @@ test('changes made directly inside the place are in the index', async () => {
   mkdirSync(join(tree, 'made'));
   rmSync(join(tree, 'Photos'), { recursive: true });
   await compare('after changes');
+});
+
+test('Seekwell.com beside the program answers from its index as a walk answers', async () => {
+  await settled();
+  const com = winPath(join(build, 'Seekwell.com'));
+  for (const args of [['--hidden', '--folders', '--json'], ['--name', 'report'], ['--content', 'needle']]) {
+    const indexed = await runWine([com, 'search', ...args, place]);
+    // Another configuration folder: no program keeps an index for it.
+    const walked = await runWine(['cmd', '/c', `set AppData=C:\\elsewhere&& ${com} search ${args.join(' ')} ${place}`]);
+    const sorted = ({ status, out, err }) => ({ status, lines: out.split('\n').filter(Boolean).sort(), err });
+    assert.deepEqual(sorted(indexed), sorted(walked), args.join(' '));
+    assert.equal(indexed.status, 0, args.join(' '));
+  }
 });
