@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Turns what bench/run left in its output folder into a Markdown table:
-per job and peer, the program's medians (API, API answered from the quick
-index, command line), the peer's, their ratios and every side's hit count.
+per job and peer, the program's medians (API and command line, each also
+answered from the quick index), the peer's, their ratios and every side's
+hit count.
 
 usage: bench/report.py OUTPUT-FOLDER     (build/bench)
 """
@@ -9,7 +10,8 @@ import json
 import sys
 from pathlib import Path
 
-API, INDEX, CLI = "seekwell API", "seekwell API, index", "seekwell search"
+API, INDEX, CLI, CLI_INDEX = "seekwell API", "seekwell API, index", "seekwell search", "seekwell search, index"
+OURS = [API, INDEX, CLI, CLI_INDEX]
 GOAL_MB = 200
 
 
@@ -26,21 +28,19 @@ def job_rows(out, name):
     timings = out / f"{name}.json"
     medians = {r["command"]: r["median"] for r in json.loads(timings.read_text())["results"]} if timings.exists() else {}
     reference = counts.get(API) if counts.get(API) != "failed" else counts.get(CLI)
-    api, index, cli = medians.get(API), medians.get(INDEX), medians.get(CLI)
-    ours = f"{counts.get(API)} / {counts.get(INDEX, '–')} / {counts.get(CLI)}"
+    ours = " / ".join(counts.get(side, "–") for side in OURS)
     rows = []
     for peer, hits in counts.items():
-        if peer in (API, INDEX, CLI):
+        if peer in OURS:
             continue
         peer_median = medians.get(peer)
-        differs = [h for h in (hits, counts.get(INDEX, reference)) if h != reference]
+        differs = [h for h in [hits] + [counts[side] for side in OURS if side in counts] if h != reference]
         mark = " **differs**" if reference not in (None, "failed") and differs else ""
         first = not rows
-        rows.append([name if first else "", seconds(api) if first else "",
-                     (seconds(index) if INDEX in counts else "–") if first else "", seconds(cli) if first else "",
-                     f"`{peer}`", seconds(peer_median), ratio(api, peer_median),
-                     ratio(index, peer_median) if INDEX in counts else "–", ratio(cli, peer_median),
-                     f"{ours} / {hits}{mark}"])
+        ours_seconds = [(seconds(medians.get(side)) if side in counts else "–") if first else "" for side in OURS]
+        ratios = [ratio(medians.get(side), peer_median) if side in counts else "–" for side in OURS]
+        rows.append([name if first else ""] + ours_seconds + [f"`{peer}`", seconds(peer_median)] + ratios +
+                    [f"{ours} / {hits}{mark}"])
     return rows
 
 
@@ -66,11 +66,13 @@ def main():
     jobs = (out / "jobs").read_text().split() if (out / "jobs").exists() else []
     print("Median wall time per command, start to exit (for the API: until the \"done\" event).")
     print("A ratio is the program's median over the peer's: below 1 the program is faster.")
-    print("\"API, index\": the same request to a second program that keeps the tree in its quick index.")
-    print("Hits: API / API, index / search / peer; they should agree, \"failed\" marks a side that did not run.")
+    print("\"API, index\": the same request to a second program that keeps the tree in its quick index;"
+          " \"search, index\": the command line beside that program, reading the index it saved.")
+    print("Hits: API / API, index / search / search, index / peer; they should agree,"
+          " \"failed\" marks a side that did not run.")
     print()
-    header = ["job", "seekwell API", "API, index", "seekwell search", "peer", "peer median", "API / peer",
-              "index / peer", "search / peer", "hits"]
+    header = ["job", "seekwell API", "API, index", "seekwell search", "search, index", "peer", "peer median",
+              "API / peer", "index / peer", "search / peer", "search, index / peer", "hits"]
     print("| " + " | ".join(header) + " |")
     print("|" + "---|" * len(header))
     for name in jobs:
