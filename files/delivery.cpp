@@ -94,7 +94,8 @@ std::optional<std::string> randomBoundary() {
 
 void sendBody(httplib::Response& res, RandomAccessFile file, std::vector<BodyPiece> pieces,
               const std::string& contentType) {
-  const std::int64_t length = bodyLength(pieces);
+  // Every caller's pieces have a length a reply can state.
+  const std::int64_t length = *bodyLength(pieces);
   if (length == 0) {
     res.set_content(std::string(), contentType);
     return;
@@ -164,11 +165,13 @@ void handleFile(const httplib::Request& req, httplib::Response& res) {
 
   const std::string contentType = chooseContentType(path, systemContentType, [&] { return readHead(*file); });
   if (plan.status == 206 && plan.parts.size() > 1) {
-    if (std::optional<std::string> boundary = randomBoundary()) {
-      std::vector<BodyPiece> body = multipartBody(plan.parts, info.size, contentType, *boundary);
+    const std::optional<std::string> boundary = randomBoundary();
+    std::vector<BodyPiece> body;
+    if (boundary) body = multipartBody(plan.parts, info.size, contentType, *boundary);
+    if (boundary && bodyLength(body))
       return sendBody(res, std::move(*file), std::move(body), "multipart/byteranges; boundary=" + *boundary);
-    }
-    // Without a boundary that cannot collide with the file's bytes, the
+    // Without a boundary that cannot collide with the file's bytes, or when
+    // the parts with their headers are longer than a reply can say, the
     // whole file is the one safe answer.
     plan = FilePlan{};
     res.status = 200;

@@ -328,10 +328,12 @@ std::vector<BodyPiece> multipartBody(const std::vector<ByteRange>& parts, std::i
   return pieces;
 }
 
-std::int64_t bodyLength(const std::vector<BodyPiece>& pieces) {
+std::optional<std::int64_t> bodyLength(const std::vector<BodyPiece>& pieces) {
   std::int64_t total = 0;
   for (const BodyPiece& piece : pieces) {
-    total += piece.text.empty() ? piece.bytes.length : static_cast<std::int64_t>(piece.text.size());
+    const std::int64_t length = piece.text.empty() ? piece.bytes.length : static_cast<std::int64_t>(piece.text.size());
+    if (length > std::numeric_limits<std::int64_t>::max() - total) return std::nullopt;
+    total += length;
   }
   return total;
 }

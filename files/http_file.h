@@ -103,5 +103,7 @@ struct BodyPiece {
 std::vector<BodyPiece> multipartBody(const std::vector<ByteRange>& parts, std::int64_t size,
                                      std::string_view contentType, std::string_view boundary);
 
-// The total length of a body made of these pieces.
-std::int64_t bodyLength(const std::vector<BodyPiece>& pieces);
+// The total length of a body made of these pieces; nullopt when it is
+// longer than any length a reply can state (the parts of a file near the
+// largest size with their headers).
+std::optional<std::int64_t> bodyLength(const std::vector<BodyPiece>& pieces);

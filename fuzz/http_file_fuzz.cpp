@@ -102,7 +102,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const BodyPiece& piece : body) {
       if (piece.text.empty()) fileBytes += piece.bytes.length;
     }
-    if (fileBytes > fileSize || bodyLength(body) <= fileBytes) std::abort();
+    // A body too long to state is served as the whole file instead.
+    const std::optional<std::int64_t> length = bodyLength(body);
+    if (fileBytes > fileSize || (length && *length <= fileBytes)) std::abort();
   }
   return 0;
 }

@@ -242,4 +242,14 @@ TEST(MultipartBody, FramesEachPartAndCloses) {
   EXPECT_EQ(bodyLength(pieces), length);
 }
 
+TEST(MultipartBody, ALengthPastTheLargestIsNotStated) {
+  constexpr std::int64_t kLargest = std::numeric_limits<std::int64_t>::max();
+  // Parts that add up to a file of the largest size, as the range parser
+  // allows, and their headers on top.
+  const auto pieces = multipartBody({{9, kLargest - 20}, {9, 1}}, kLargest, "text/plain", "b");
+  EXPECT_EQ(bodyLength(pieces), std::nullopt);
+  EXPECT_EQ(bodyLength(multipartBody({{0, 10}, {20, 5}}, kLargest, "text/plain", "b")).has_value(), true);
+  EXPECT_EQ(bodyLength({BodyPiece{{}, {0, kLargest}}}), kLargest);
+}
+
 }  // namespace
