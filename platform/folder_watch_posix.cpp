@@ -67,8 +67,9 @@ struct FolderWatch::Native {
   struct Watch {
     Identity id;
     // Usually one; more when the same folder is reached by several paths
-    // (a bind mount).
-    std::vector<std::string> paths;
+    // (a bind mount). Each is a key of byPath, kept there once: the paths
+    // of a large tree would otherwise be most of its index's memory.
+    std::vector<const std::string*> paths;
   };
 
   Native() {
@@ -82,6 +83,12 @@ struct FolderWatch::Native {
   }
 
   WatchStart watch(const std::string& path);
+  // Copies, for a loop that may forget some of them.
+  static std::vector<std::string> pathsOf(const Watch& w) {
+    std::vector<std::string> out;
+    for (const std::string* path : w.paths) out.push_back(*path);
+    return out;
+  }
   bool leadsTo(const std::string& path, int wd) const;
   void unlinkPath(const std::string& path);
   void dropWatch(int wd, FolderChangeSet& changes);
@@ -130,8 +137,8 @@ WatchStart FolderWatch::Native::watch(const std::string& path) {
   const WatchStart start = watches.contains(wd) ? WatchStart::kept : WatchStart::began;
   Watch& w = watches[wd];
   w.id = Identity{st.st_dev, st.st_ino};
-  if (std::find(w.paths.begin(), w.paths.end(), path) == w.paths.end()) w.paths.push_back(path);
-  byPath[path] = wd;
+  const std::string* key = &byPath.insert_or_assign(path, wd).first->first;
+  if (std::find(w.paths.begin(), w.paths.end(), key) == w.paths.end()) w.paths.push_back(key);
   return start;
 }
 
@@ -146,9 +153,9 @@ void FolderWatch::Native::unlinkPath(const std::string& path) {
   const auto at = byPath.find(path);
   if (at == byPath.end()) return;
   const int wd = at->second;
-  byPath.erase(at);
   Watch& w = watches[wd];
-  std::erase(w.paths, path);
+  std::erase(w.paths, &at->first);
+  byPath.erase(at);
   if (!w.paths.empty()) return;
   inotify_rm_watch(inotifyFd, wd);
   watches.erase(wd);
@@ -159,7 +166,7 @@ void FolderWatch::Native::unlinkPath(const std::string& path) {
 void FolderWatch::Native::dropWatch(int wd, FolderChangeSet& changes) {
   const auto it = watches.find(wd);
   if (it == watches.end()) return;
-  for (const std::string& path : it->second.paths) {
+  for (const std::string& path : pathsOf(it->second)) {
     byPath.erase(path);
     if (isPlace(path)) changes.add(path, FolderChange::What::everything);
   }
@@ -185,8 +192,7 @@ void FolderWatch::Native::recheckBelow(const std::string& folder) {
 void FolderWatch::Native::recheckMoved(int wd, FolderChangeSet& changes) {
   const auto it = watches.find(wd);
   if (it == watches.end()) return;
-  const std::vector<std::string> paths = it->second.paths;
-  for (const std::string& path : paths) {
+  for (const std::string& path : pathsOf(it->second)) {
     // A folder bound below itself may have lost its last path already.
     if (!watches.contains(wd)) return;
     if (leadsTo(path, wd)) continue;
@@ -218,7 +224,7 @@ void FolderWatch::Native::apply(const inotify_event& event, FolderChangeSet& cha
   // A watch already forgotten, whose last events were still queued.
   if (it == watches.end()) return;
   if (event.mask & IN_UNMOUNT) {
-    for (const std::string& path : it->second.paths) changes.add(path, FolderChange::What::everything);
+    for (const std::string* path : it->second.paths) changes.add(*path, FolderChange::What::everything);
   }
   if (event.mask & (IN_IGNORED | IN_DELETE_SELF | IN_UNMOUNT)) {
     dropWatch(event.wd, changes);
@@ -229,7 +235,7 @@ void FolderWatch::Native::apply(const inotify_event& event, FolderChangeSet& cha
     return;
   }
   if (event.len > 0 && (event.mask & kEntryEvents)) {
-    for (const std::string& path : it->second.paths) changes.add(path, FolderChange::What::entries);
+    for (const std::string* path : it->second.paths) changes.add(*path, FolderChange::What::entries);
   }
 }
 
