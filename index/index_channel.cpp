@@ -23,8 +23,8 @@ constexpr int kAnswerWaitMs = 5000;
 
 // One channel per configuration folder, as there is one index file.
 std::string channelName() {
+  if constexpr (kNativePathStyle == PathStyle::posix) return indexSocketPath();
   const std::string folder = configDir();
-  if constexpr (kNativePathStyle == PathStyle::posix) return joinPath({folder, "index.sock"});
   std::uint64_t hash = 0xcbf29ce484222325ULL;
   for (const unsigned char c : folder) hash = (hash ^ c) * 0x100000001b3ULL;
   char hex[17];

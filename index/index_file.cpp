@@ -260,6 +260,8 @@ NodePtr nodeOf(const IndexFileView& view, IndexFileView::Folder folder) {
 
 std::string indexFilePath() { return joinPath({configDir(), "index.bin"}); }
 
+std::string indexSocketPath() { return joinPath({configDir(), "index.sock"}); }
+
 std::string encodeIndex(const std::vector<SavedPlace>& places) {
   std::string payload;
   put<std::uint32_t>(payload, static_cast<std::uint32_t>(places.size()));

@@ -19,6 +19,10 @@ struct SavedPlace {
 // "index.bin" in configDir().
 std::string indexFilePath();
 
+// "index.sock" in configDir(): on Linux, where a running program answers
+// the command line's requests for the saved index.
+std::string indexSocketPath();
+
 // The file's bytes for these places.
 std::string encodeIndex(const std::vector<SavedPlace>& places);
 

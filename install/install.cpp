@@ -191,8 +191,10 @@ void runUninstall() {
   const std::string config = configDir();
   for (const char* profile : kWindowProfiles) removeTree(joinPath({config, profile}));
   // The quick index holds the names of the user's files; the places it
-  // covers stay, like the news state.
+  // covers stay, like the news state. A program that ended without
+  // cleaning up may have left its socket.
   removeFile(indexFilePath());
+  removeFile(indexSocketPath());
   if (!localAppDataDir().empty()) removeFolderLater(installDir());
   messageBox(appName,
              "Seekwell has been removed from this PC.\n\nThank you for using it! \u2014 " + vendorDomain());

@@ -163,6 +163,7 @@ test('uninstall removes the launchers, the window profiles and, a few seconds la
   for (const profile of ['window', 'window-setup']) mkdirSync(join(config, profile, 'Default'), { recursive: true });
   writeFileSync(join(config, 'news.json'), '{}');
   writeFileSync(join(config, 'index.bin'), 'the quick index');
+  writeFileSync(join(config, 'index.sock'), 'stands for a socket left behind');
 
   // Declined: without a display there is nobody to say yes.
   assert.equal(await uninstall(privateEnv(f.home)), 0);
@@ -186,6 +187,7 @@ test('uninstall removes the launchers, the window profiles and, a few seconds la
   assert.ok(!existsSync(f.menuFolder), 'menu folder');
   assert.ok(!existsSync(join(config, 'window')) && !existsSync(join(config, 'window-setup')), 'profiles');
   assert.ok(!existsSync(join(config, 'index.bin')), 'the quick index');
+  assert.ok(!existsSync(join(config, 'index.sock')), 'the index channel\'s socket');
   assert.ok(existsSync(join(config, 'news.json')), 'the news state stays');
   assert.ok(existsSync(f.installDir), 'the install folder goes only after a pause');
   const deadline = Date.now() + 10000;
