@@ -115,7 +115,8 @@ std::optional<IndexedFolders> savedIndexFor(const std::vector<std::string>& root
   const std::optional<std::string> reply =
       askLocalChannel(channelName(), nlohmann::json{{"roots", roots}}.dump(), kAnswerWaitMs);
   if (reply != kSaved) return std::nullopt;
-  std::optional<MappedFile> file = MappedFile::open(indexFilePath());
+  const std::string indexFile = indexFilePath();
+  std::optional<MappedFile> file = MappedFile::open(indexFile);
   std::optional<IndexFileView> view = file ? IndexFileView::open(file->bytes()) : std::nullopt;
   if (!view) return std::nullopt;
   std::vector<SavedIndexFolders::Root> found;
@@ -126,7 +127,7 @@ std::optional<IndexedFolders> savedIndexFor(const std::vector<std::string>& root
     if (!folder) return std::nullopt;
     found.push_back({root, *folder});
   }
-  const std::string ownFolder = parentPath(indexFilePath());
+  const std::string ownFolder = parentPath(indexFile);
   return IndexedFolders{std::make_shared<SavedIndexFolders>(std::move(*file), std::move(*view), std::move(found),
                                                             std::vector{ownFolder, parentPath(ownFolder)}),
                         false};

@@ -230,9 +230,9 @@ std::optional<IndexFileView::Folder> IndexFileView::child(Folder folder, std::st
   return *at;
 }
 
-std::vector<IndexFileView::Folder> IndexFileView::subs(Folder folder) const {
+std::span<const IndexFileView::Folder> IndexFileView::subs(Folder folder) const {
   const Stored& f = folders_[folder];
-  return {subs_.begin() + f.firstSub, subs_.begin() + f.firstSub + f.subCount};
+  return std::span(subs_).subspan(f.firstSub, f.subCount);
 }
 
 FolderContents IndexFileView::contents(Folder folder) const {

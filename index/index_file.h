@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,7 +54,7 @@ class IndexFileView {
   bool staleBelow(Folder folder) const { return folders_[folder].staleBelow; }
   // Its sub-folder of exactly that name, or nullopt.
   std::optional<Folder> child(Folder folder, std::string_view name) const;
-  std::vector<Folder> subs(Folder folder) const;
+  std::span<const Folder> subs(Folder folder) const;
   FolderContents contents(Folder folder) const;
 
  private:

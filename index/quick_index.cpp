@@ -1,7 +1,6 @@
 #include "index/quick_index.h"
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <utility>
 

@@ -6,18 +6,13 @@
 FileStatus readWholeFile(const std::string& path, std::string& bytes) {
   std::optional<FileReader> reader = FileReader::open(path);
   if (!reader) return FileStatus::failure(lastFileError("open", path));
-  // Read straight into the result, whose room doubles as it fills: a large
-  // file is then copied a few times, not once per small read.
-  bytes.resize(1 << 16);
-  size_t used = 0;
+  bytes.clear();
+  char buffer[1 << 16];
   for (;;) {
-    if (used == bytes.size()) bytes.resize(bytes.size() * 2);
-    const std::int64_t n = reader->read(bytes.data() + used, bytes.size() - used);
-    if (n <= 0) {
-      bytes.resize(n == 0 ? used : 0);
-      return n == 0 ? FileStatus::success() : FileStatus::failure(lastFileError("read", path));
-    }
-    used += static_cast<size_t>(n);
+    const std::int64_t n = reader->read(buffer, sizeof buffer);
+    if (n == 0) return FileStatus::success();
+    if (n < 0) return FileStatus::failure(lastFileError("read", path));
+    bytes.append(buffer, static_cast<size_t>(n));
   }
 }
 
