@@ -10,7 +10,6 @@
 #include <chrono>
 #include <map>
 #include <mutex>
-#include <unordered_map>
 
 #include "platform/folder_notices.h"
 #include "platform/folder_watch.h"
@@ -61,15 +60,88 @@ std::string watchError(const std::string& path) {
   return lastFileError("watch", path);
 }
 
+// Each watch's paths, in order of descriptor. The system hands descriptors
+// out in increasing order, so a new watch is appended; a removed path
+// leaves a hole, swept out once holes are half the table. A table rather
+// than a map of lists: a large tree has a watch per folder, and nodes and
+// lists would cost more than the index's own copy of the folder.
+class PathsByWatch {
+ public:
+  void add(int wd, const std::string* path) {
+    const auto end = std::upper_bound(slots_.begin(), slots_.end(), wd, [](int w, const Slot& s) { return w < s.wd; });
+    for (auto it = range(wd).first; it != end; ++it)
+      if (it->path == path) return;
+    slots_.insert(end, Slot{wd, path});
+  }
+  // True when the watch has no path left.
+  bool remove(int wd, const std::string* path) {
+    const auto [begin, end] = range(wd);
+    bool left = false;
+    for (auto it = begin; it != end; ++it) {
+      if (it->path == path) {
+        it->path = nullptr;
+        ++holes_;
+      }
+      left = left || it->path;
+    }
+    if (holes_ > slots_.size() / 2) sweep();
+    return !left;
+  }
+  void removeAll(int wd) {
+    const auto [begin, end] = range(wd);
+    for (auto it = begin; it != end; ++it)
+      if (it->path) {
+        it->path = nullptr;
+        ++holes_;
+      }
+    if (holes_ > slots_.size() / 2) sweep();
+  }
+  bool contains(int wd) const {
+    const auto [begin, end] = range(wd);
+    return std::any_of(begin, end, [](const Slot& s) { return s.path; });
+  }
+  std::vector<const std::string*> paths(int wd) const {
+    std::vector<const std::string*> out;
+    const auto [begin, end] = range(wd);
+    for (auto it = begin; it != end; ++it)
+      if (it->path) out.push_back(it->path);
+    return out;
+  }
+
+ private:
+  struct Slot {
+    int wd;
+    const std::string* path;  // nullptr: a hole
+  };
+  using Iterator = std::vector<Slot>::iterator;
+  using ConstIterator = std::vector<Slot>::const_iterator;
+
+  std::pair<Iterator, Iterator> range(int wd) {
+    return std::equal_range(slots_.begin(), slots_.end(), Slot{wd, nullptr},
+                            [](const Slot& a, const Slot& b) { return a.wd < b.wd; });
+  }
+  std::pair<ConstIterator, ConstIterator> range(int wd) const {
+    return std::equal_range(slots_.begin(), slots_.end(), Slot{wd, nullptr},
+                            [](const Slot& a, const Slot& b) { return a.wd < b.wd; });
+  }
+  void sweep() {
+    std::erase_if(slots_, [](const Slot& s) { return !s.path; });
+    holes_ = 0;
+  }
+
+  std::vector<Slot> slots_;
+  size_t holes_ = 0;
+};
+
 }  // namespace
 
 struct FolderWatch::Native {
-  struct Watch {
+  // A watched path: the descriptor of its folder's watch (a folder reached
+  // by several paths, through a bind mount, has one watch for all of them)
+  // and the folder it led to when it was watched.
+  struct Watched {
+    int wd = -1;
     Identity id;
-    // Usually one; more when the same folder is reached by several paths
-    // (a bind mount). Each is a key of byPath, kept there once: the paths
-    // of a large tree would otherwise be most of its index's memory.
-    std::vector<const std::string*> paths;
   };
 
   Native() {
@@ -84,12 +156,12 @@ struct FolderWatch::Native {
 
   WatchStart watch(const std::string& path);
   // Copies, for a loop that may forget some of them.
-  static std::vector<std::string> pathsOf(const Watch& w) {
+  std::vector<std::string> pathsOf(int wd) const {
     std::vector<std::string> out;
-    for (const std::string* path : w.paths) out.push_back(*path);
+    for (const std::string* path : byWatch.paths(wd)) out.push_back(*path);
     return out;
   }
-  bool leadsTo(const std::string& path, int wd) const;
+  bool leadsTo(const std::string& path, const Watched& w) const;
   void unlinkPath(const std::string& path);
   void dropWatch(int wd, FolderChangeSet& changes);
   void recheckBelow(const std::string& folder);
@@ -109,8 +181,8 @@ struct FolderWatch::Native {
   // never held while wait() blocks.
   std::mutex mu;
   std::vector<std::string> places;
-  std::unordered_map<int, Watch> watches;
-  std::map<std::string, int> byPath;  // ordered: a folder's descendants are one range
+  std::map<std::string, Watched> byPath;  // ordered: a folder's descendants are one range
+  PathsByWatch byWatch;                   // points at byPath's keys
 };
 
 WatchStart FolderWatch::Native::watch(const std::string& path) {
@@ -132,19 +204,17 @@ WatchStart FolderWatch::Native::watch(const std::string& path) {
   if (wd < 0) return WatchStart::refused;
 
   const auto known = byPath.find(path);
-  if (known != byPath.end() && known->second != wd) unlinkPath(path);
+  if (known != byPath.end() && known->second.wd != wd) unlinkPath(path);
   // The system hands out the same descriptor for a folder already watched.
-  const WatchStart start = watches.contains(wd) ? WatchStart::kept : WatchStart::began;
-  Watch& w = watches[wd];
-  w.id = Identity{st.st_dev, st.st_ino};
-  const std::string* key = &byPath.insert_or_assign(path, wd).first->first;
-  if (std::find(w.paths.begin(), w.paths.end(), key) == w.paths.end()) w.paths.push_back(key);
+  const WatchStart start = byWatch.contains(wd) ? WatchStart::kept : WatchStart::began;
+  const auto at = byPath.insert_or_assign(path, Watched{wd, Identity{st.st_dev, st.st_ino}}).first;
+  byWatch.add(wd, &at->first);
   return start;
 }
 
-bool FolderWatch::Native::leadsTo(const std::string& path, int wd) const {
+bool FolderWatch::Native::leadsTo(const std::string& path, const Watched& w) const {
   Identity now;
-  return identityOf(path, now) && now == watches.at(wd).id;
+  return identityOf(path, now) && now == w.id;
 }
 
 // Forgets that the path leads to its watch; a watch no path leads to any
@@ -152,25 +222,21 @@ bool FolderWatch::Native::leadsTo(const std::string& path, int wd) const {
 void FolderWatch::Native::unlinkPath(const std::string& path) {
   const auto at = byPath.find(path);
   if (at == byPath.end()) return;
-  const int wd = at->second;
-  Watch& w = watches[wd];
-  std::erase(w.paths, &at->first);
+  const int wd = at->second.wd;
+  const bool last = byWatch.remove(wd, &at->first);
   byPath.erase(at);
-  if (!w.paths.empty()) return;
-  inotify_rm_watch(inotifyFd, wd);
-  watches.erase(wd);
+  if (last) inotify_rm_watch(inotifyFd, wd);
 }
 
 // The system ended the watch (its folder was deleted or unmounted): a place
 // of its own then lost its notices for good.
 void FolderWatch::Native::dropWatch(int wd, FolderChangeSet& changes) {
-  const auto it = watches.find(wd);
-  if (it == watches.end()) return;
-  for (const std::string& path : pathsOf(it->second)) {
+  const std::vector<std::string> paths = pathsOf(wd);
+  byWatch.removeAll(wd);
+  for (const std::string& path : paths) {
     byPath.erase(path);
     if (isPlace(path)) changes.add(path, FolderChange::What::everything);
   }
-  watches.erase(it);
 }
 
 // A folder that moved takes the folders below it along: their paths are
@@ -190,12 +256,11 @@ void FolderWatch::Native::recheckBelow(const std::string& folder) {
 // here may already lead to a new folder watched in its place, or to this
 // one moved back: those stay.
 void FolderWatch::Native::recheckMoved(int wd, FolderChangeSet& changes) {
-  const auto it = watches.find(wd);
-  if (it == watches.end()) return;
-  for (const std::string& path : pathsOf(it->second)) {
+  for (const std::string& path : pathsOf(wd)) {
     // A folder bound below itself may have lost its last path already.
-    if (!watches.contains(wd)) return;
-    if (leadsTo(path, wd)) continue;
+    const auto at = byPath.find(path);
+    if (at == byPath.end() || at->second.wd != wd) continue;
+    if (leadsTo(path, at->second)) continue;
     if (isPlace(path)) changes.add(path, FolderChange::What::everything);
     unlinkPath(path);
     recheckBelow(path);
@@ -205,8 +270,8 @@ void FolderWatch::Native::recheckMoved(int wd, FolderChangeSet& changes) {
 // After lost notices any path may be wrong, as if each folder had moved.
 void FolderWatch::Native::recheckAll() {
   std::vector<std::string> wrong;
-  for (const auto& [path, wd] : byPath)
-    if (!leadsTo(path, wd)) wrong.push_back(path);
+  for (const auto& [path, watched] : byPath)
+    if (!leadsTo(path, watched)) wrong.push_back(path);
   for (const std::string& path : wrong) unlinkPath(path);
 }
 
@@ -220,11 +285,11 @@ bool FolderWatch::Native::coveredByPlace(const std::string& path) const {
 }
 
 void FolderWatch::Native::apply(const inotify_event& event, FolderChangeSet& changes) {
-  const auto it = watches.find(event.wd);
+  const std::vector<const std::string*> paths = byWatch.paths(event.wd);
   // A watch already forgotten, whose last events were still queued.
-  if (it == watches.end()) return;
+  if (paths.empty()) return;
   if (event.mask & IN_UNMOUNT) {
-    for (const std::string* path : it->second.paths) changes.add(*path, FolderChange::What::everything);
+    for (const std::string* path : paths) changes.add(*path, FolderChange::What::everything);
   }
   if (event.mask & (IN_IGNORED | IN_DELETE_SELF | IN_UNMOUNT)) {
     dropWatch(event.wd, changes);
@@ -235,7 +300,7 @@ void FolderWatch::Native::apply(const inotify_event& event, FolderChangeSet& cha
     return;
   }
   if (event.len > 0 && (event.mask & kEntryEvents)) {
-    for (const std::string* path : it->second.paths) changes.add(*path, FolderChange::What::entries);
+    for (const std::string* path : paths) changes.add(*path, FolderChange::What::entries);
   }
 }
 
@@ -285,7 +350,7 @@ void FolderWatch::forgetPlace(const std::string& root) {
   std::erase(n.places, place);
   // Folders that another place holds are still watched for it.
   std::vector<std::string> gone;
-  for (const auto& [path, wd] : n.byPath)
+  for (const auto& [path, watched] : n.byPath)
     if (isAtOrBelow(path, place) && !n.coveredByPlace(path)) gone.push_back(path);
   for (const std::string& path : gone) n.unlinkPath(path);
 }
