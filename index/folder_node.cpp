@@ -1,6 +1,7 @@
 #include "index/folder_node.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/paths.h"
 #include "platform/unicode.h"
@@ -40,13 +41,39 @@ IndexRecord makeRecord(EntryKind kind, const std::optional<FileInfo>& info) {
   return r;
 }
 
+FolderContents::FolderContents(std::span<const IndexRecord> records, std::string_view names) {
+  copyFrom(records, names);
+}
+
+FolderContents::FolderContents(const FolderContents& other) { copyFrom(other.records(), other.names()); }
+
+FolderContents& FolderContents::operator=(const FolderContents& other) {
+  if (this != &other) copyFrom(other.records(), other.names());
+  return *this;
+}
+
+void FolderContents::allocate(size_t count, size_t namesBytes) {
+  const size_t bytes = count * sizeof(IndexRecord) + namesBytes;
+  // IndexRecord needs no more alignment than operator new[] gives.
+  data_ = bytes ? std::make_unique_for_overwrite<std::byte[]>(bytes) : nullptr;
+  count_ = static_cast<std::uint32_t>(count);
+  namesSize_ = static_cast<std::uint32_t>(namesBytes);
+}
+
+void FolderContents::copyFrom(std::span<const IndexRecord> records, std::string_view names) {
+  allocate(records.size(), names.size());
+  if (!records.empty()) std::memcpy(recordData(), records.data(), records.size_bytes());
+  if (!names.empty()) std::memcpy(nameData(), names.data(), names.size());
+}
+
 std::string_view FolderContents::name(size_t index) const {
-  const std::uint32_t begin = index == 0 ? 0 : records[index - 1].nameEnd;
-  return std::string_view(names).substr(begin, records[index].nameEnd - begin);
+  const IndexRecord* r = recordData();
+  const std::uint32_t begin = index == 0 ? 0 : r[index - 1].nameEnd;
+  return names().substr(begin, r[index].nameEnd - begin);
 }
 
 size_t FolderContents::find(std::string_view wanted) const {
-  size_t low = 0, high = records.size();
+  size_t low = 0, high = size();
   while (low < high) {
     const size_t mid = low + (high - low) / 2;
     if (name(mid) < wanted) {
@@ -55,31 +82,41 @@ size_t FolderContents::find(std::string_view wanted) const {
       high = mid;
     }
   }
-  return low < records.size() && name(low) == wanted ? low : records.size();
+  return low < size() && name(low) == wanted ? low : size();
 }
 
 bool FolderContents::sameAs(const FolderContents& other) const {
-  return names == other.names && records == other.records;
+  return names() == other.names() && std::ranges::equal(records(), other.records());
+}
+
+void FolderContents::setInfo(size_t index, const IndexRecord& record) {
+  IndexRecord& r = recordData()[index];
+  const std::uint32_t nameEnd = r.nameEnd;
+  r = record;
+  r.nameEnd = nameEnd;
 }
 
 std::optional<FolderContents> readFolder(const std::string& folder) {
   const std::unique_ptr<DirListing> listing = DirListing::open(folder);
   if (!listing) return std::nullopt;
   const std::vector<DirEntry>& entries = listing->entries();
-  FolderContents out;
-  out.records.reserve(entries.size());
   size_t bytes = 0;
   for (const DirEntry& e : entries) bytes += e.name.size();
   // Offsets are 32 bits: a folder whose names alone pass 4 GiB is not kept.
   if (bytes > UINT32_MAX) return std::nullopt;
-  out.names.reserve(bytes);
+  FolderContents out;
+  out.allocate(entries.size(), bytes);
+  IndexRecord* records = out.recordData();
+  char* names = out.nameData();
+  std::uint32_t nameEnd = 0;
   for (size_t i = 0; i < entries.size(); ++i) {
     FileInfo info;
     const bool known = listing->entryInfo(i, info);
-    out.names += entries[i].name;
-    IndexRecord r = makeRecord(entries[i].kind, known ? std::optional(info) : std::nullopt);
-    r.nameEnd = static_cast<std::uint32_t>(out.names.size());
-    out.records.push_back(r);
+    const std::string& name = entries[i].name;
+    if (!name.empty()) std::memcpy(names + nameEnd, name.data(), name.size());
+    nameEnd += static_cast<std::uint32_t>(name.size());
+    records[i] = makeRecord(entries[i].kind, known ? std::optional(info) : std::nullopt);
+    records[i].nameEnd = nameEnd;
   }
   return out;
 }
@@ -171,7 +208,7 @@ NodePtr replaceBelow(const FolderNode& node, const std::vector<std::string_view>
     } else {
       const size_t at = node.contents ? node.contents->find(name) : 0;
       if (!replacement || !node.contents || at == node.contents->size() ||
-          !node.contents->records[at].isWalkedFolder())
+          !node.contents->records()[at].isWalkedFolder())
         return nullptr;
       const auto pos = std::lower_bound(copy->subs.begin(), copy->subs.end(), name,
                                         [](const NodePtr& n, std::string_view w) { return n->name < w; });

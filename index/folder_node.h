@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,17 +42,40 @@ struct IndexRecord {
 
 IndexRecord makeRecord(EntryKind kind, const std::optional<FileInfo>& info);
 
-// A folder's entries in ascending byte order of their names.
-struct FolderContents {
-  std::vector<IndexRecord> records;
-  std::string names;
+// A folder's entries in ascending byte order of their names: the records,
+// then the names, in one block of memory (a large tree has a folder for
+// every few entries, and each allocation costs its own overhead).
+class FolderContents {
+ public:
+  FolderContents() = default;
+  // Each record's nameEnd says where its name ends in `names`.
+  FolderContents(std::span<const IndexRecord> records, std::string_view names);
+  FolderContents(const FolderContents& other);
+  FolderContents& operator=(const FolderContents& other);
+  FolderContents(FolderContents&&) noexcept = default;
+  FolderContents& operator=(FolderContents&&) noexcept = default;
 
-  size_t size() const { return records.size(); }
+  size_t size() const { return count_; }
+  std::span<const IndexRecord> records() const { return {recordData(), count_}; }
+  std::string_view names() const { return {nameData(), namesSize_}; }
   std::string_view name(size_t index) const;
   // Index of the entry with exactly this name, or size().
   size_t find(std::string_view name) const;
   // True when both hold the same entries with the same information.
   bool sameAs(const FolderContents& other) const;
+  // Replaces an entry's information; its name stays.
+  void setInfo(size_t index, const IndexRecord& record);
+
+ private:
+  IndexRecord* recordData() const { return reinterpret_cast<IndexRecord*>(data_.get()); }
+  char* nameData() const { return reinterpret_cast<char*>(data_.get()) + count_ * sizeof(IndexRecord); }
+  void allocate(size_t count, size_t namesBytes);
+  void copyFrom(std::span<const IndexRecord> records, std::string_view names);
+  friend std::optional<FolderContents> readFolder(const std::string& folder);
+
+  std::unique_ptr<std::byte[]> data_;
+  std::uint32_t count_ = 0;
+  std::uint32_t namesSize_ = 0;
 };
 
 // Reads a folder from the disk: every entry with its information. nullopt
@@ -60,7 +84,7 @@ std::optional<FolderContents> readFolder(const std::string& folder);
 
 struct FolderNode {
   std::string name;  // the entry's name in its parent; a place's root holds its path
-  std::shared_ptr<const FolderContents> contents;
+  std::optional<FolderContents> contents;  // none when the folder could not be listed
   // One node per entry that the walk enters and that could be listed, in
   // the order of their names.
   std::vector<std::shared_ptr<const FolderNode>> subs;

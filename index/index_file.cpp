@@ -44,9 +44,9 @@ void putNode(std::string& out, const FolderNode& node) {
   putText(out, node.name);
   put<std::uint8_t>(out, node.stale ? 1 : 0);
   const FolderContents& c = *node.contents;
-  put<std::uint32_t>(out, static_cast<std::uint32_t>(c.records.size()));
-  putText(out, c.names);
-  for (const IndexRecord& r : c.records) {
+  put<std::uint32_t>(out, static_cast<std::uint32_t>(c.size()));
+  putText(out, c.names());
+  for (const IndexRecord& r : c.records()) {
     put(out, r.size);
     put(out, r.modifiedMs);
     put(out, r.createdMs);
@@ -237,11 +237,9 @@ std::span<const IndexFileView::Folder> IndexFileView::subs(Folder folder) const 
 
 FolderContents IndexFileView::contents(Folder folder) const {
   const Stored& f = folders_[folder];
-  FolderContents out;
-  out.names = f.names;
-  out.records.resize(f.count);
-  for (size_t i = 0; i < f.count; ++i) out.records[i] = storedRecord(f.records + i * kStoredRecordSize);
-  return out;
+  std::vector<IndexRecord> records(f.count);
+  for (size_t i = 0; i < f.count; ++i) records[i] = storedRecord(f.records + i * kStoredRecordSize);
+  return FolderContents(records, f.names);
 }
 
 namespace {
@@ -250,7 +248,7 @@ NodePtr nodeOf(const IndexFileView& view, IndexFileView::Folder folder) {
   auto node = std::make_shared<FolderNode>();
   node->name = view.name(folder);
   node->stale = view.stale(folder);
-  node->contents = std::make_shared<const FolderContents>(view.contents(folder));
+  node->contents = view.contents(folder);
   for (IndexFileView::Folder sub : view.subs(folder)) node->subs.push_back(nodeOf(view, sub));
   sumUp(*node);
   return node;

@@ -15,9 +15,9 @@ class IndexEntries final : public FolderEntries {
   explicit IndexEntries(std::shared_ptr<const FolderContents> contents) : contents_(std::move(contents)) {}
   size_t size() const override { return contents_->size(); }
   std::string_view name(size_t index) const override { return contents_->name(index); }
-  EntryKind kind(size_t index) const override { return contents_->records[index].kind; }
+  EntryKind kind(size_t index) const override { return contents_->records()[index].kind; }
   bool info(size_t index, FileInfo& out) const override {
-    const IndexRecord& r = contents_->records[index];
+    const IndexRecord& r = contents_->records()[index];
     if (!r.hasInfo()) return false;
     out = r.info();
     return true;
@@ -33,7 +33,7 @@ class IndexEntries final : public FolderEntries {
 // The folders below a search's roots in one snapshot of the index. The
 // walk builds every folder's path from its root's spelling, so below a
 // root names compare exactly.
-class IndexSnapshot final : public FolderSource {
+class IndexSnapshot final : public FolderSource, public std::enable_shared_from_this<IndexSnapshot> {
  public:
   explicit IndexSnapshot(std::vector<SnapshotRoot> roots) : roots_(std::move(roots)) {}
 
@@ -45,7 +45,8 @@ class IndexSnapshot final : public FolderSource {
     last.snapshot = id_;
     last.path = folder;
     last.node = node;
-    return indexEntries(node->contents);
+    // The snapshot holds every node of its trees.
+    return indexEntries(std::shared_ptr<const FolderContents>(shared_from_this(), &*node->contents));
   }
 
  private:

@@ -3,7 +3,6 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/thread_priority.h"
@@ -32,8 +31,8 @@ bool reusable(const FolderNode* old, const FolderContents* oldParent, const Fold
   if (!old || old->staleBelow || !oldParent) return false;
   const size_t before = oldParent->find(now.name(at));
   if (before == oldParent->size()) return false;
-  const IndexRecord& a = oldParent->records[before];
-  const IndexRecord& b = now.records[at];
+  const IndexRecord& a = oldParent->records()[before];
+  const IndexRecord& b = now.records()[at];
   return a.kind == b.kind && a.flags == b.flags && a.modifiedMs == b.modifiedMs && a.createdMs == b.createdMs;
 }
 
@@ -115,16 +114,17 @@ class TreeScan {
       std::lock_guard lock(mu_);
       rereads_.push_back({task.parent, node.name, self});
     }
-    auto contents = std::make_shared<const FolderContents>(std::move(*read));
-    const FolderContents* oldContents = task.old ? task.old->contents.get() : nullptr;
+    node.contents = std::move(read);
+    const FolderContents& contents = *node.contents;
+    const FolderContents* oldContents = task.old && task.old->contents ? &*task.old->contents : nullptr;
     std::string childPath;
-    for (size_t i = 0; i < contents->size(); ++i) {
-      if (!contents->records[i].isWalkedFolder()) continue;
-      const std::string_view name = contents->name(i);
+    for (size_t i = 0; i < contents.size(); ++i) {
+      if (!contents.records()[i].isWalkedFolder()) continue;
+      const std::string_view name = contents.name(i);
       const FolderNode* oldChild = task.old ? task.old->child(name) : nullptr;
       childPath = task.path;
       appendElement(childPath, name);
-      if (!task.deep && childPath != options_.alwaysList && reusable(oldChild, oldContents, *contents, i)) {
+      if (!task.deep && childPath != options_.alwaysList && reusable(oldChild, oldContents, contents, i)) {
         node.subs.push_back(task.old->subs[task.old->childIndex(name)]);
         continue;
       }
@@ -133,26 +133,16 @@ class TreeScan {
       push({childPath, child.get(), oldChild, task.deep || (oldChild && oldChild->stale), &node});
       node.subs.push_back(std::move(child));
     }
-    node.contents = std::move(contents);
   }
 
-  // Puts the records read again into their parents, copying a parent's
-  // contents once however many of its records changed.
+  // Puts the records read again into their parents, which this scan made
+  // and nobody reads yet.
   void applyRereads() {
-    std::unordered_map<FolderNode*, std::shared_ptr<FolderContents>> copies;
     for (const Reread& r : rereads_) {
-      std::shared_ptr<FolderContents>& copy = copies[r.parent];
-      const FolderContents& now = copy ? *copy : *r.parent->contents;
-      const size_t at = now.find(r.name);
-      if (at == now.size()) continue;
-      IndexRecord record = makeRecord(now.records[at].kind, r.info);
-      record.nameEnd = now.records[at].nameEnd;
-      if (record == now.records[at]) continue;
-      if (!copy) copy = std::make_shared<FolderContents>(now);
-      copy->records[at] = record;
+      FolderContents& contents = *r.parent->contents;
+      const size_t at = contents.find(r.name);
+      if (at < contents.size()) contents.setInfo(at, makeRecord(contents.records()[at].kind, r.info));
     }
-    for (auto& [parent, copy] : copies)
-      if (copy) parent->contents = std::move(copy);
   }
 
   const ScanOptions& options_;

@@ -61,9 +61,10 @@ TEST(IndexFile, DamagedTruncatedAndForeignFilesAreRefused) {
 TEST(IndexFile, IllFormedTreesAreRefused) {
   const NodePtr unordered = [] {
     auto n = std::make_shared<FolderNode>(*folderNode("/r", {}, {"a", "b"}));
-    auto c = std::make_shared<FolderContents>(*n->contents);
-    std::swap(c->names[0], c->names[1]);
-    n->contents = c;
+    std::string names(n->contents->names());
+    std::swap(names[0], names[1]);
+    const std::vector<IndexRecord> records(n->contents->records().begin(), n->contents->records().end());
+    n->contents = FolderContents(records, names);
     return n;
   }();
   const NodePtr unlisted = [] {

@@ -15,7 +15,8 @@ inline NodePtr folderNode(std::string name, std::vector<NodePtr> subs, std::vect
   for (const NodePtr& s : subs) entries.emplace_back(s->name, true);
   for (std::string& f : files) entries.emplace_back(std::move(f), false);
   std::sort(entries.begin(), entries.end());
-  auto contents = std::make_shared<FolderContents>();
+  std::vector<IndexRecord> records;
+  std::string names;
   std::int64_t n = 0;
   for (const auto& [entry, isDir] : entries) {
     FileInfo info;
@@ -25,13 +26,13 @@ inline NodePtr folderNode(std::string name, std::vector<NodePtr> subs, std::vect
     info.modifiedMs = -n;
     info.createdMs = 1700000000000 + n;
     IndexRecord r = makeRecord(isDir ? EntryKind::dir : EntryKind::file, info);
-    contents->names += entry;
-    r.nameEnd = static_cast<std::uint32_t>(contents->names.size());
-    contents->records.push_back(r);
+    names += entry;
+    r.nameEnd = static_cast<std::uint32_t>(names.size());
+    records.push_back(r);
   }
   auto node = std::make_shared<FolderNode>();
   node->name = std::move(name);
-  node->contents = std::move(contents);
+  node->contents = FolderContents(records, names);
   std::sort(subs.begin(), subs.end(), [](const NodePtr& a, const NodePtr& b) { return a->name < b->name; });
   node->subs = std::move(subs);
   sumUp(*node);
