@@ -133,12 +133,13 @@ const FolderNode* FolderNode::child(std::string_view wanted) const {
 }
 
 void sumUp(FolderNode& node) {
-  node.total = static_cast<std::int64_t>(node.contents ? node.contents->size() : 0);
+  std::uint64_t total = node.contents ? node.contents->size() : 0;
   node.staleBelow = node.stale;
   for (const NodePtr& sub : node.subs) {
-    node.total += sub->total;
+    total += sub->total;
     node.staleBelow = node.staleBelow || sub->staleBelow;
   }
+  node.total = static_cast<std::uint32_t>(std::min<std::uint64_t>(total, UINT32_MAX));
 }
 
 namespace {

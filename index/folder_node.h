@@ -88,7 +88,9 @@ struct FolderNode {
   // One node per entry that the walk enters and that could be listed, in
   // the order of their names.
   std::vector<std::shared_ptr<const FolderNode>> subs;
-  std::int64_t total = 0;   // entries here and below
+  // Entries here and below. 32 bits keep a node within a smaller block of
+  // memory; no index that fits in memory holds more (counting stops there).
+  std::uint32_t total = 0;
   bool stale = false;       // this folder and everything below may differ from the disk
   bool staleBelow = false;  // this node or one below it is stale
 
