@@ -127,6 +127,34 @@ TEST_F(FolderWatchPosixTest, ForgettingAPlaceKeepsWhatAnotherPlaceHolds) {
   EXPECT_FALSE(reports_.saw(dir_ / "outer")) << reports_.all();
 }
 
+// Watches end in any order; those left must still report, whatever the
+// watcher did to forget the others.
+TEST_F(FolderWatchPosixTest, FoldersLeftAfterMostAreDeletedStillReport) {
+  constexpr int kFolders = 40;
+  std::vector<fs::path> folders;
+  for (int i = 0; i < kFolders; ++i) folders.push_back(dir_ / ("f" + std::to_string(i)));
+  for (const fs::path& folder : folders) fs::create_directory(folder);
+  for (const fs::path& folder : folders) ASSERT_EQ(watch_.watchFolder(nativePath(folder)), WatchStart::began);
+  std::vector<fs::path> kept;
+  for (int i = 0; i < kFolders; ++i) {
+    if (i % 5 == 2) {
+      kept.push_back(folders[i]);
+    } else {
+      fs::remove(folders[i]);
+    }
+  }
+  EXPECT_TRUE(reports_.await(dir_)) << reports_.all();
+  for (const fs::path& folder : kept) {
+    writeFile(folder / "f");
+    EXPECT_TRUE(reports_.await(folder)) << folder << "\n" << reports_.all();
+  }
+  // A deleted folder made again is a new folder, watched anew.
+  fs::create_directory(folders[0]);
+  EXPECT_EQ(watch_.watchFolder(nativePath(folders[0])), WatchStart::began);
+  writeFile(folders[0] / "f");
+  EXPECT_TRUE(reports_.await(folders[0])) << reports_.all();
+}
+
 TEST_F(FolderWatchPosixTest, AnOverflowingQueueReportsThePlaceWhole) {
   int limit = 0;
   std::ifstream("/proc/sys/fs/inotify/max_queued_events") >> limit;
