@@ -144,7 +144,10 @@ int runSearchCommand(const std::vector<std::string>& args) {
   std::int64_t printed = 0;
   auto shownAt = std::chrono::steady_clock::now();
   for (;;) {
-    const auto status = queue.popSome(hits, kQueueCapacity, std::chrono::steady_clock::now() + kShowEvery);
+    // Woken when half the queue is full or when the printed lines are due.
+    const auto now = std::chrono::steady_clock::now();
+    const auto due = streaming ? std::max(now, shownAt + kShowEvery) : now + kShowEvery;
+    const auto status = queue.popSome(hits, kQueueCapacity, due, kQueueCapacity / 2);
     if (streaming) {
       for (const Result& hit : hits) printer.add(hit, options->output);
       printed += static_cast<std::int64_t>(hits.size());

@@ -10,8 +10,9 @@ bool ResultQueue::pushAll(std::vector<Result>& hits, const Cancellation& cancel)
     if (count_ >= capacity_) break;
     for (const size_t end = std::min(hits.size(), next + capacity_ - count_); next < end; ++next, ++count_)
       ring_[(head_ + count_) % capacity_] = std::move(hits[next]);
+    const bool wake = wanted_ > 0 && count_ >= wanted_;
     lock.unlock();
-    notEmpty_.notify_one();
+    if (wake) notEmpty_.notify_one();
   }
   const bool all = next == hits.size();
   hits.clear();
@@ -33,10 +34,12 @@ void ResultQueue::close() {
 }
 
 ResultQueue::PopStatus ResultQueue::popSome(std::vector<Result>& out, size_t max,
-                                            std::chrono::steady_clock::time_point deadline) {
+                                            std::chrono::steady_clock::time_point deadline, size_t want) {
   std::unique_lock lock(mu_);
-  if (!notEmpty_.wait_until(lock, deadline, [&] { return count_ > 0 || closed_; })) return PopStatus::timeout;
-  if (count_ == 0) return PopStatus::closed;
+  wanted_ = std::clamp<size_t>(want, 1, std::max<size_t>(1, std::min(max, capacity_)));
+  notEmpty_.wait_until(lock, deadline, [&] { return count_ >= wanted_ || closed_; });
+  wanted_ = 0;
+  if (count_ == 0) return closed_ ? PopStatus::closed : PopStatus::timeout;
   const bool wasFull = count_ >= capacity_;
   for (size_t taken = 0; taken < max && count_ > 0; ++taken, --count_) {
     out.push_back(std::move(ring_[head_]));

@@ -30,9 +30,13 @@ class ResultQueue {
   void close();
 
   enum class PopStatus { items, timeout, closed };
-  // Moves up to `max` queued hits into `out`, waiting until `deadline` for
-  // the first. `closed` only once everything has been taken.
-  PopStatus popSome(std::vector<Result>& out, size_t max, std::chrono::steady_clock::time_point deadline);
+  // Moves up to `max` queued hits into `out`, waiting until `want` of them
+  // are queued (at least one, at most `max` and the capacity) or until
+  // `deadline`, when it takes what there is. `closed` only once everything
+  // has been taken. A consumer that handles hits in batches wants a batch:
+  // the producers then wake it once per batch, not once per push.
+  PopStatus popSome(std::vector<Result>& out, size_t max, std::chrono::steady_clock::time_point deadline,
+                    size_t want = 1);
 
  private:
   const size_t capacity_;
@@ -44,5 +48,6 @@ class ResultQueue {
   std::vector<Result> ring_;
   size_t head_ = 0;   // the oldest queued hit
   size_t count_ = 0;  // hits queued from head_ on, wrapping around
+  size_t wanted_ = 0;  // what the waiting consumer waits for; 0 while none waits
   bool closed_ = false;
 };

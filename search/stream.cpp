@@ -108,7 +108,7 @@ class SearchRun {
   void drain(ResultQueue& queue) {
     for (;;) {
       const size_t room = c_.Duplicates ? kQueueCapacity : kBatch - (all_.size() - pending_);
-      const auto status = queue.popSome(all_, room, nextTick_);
+      const auto status = queue.popSome(all_, room, nextTick_, c_.Duplicates ? kQueueCapacity / 2 : room);
       if (status == ResultQueue::PopStatus::closed) return;
       if (all_.size() - pending_ >= kBatch) flushBatch();
       if (Clock::now() >= nextTick_) walkTick();

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -48,6 +49,45 @@ TEST(ResultQueue, FullRingRefusesTheRestOnceCancelled) {
   queue.close();
   EXPECT_EQ(queue.popSome(out, 100, std::chrono::steady_clock::now()), ResultQueue::PopStatus::items);
   EXPECT_EQ(names(out), names(named(0, 2)));
+}
+
+// A consumer that wants a batch is handed the batch, however the producers
+// trickle it in; at its deadline it takes what there is; a want above the
+// room it asked for, or the capacity, cannot hold it.
+TEST(ResultQueue, AConsumerWaitsForTheBatchItWants) {
+  ResultQueue queue(8);
+  const Cancellation running;
+  std::thread producer([&] {
+    for (int i = 0; i < 5; ++i) {
+      std::vector<Result> one = named(i, i + 1);
+      ASSERT_TRUE(queue.pushAll(one, running));
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  });
+  std::vector<Result> out;
+  const auto later = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  EXPECT_EQ(queue.popSome(out, 100, later, 5), ResultQueue::PopStatus::items);
+  producer.join();
+  EXPECT_EQ(names(out), names(named(0, 5)));
+
+  std::vector<Result> batch = named(5, 7);
+  ASSERT_TRUE(queue.pushAll(batch, running));
+  out.clear();
+  EXPECT_EQ(queue.popSome(out, 100, std::chrono::steady_clock::now(), 5), ResultQueue::PopStatus::items);
+  EXPECT_EQ(names(out), names(named(5, 7)));
+  EXPECT_EQ(queue.popSome(out, 100, std::chrono::steady_clock::now(), 5), ResultQueue::PopStatus::timeout);
+
+  batch = named(7, 15);
+  ASSERT_TRUE(queue.pushAll(batch, running));
+  out.clear();
+  EXPECT_EQ(queue.popSome(out, 1, later, 50), ResultQueue::PopStatus::items);
+  EXPECT_EQ(names(out), names(named(7, 8)));
+  batch = named(15, 16);
+  ASSERT_TRUE(queue.pushAll(batch, running));
+  EXPECT_EQ(queue.popSome(out, 100, later, 50), ResultQueue::PopStatus::items) << "the ring is full";
+  EXPECT_EQ(names(out), names(named(7, 16)));
+  queue.close();
+  EXPECT_EQ(queue.popSome(out, 100, later, 50), ResultQueue::PopStatus::closed);
 }
 
 }  // namespace
