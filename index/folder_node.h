@@ -83,7 +83,7 @@ class FolderContents {
 std::optional<FolderContents> readFolder(const std::string& folder);
 
 struct FolderNode {
-  std::string name;  // the entry's name in its parent; a place's root holds its path
+  std::string name;                        // the entry's name in its parent; a place's root holds its path
   std::optional<FolderContents> contents;  // none when the folder could not be listed
   // One node per entry that the walk enters and that could be listed, in
   // the order of their names.

@@ -66,19 +66,36 @@ std::string watchError(const std::string& path) {
 // than a map of lists: a large tree has a watch per folder, and nodes and
 // lists would cost more than the index's own copy of the folder.
 class PathsByWatch {
+  struct Slot {
+    int wd;
+    const std::string* path;  // nullptr: a hole
+  };
+  // The slots of one watch, holes included.
+  template <class Self>
+  static auto rangeOf(Self& self, int wd) {
+    return std::equal_range(self.slots_.begin(), self.slots_.end(), Slot{wd, nullptr},
+                            [](const Slot& a, const Slot& b) { return a.wd < b.wd; });
+  }
+  auto range(int wd) { return rangeOf(*this, wd); }
+  auto range(int wd) const { return rangeOf(*this, wd); }
+  void sweep() {
+    std::erase_if(slots_, [](const Slot& s) { return !s.path; });
+    holes_ = 0;
+  }
+
  public:
   void add(int wd, const std::string* path) {
-    const auto end = std::upper_bound(slots_.begin(), slots_.end(), wd, [](int w, const Slot& s) { return w < s.wd; });
-    for (auto it = range(wd).first; it != end; ++it)
-      if (it->path == path) return;
-    slots_.insert(end, Slot{wd, path});
+    const auto [begin, end] = range(wd);
+    if (std::none_of(begin, end, [&](const Slot& s) { return s.path == path; }))
+      slots_.insert(end, Slot{wd, path});
   }
-  // True when the watch has no path left.
-  bool remove(int wd, const std::string* path) {
+  // Forgets one path of a watch, or every path when `path` is nullptr; true
+  // when the watch has no path left.
+  bool remove(int wd, const std::string* path = nullptr) {
     const auto [begin, end] = range(wd);
     bool left = false;
     for (auto it = begin; it != end; ++it) {
-      if (it->path == path) {
+      if (it->path && (!path || it->path == path)) {
         it->path = nullptr;
         ++holes_;
       }
@@ -86,15 +103,6 @@ class PathsByWatch {
     }
     if (holes_ > slots_.size() / 2) sweep();
     return !left;
-  }
-  void removeAll(int wd) {
-    const auto [begin, end] = range(wd);
-    for (auto it = begin; it != end; ++it)
-      if (it->path) {
-        it->path = nullptr;
-        ++holes_;
-      }
-    if (holes_ > slots_.size() / 2) sweep();
   }
   bool contains(int wd) const {
     const auto [begin, end] = range(wd);
@@ -109,26 +117,6 @@ class PathsByWatch {
   }
 
  private:
-  struct Slot {
-    int wd;
-    const std::string* path;  // nullptr: a hole
-  };
-  using Iterator = std::vector<Slot>::iterator;
-  using ConstIterator = std::vector<Slot>::const_iterator;
-
-  std::pair<Iterator, Iterator> range(int wd) {
-    return std::equal_range(slots_.begin(), slots_.end(), Slot{wd, nullptr},
-                            [](const Slot& a, const Slot& b) { return a.wd < b.wd; });
-  }
-  std::pair<ConstIterator, ConstIterator> range(int wd) const {
-    return std::equal_range(slots_.begin(), slots_.end(), Slot{wd, nullptr},
-                            [](const Slot& a, const Slot& b) { return a.wd < b.wd; });
-  }
-  void sweep() {
-    std::erase_if(slots_, [](const Slot& s) { return !s.path; });
-    holes_ = 0;
-  }
-
   std::vector<Slot> slots_;
   size_t holes_ = 0;
 };
@@ -232,7 +220,7 @@ void FolderWatch::Native::unlinkPath(const std::string& path) {
 // of its own then lost its notices for good.
 void FolderWatch::Native::dropWatch(int wd, FolderChangeSet& changes) {
   const std::vector<std::string> paths = pathsOf(wd);
-  byWatch.removeAll(wd);
+  byWatch.remove(wd);
   for (const std::string& path : paths) {
     byPath.erase(path);
     if (isPlace(path)) changes.add(path, FolderChange::What::everything);

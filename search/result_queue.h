@@ -46,8 +46,8 @@ class ResultQueue {
   // A ring of fixed size instead of a deque, which allocated and freed a
   // block for every few hits on their way through.
   std::vector<Result> ring_;
-  size_t head_ = 0;   // the oldest queued hit
-  size_t count_ = 0;  // hits queued from head_ on, wrapping around
+  size_t head_ = 0;    // the oldest queued hit
+  size_t count_ = 0;   // hits queued from head_ on, wrapping around
   size_t wanted_ = 0;  // what the waiting consumer waits for; 0 while none waits
   bool closed_ = false;
 };
