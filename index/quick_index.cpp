@@ -28,6 +28,11 @@ constexpr size_t kDeferredLimit = 10000;
 // rewritten all the time.
 constexpr auto kSaveQuiet = 2s;
 constexpr auto kSaveInterval = 10s;
+// The longest wait between tries to watch folders that were refused.
+constexpr auto kLongestRetry = std::chrono::milliseconds(30min);
+// More stale folders than this in a place are tried again by one rescan of
+// the place instead of one each.
+constexpr size_t kRetryFolders = 64;
 
 enum class PlaceState { building, catchingUp, ready };
 
@@ -89,8 +94,13 @@ struct QuickIndex::ScanJob {
   NodePtr result;  // set by the scanner; nullptr when the folder could not be listed
 };
 
-QuickIndex::QuickIndex(std::unique_ptr<ChangeFeed> feed, std::string indexFile)
-    : feed_(std::move(feed)), indexFile_(std::move(indexFile)) {
+QuickIndex::QuickIndex(std::unique_ptr<ChangeFeed> feed, std::string indexFile,
+                       std::chrono::milliseconds retry)
+    : feed_(std::move(feed)),
+      indexFile_(std::move(indexFile)),
+      firstRetry_(retry),
+      retryDelay_(retry),
+      nextRetry_(std::chrono::steady_clock::now() + retry) {
   applier_ = std::thread([this] { applyLoop(); });
   scanner_ = std::thread([this] { scanLoop(); });
 }
@@ -213,6 +223,7 @@ void QuickIndex::applyLoop() {
     }
     cond_.notify_all();
     saveWhenSettled();
+    retryUnwatched();
   }
 }
 
@@ -459,6 +470,49 @@ void QuickIndex::refresh(const std::shared_ptr<Place>& shared, const std::string
   const bool onlyOwnSave = hasParent && options.alwaysList == parentPath(indexFile_) && fresh &&
                            onlyListingsDiffer(*old, *fresh, listedName);
   publish(place, replaceNode(place.tree, elements, std::move(fresh)), !onlyOwnSave);
+}
+
+namespace {
+
+// The topmost stale folders at and below `node`, which lies at `path`;
+// stops looking once there are more than `limit`.
+void collectStale(const FolderNode& node, const std::string& path, size_t limit,
+                  std::vector<std::string>& out) {
+  if (!node.staleBelow || out.size() > limit) return;
+  if (node.stale) {
+    out.push_back(path);
+    return;
+  }
+  for (const NodePtr& sub : node.subs) {
+    std::string below = path;
+    appendElement(below, sub->name);
+    collectStale(*sub, below, limit, out);
+  }
+}
+
+}  // namespace
+
+// A folder that could not be watched stays stale, walked by every search,
+// until a notice about its parent has it listed again. Refused for the
+// system's limit of watches, it may be watchable once other watches end.
+void QuickIndex::retryUnwatched() {
+  const auto now = std::chrono::steady_clock::now();
+  if (now < nextRetry_) return;
+  std::vector<std::pair<std::shared_ptr<Place>, std::vector<std::string>>> retries;
+  {
+    std::lock_guard lock(mu_);
+    for (const auto& place : places_) {
+      if (!place->tree || place->busy || place->state != PlaceState::ready || !place->watched) continue;
+      std::vector<std::string> stale;
+      collectStale(*place->tree, place->root, kRetryFolders, stale);
+      if (stale.size() > kRetryFolders) stale.assign(1, place->root);
+      if (!stale.empty()) retries.emplace_back(place, std::move(stale));
+    }
+  }
+  retryDelay_ = retries.empty() ? firstRetry_ : std::min(retryDelay_ * 2, kLongestRetry);
+  nextRetry_ = now + retryDelay_;
+  for (const auto& [place, folders] : retries)
+    for (const std::string& folder : folders) markStale(place, folder);
 }
 
 void QuickIndex::markStale(const std::shared_ptr<Place>& shared, const std::string& folder) {

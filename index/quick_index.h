@@ -34,8 +34,11 @@ class QuickIndex {
   // the index across runs: a place found in it is answered from it at once
   // while a background walk reconciles it with the disk ("catching-up");
   // the index is saved there a little after changes settle and by save().
-  // Starts with no places.
-  QuickIndex(std::unique_ptr<ChangeFeed> feed, std::string indexFile);
+  // Starts with no places. Folders that could not be watched (the system's
+  // limit of watches reached) are listed and watched again `retry` later,
+  // then twice as long after each try that leaves some refused.
+  QuickIndex(std::unique_ptr<ChangeFeed> feed, std::string indexFile,
+             std::chrono::milliseconds retry = std::chrono::minutes(1));
   // Stops the background threads (without saving).
   ~QuickIndex();
   QuickIndex(const QuickIndex&) = delete;
@@ -92,11 +95,15 @@ class QuickIndex {
   void publish(Place& place, NodePtr tree, bool counts = true);
   void loadSaved();
   void saveWhenSettled();
+  void retryUnwatched();
   WatchStart watchFolder(const std::string& folder);
 
   const std::unique_ptr<ChangeFeed> feed_;
   const std::string indexFile_;
-  std::vector<SavedPlace> saved_;  // read from the file; used by the applier only
+  const std::chrono::milliseconds firstRetry_;
+  std::chrono::milliseconds retryDelay_;             // used by the applier only
+  std::chrono::steady_clock::time_point nextRetry_;  // used by the applier only
+  std::vector<SavedPlace> saved_;                    // read from the file; used by the applier only
 
   mutable std::mutex mu_;  // guards everything below; never held while listing or waiting on the feed
   std::condition_variable cond_;

@@ -44,16 +44,28 @@ TEST_F(QuickIndexTest, LostNoticesMakeThePartWalkUntilRescanned) {
   expectSameAsWalk(index, all());
 }
 
-TEST_F(QuickIndexTest, AFolderThatCannotBeWatchedIsNeverAnsweredFrom) {
+// Until it is watched: it is tried again, later each time it is refused.
+TEST_F(QuickIndexTest, AFolderThatCannotBeWatchedIsNeverAnsweredFromUntilItIs) {
   file("a/x.txt");
   file("b/y.txt");
-  feed_->unwatchable.insert((dir_ / "a").string());
-  QuickIndex index(std::make_unique<HandFeed>(feed_), "");
+  {
+    std::lock_guard lock(feed_->mu);
+    feed_->unwatchable.insert((dir_ / "a").string());
+  }
+  QuickIndex index(std::make_unique<HandFeed>(feed_), "", 100ms);
   index.setPlaces({root_});
   waitReady(index);
   EXPECT_FALSE(index.foldersFor({root_}));
   EXPECT_FALSE(index.foldersFor({(dir_ / "a").string()}));
   EXPECT_TRUE(index.foldersFor({(dir_ / "b").string()}));
+
+  file("a/new.txt");  // no notice: found by the next try
+  {
+    std::lock_guard lock(feed_->mu);
+    feed_->unwatchable.clear();
+  }
+  for (int i = 0; i < 100 && !index.foldersFor({root_}); ++i) std::this_thread::sleep_for(50ms);
+  expectSameAsWalk(index, all());
 }
 
 TEST_F(QuickIndexTest, PlacesAreSetAndDropped) {
