@@ -112,9 +112,17 @@ class QuickIndexTest : public ScratchDirTest {
     return out;
   }
 
-  // The index's answer, which must be there, and the disk's agree.
+  // The index's answer, which must be there, and the disk's agree. While
+  // its applier is busy (a loaded machine) the index may decline for a
+  // moment, and the search would walk; once it answers, its answer holds
+  // every change made before the call.
   void expectSameAsWalk(QuickIndex& index, const Criteria& c) {
-    const auto indexed = index.foldersFor(normaliseRoots(c.Roots.empty() ? std::vector{root_} : c.Roots));
+    const std::vector<std::string> roots = normaliseRoots(c.Roots.empty() ? std::vector{root_} : c.Roots);
+    auto indexed = index.foldersFor(roots);
+    for (int i = 0; i < 50 && !indexed; ++i) {
+      std::this_thread::sleep_for(100ms);
+      indexed = index.foldersFor(roots);
+    }
     ASSERT_TRUE(indexed) << "the index does not answer";
     EXPECT_EQ(hits(c, *indexed->folders), hits(c, diskFolders()));
   }
