@@ -163,7 +163,8 @@ class IndexFileView::Parser {
       // Each sub-folder is one its parent lists as a folder, in name order.
       const std::string_view name = view_.folders_[*sub].name;
       const size_t at = view_.find(self, name);
-      if (at == f.count || !storedRecord(f.records + at * kStoredRecordSize).isWalkedFolder()) return std::nullopt;
+      if (at == f.count || !storedRecord(f.records + at * kStoredRecordSize).isWalkedFolder())
+        return std::nullopt;
       if (!below.empty() && !(view_.folders_[below.back()].name < name)) return std::nullopt;
       below.push_back(*sub);
     }
@@ -214,8 +215,10 @@ size_t IndexFileView::find(Folder folder, std::string_view name) const {
   size_t low = 0, high = f.count;
   while (low < high) {
     const size_t mid = low + (high - low) / 2;
-    if (storedName(f.records, f.names, mid) < name) low = mid + 1;
-    else high = mid;
+    if (storedName(f.records, f.names, mid) < name)
+      low = mid + 1;
+    else
+      high = mid;
   }
   return low < f.count && storedName(f.records, f.names, low) == name ? low : f.count;
 }
@@ -224,8 +227,8 @@ std::optional<IndexFileView::Folder> IndexFileView::child(Folder folder, std::st
   const Stored& f = folders_[folder];
   const auto first = subs_.begin() + f.firstSub;
   const auto last = first + f.subCount;
-  const auto at =
-      std::lower_bound(first, last, name, [&](Folder sub, std::string_view n) { return folders_[sub].name < n; });
+  const auto at = std::lower_bound(first, last, name,
+                                   [&](Folder sub, std::string_view n) { return folders_[sub].name < n; });
   if (at == last || folders_[*at].name != name) return std::nullopt;
   return *at;
 }
@@ -249,6 +252,7 @@ NodePtr nodeOf(const IndexFileView& view, IndexFileView::Folder folder) {
   node->name = view.name(folder);
   node->stale = view.stale(folder);
   node->contents = view.contents(folder);
+  node->subs.reserve(view.subs(folder).size());
   for (IndexFileView::Folder sub : view.subs(folder)) node->subs.push_back(nodeOf(view, sub));
   sumUp(*node);
   return node;
@@ -279,6 +283,7 @@ std::optional<std::vector<SavedPlace>> decodeIndex(std::string_view bytes) {
   const std::optional<IndexFileView> view = IndexFileView::open(bytes);
   if (!view) return std::nullopt;
   std::vector<SavedPlace> places;
-  for (const IndexFileView::Place& place : view->places()) places.push_back({place.root, nodeOf(*view, place.folder)});
+  for (const IndexFileView::Place& place : view->places())
+    places.push_back({place.root, nodeOf(*view, place.folder)});
   return places;
 }

@@ -132,10 +132,10 @@ IndexStatus QuickIndex::status() const {
   out.updatedMs = updatedMs_;
   out.pending =
       pendingNotices_ + static_cast<std::int64_t>(jobs_.size() + scanned_.size()) + (scanning_ ? 1 : 0);
-  if (placesChanged_) ++out.pending;
+  if (placesChanged_ || takingPlaces_) ++out.pending;
   // The places asked for, which the applier may not have taken yet.
   out.roots = wantedRoots_;
-  bool building = placesChanged_, catchingUp = false;
+  bool building = placesChanged_ || takingPlaces_, catchingUp = false;
   for (const auto& place : places_) {
     if (place->tree) out.entries += place->tree->total;
     out.pending += static_cast<std::int64_t>(place->deferred.size());
@@ -268,6 +268,7 @@ void QuickIndex::takePlaces() {
     std::lock_guard lock(mu_);
     if (!placesChanged_) return;
     placesChanged_ = false;
+    takingPlaces_ = true;
     wanted = wantedRoots_;
   }
   std::vector<std::shared_ptr<Place>> kept;
@@ -315,6 +316,7 @@ void QuickIndex::takePlaces() {
       scanning_->cancel.cancel();
     places_ = std::move(kept);
     jobs_.insert(jobs_.end(), added.begin(), added.end());
+    takingPlaces_ = false;
   }
   cond_.notify_all();
 }

@@ -110,6 +110,9 @@ class QuickIndex {
   std::vector<std::shared_ptr<Place>> places_;
   std::vector<std::string> wantedRoots_;
   bool placesChanged_ = false;
+  // The applier is setting up the places asked for: until they are in
+  // places_, the index is building, not ready with nothing in it.
+  bool takingPlaces_ = false;
   std::vector<std::shared_ptr<ScanJob>> jobs_;     // waiting for the scanner
   std::vector<std::shared_ptr<ScanJob>> scanned_;  // done, waiting to be installed by the applier
   std::shared_ptr<ScanJob> scanning_;

@@ -1,5 +1,6 @@
 #include "index/tree_scan.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -117,6 +118,9 @@ class TreeScan {
     node.contents = std::move(read);
     const FolderContents& contents = *node.contents;
     const FolderContents* oldContents = task.old && task.old->contents ? &*task.old->contents : nullptr;
+    // Kept for as long as the node: no room to spare.
+    node.subs.reserve(
+        static_cast<size_t>(std::ranges::count_if(contents.records(), &IndexRecord::isWalkedFolder)));
     std::string childPath;
     for (size_t i = 0; i < contents.size(); ++i) {
       if (!contents.records()[i].isWalkedFolder()) continue;

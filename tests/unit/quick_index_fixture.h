@@ -33,11 +33,21 @@ class HandFeed final : public ChangeFeed {
     std::set<std::string> watched;
     // Runs as a folder's watch begins, before the index lists it.
     std::function<void(const std::string& folder)> onWatch;
+    // Runs as a place's watch begins.
+    std::function<void()> onWatchPlace;
     bool woken = false;
   };
 
   explicit HandFeed(std::shared_ptr<Shared> shared) : s_(std::move(shared)) {}
-  bool watchPlace(const std::string&, std::string&) override { return true; }
+  bool watchPlace(const std::string&, std::string&) override {
+    std::function<void()> onWatchPlace;
+    {
+      std::lock_guard lock(s_->mu);
+      onWatchPlace = s_->onWatchPlace;
+    }
+    if (onWatchPlace) onWatchPlace();
+    return true;
+  }
   void forgetPlace(const std::string&) override {}
   WatchStart watchFolder(const std::string& folder) override {
     std::function<void(const std::string&)> onWatch;

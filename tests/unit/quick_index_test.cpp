@@ -68,6 +68,25 @@ TEST_F(QuickIndexTest, AFolderThatCannotBeWatchedIsNeverAnsweredFromUntilItIs) {
   expectSameAsWalk(index, all());
 }
 
+// While the places asked for are being set up, the index has nothing in
+// it yet and must not say it is ready: whoever waits for "ready" with no
+// pending work would read an empty index.
+TEST_F(QuickIndexTest, NotReadyWhileThePlacesAreTaken) {
+  file("a/x.txt");
+  QuickIndex index(std::make_unique<HandFeed>(feed_), "");
+  std::optional<IndexStatus> during;
+  {
+    std::lock_guard lock(feed_->mu);
+    feed_->onWatchPlace = [&] { during = index.status(); };
+  }
+  index.setPlaces({root_});
+  waitReady(index);
+  ASSERT_TRUE(during);
+  EXPECT_EQ(during->state, "building");
+  EXPECT_GT(during->pending, 0);
+  EXPECT_EQ(index.status().entries, 2);
+}
+
 TEST_F(QuickIndexTest, PlacesAreSetAndDropped) {
   file("a/x.txt");
   QuickIndex index(std::make_unique<HandFeed>(feed_), "");
