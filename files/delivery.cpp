@@ -92,10 +92,10 @@ std::optional<std::string> randomBoundary() {
   return out;
 }
 
+// `length` is the pieces' bodyLength, which the caller has made sure a reply
+// can state.
 void sendBody(httplib::Response& res, RandomAccessFile file, std::vector<BodyPiece> pieces,
-              const std::string& contentType) {
-  // Every caller's pieces have a length a reply can state.
-  const std::int64_t length = *bodyLength(pieces);
+              std::int64_t length, const std::string& contentType) {
   if (length == 0) {
     res.set_content(std::string(), contentType);
     return;
@@ -168,8 +168,9 @@ void handleFile(const httplib::Request& req, httplib::Response& res) {
     const std::optional<std::string> boundary = randomBoundary();
     std::vector<BodyPiece> body;
     if (boundary) body = multipartBody(plan.parts, info.size, contentType, *boundary);
-    if (boundary && bodyLength(body))
-      return sendBody(res, std::move(*file), std::move(body), "multipart/byteranges; boundary=" + *boundary);
+    if (const std::optional<std::int64_t> length = bodyLength(body); boundary && length)
+      return sendBody(res, std::move(*file), std::move(body), *length,
+                      "multipart/byteranges; boundary=" + *boundary);
     // Without a boundary that cannot collide with the file's bytes, or when
     // the parts with their headers are longer than a reply can say, the
     // whole file is the one safe answer.
@@ -178,9 +179,10 @@ void handleFile(const httplib::Request& req, httplib::Response& res) {
   }
   if (plan.status == 206) {
     res.set_header("Content-Range", contentRange(plan.parts.front(), info.size));
-    return sendBody(res, std::move(*file), {BodyPiece{{}, plan.parts.front()}}, contentType);
+    const ByteRange part = plan.parts.front();
+    return sendBody(res, std::move(*file), {BodyPiece{{}, part}}, part.length, contentType);
   }
-  sendBody(res, std::move(*file), {BodyPiece{{}, ByteRange{0, info.size}}}, contentType);
+  sendBody(res, std::move(*file), {BodyPiece{{}, ByteRange{0, info.size}}}, info.size, contentType);
 }
 
 void handlePeek(const httplib::Request& req, httplib::Response& res) {

@@ -1,7 +1,6 @@
 #include "index/folder_node.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "platform/paths.h"
 #include "platform/unicode.h"
@@ -41,14 +40,17 @@ IndexRecord makeRecord(EntryKind kind, const std::optional<FileInfo>& info) {
   return r;
 }
 
-FolderContents::FolderContents(std::span<const IndexRecord> records, std::string_view names) {
-  copyFrom(records, names);
-}
+FolderContents::FolderContents(std::span<const IndexRecord> records, std::string_view names)
+    : FolderContents(filled(records.size(), names.size(), [&](std::span<IndexRecord> r, std::span<char> n) {
+        std::ranges::copy(records, r.begin());
+        std::ranges::copy(names, n.begin());
+      })) {}
 
-FolderContents::FolderContents(const FolderContents& other) { copyFrom(other.records(), other.names()); }
+FolderContents::FolderContents(const FolderContents& other)
+    : FolderContents(other.records(), other.names()) {}
 
 FolderContents& FolderContents::operator=(const FolderContents& other) {
-  if (this != &other) copyFrom(other.records(), other.names());
+  if (this != &other) *this = FolderContents(other);
   return *this;
 }
 
@@ -58,12 +60,6 @@ void FolderContents::allocate(size_t count, size_t namesBytes) {
   data_ = bytes ? std::make_unique_for_overwrite<std::byte[]>(bytes) : nullptr;
   count_ = static_cast<std::uint32_t>(count);
   namesSize_ = static_cast<std::uint32_t>(namesBytes);
-}
-
-void FolderContents::copyFrom(std::span<const IndexRecord> records, std::string_view names) {
-  allocate(records.size(), names.size());
-  if (!records.empty()) std::memcpy(recordData(), records.data(), records.size_bytes());
-  if (!names.empty()) std::memcpy(nameData(), names.data(), names.size());
 }
 
 std::string_view FolderContents::name(size_t index) const {
@@ -104,21 +100,19 @@ std::optional<FolderContents> readFolder(const std::string& folder) {
   for (const DirEntry& e : entries) bytes += e.name.size();
   // Offsets are 32 bits: a folder whose names alone pass 4 GiB is not kept.
   if (bytes > UINT32_MAX) return std::nullopt;
-  FolderContents out;
-  out.allocate(entries.size(), bytes);
-  IndexRecord* records = out.recordData();
-  char* names = out.nameData();
-  std::uint32_t nameEnd = 0;
-  for (size_t i = 0; i < entries.size(); ++i) {
-    FileInfo info;
-    const bool known = listing->entryInfo(i, info);
-    const std::string& name = entries[i].name;
-    if (!name.empty()) std::memcpy(names + nameEnd, name.data(), name.size());
-    nameEnd += static_cast<std::uint32_t>(name.size());
-    records[i] = makeRecord(entries[i].kind, known ? std::optional(info) : std::nullopt);
-    records[i].nameEnd = nameEnd;
-  }
-  return out;
+  return FolderContents::filled(
+      entries.size(), bytes, [&](std::span<IndexRecord> records, std::span<char> names) {
+        std::uint32_t nameEnd = 0;
+        for (size_t i = 0; i < entries.size(); ++i) {
+          FileInfo info;
+          const bool known = listing->entryInfo(i, info);
+          const std::string& name = entries[i].name;
+          std::copy(name.begin(), name.end(), names.begin() + nameEnd);
+          nameEnd += static_cast<std::uint32_t>(name.size());
+          records[i] = makeRecord(entries[i].kind, known ? std::optional(info) : std::nullopt);
+          records[i].nameEnd = nameEnd;
+        }
+      });
 }
 
 size_t FolderNode::childIndex(std::string_view wanted) const {

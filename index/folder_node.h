@@ -50,6 +50,15 @@ class FolderContents {
   FolderContents() = default;
   // Each record's nameEnd says where its name ends in `names`.
   FolderContents(std::span<const IndexRecord> records, std::string_view names);
+  // Room for `count` records and `namesBytes` bytes of names, written in
+  // place by fill(records, names): no copy is made on the way in.
+  template <class Fill>
+  static FolderContents filled(size_t count, size_t namesBytes, Fill fill) {
+    FolderContents out;
+    out.allocate(count, namesBytes);
+    fill(std::span<IndexRecord>(out.recordData(), count), std::span<char>(out.nameData(), namesBytes));
+    return out;
+  }
   FolderContents(const FolderContents& other);
   FolderContents& operator=(const FolderContents& other);
   FolderContents(FolderContents&&) noexcept = default;
@@ -70,8 +79,6 @@ class FolderContents {
   IndexRecord* recordData() const { return reinterpret_cast<IndexRecord*>(data_.get()); }
   char* nameData() const { return reinterpret_cast<char*>(data_.get()) + count_ * sizeof(IndexRecord); }
   void allocate(size_t count, size_t namesBytes);
-  void copyFrom(std::span<const IndexRecord> records, std::string_view names);
-  friend std::optional<FolderContents> readFolder(const std::string& folder);
 
   std::unique_ptr<std::byte[]> data_;
   std::uint32_t count_ = 0;

@@ -240,9 +240,12 @@ std::span<const IndexFileView::Folder> IndexFileView::subs(Folder folder) const 
 
 FolderContents IndexFileView::contents(Folder folder) const {
   const Stored& f = folders_[folder];
-  std::vector<IndexRecord> records(f.count);
-  for (size_t i = 0; i < f.count; ++i) records[i] = storedRecord(f.records + i * kStoredRecordSize);
-  return FolderContents(records, f.names);
+  return FolderContents::filled(f.count, f.names.size(),
+                                [&](std::span<IndexRecord> records, std::span<char> names) {
+                                  for (size_t i = 0; i < f.count; ++i)
+                                    records[i] = storedRecord(f.records + i * kStoredRecordSize);
+                                  std::ranges::copy(f.names, names.begin());
+                                });
 }
 
 namespace {

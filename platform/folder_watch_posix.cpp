@@ -108,12 +108,12 @@ class PathsByWatch {
     const auto [begin, end] = range(wd);
     return std::any_of(begin, end, [](const Slot& s) { return s.path; });
   }
-  std::vector<const std::string*> paths(int wd) const {
-    std::vector<const std::string*> out;
+  // Calls `f` with each path of the watch; `f` must not change the table.
+  template <class F>
+  void forEachPath(int wd, F f) const {
     const auto [begin, end] = range(wd);
     for (auto it = begin; it != end; ++it)
-      if (it->path) out.push_back(it->path);
-    return out;
+      if (it->path) f(*it->path);
   }
 
  private:
@@ -146,7 +146,7 @@ struct FolderWatch::Native {
   // Copies, for a loop that may forget some of them.
   std::vector<std::string> pathsOf(int wd) const {
     std::vector<std::string> out;
-    for (const std::string* path : byWatch.paths(wd)) out.push_back(*path);
+    byWatch.forEachPath(wd, [&](const std::string& path) { out.push_back(path); });
     return out;
   }
   bool leadsTo(const std::string& path, const Watched& w) const;
@@ -273,12 +273,12 @@ bool FolderWatch::Native::coveredByPlace(const std::string& path) const {
 }
 
 void FolderWatch::Native::apply(const inotify_event& event, FolderChangeSet& changes) {
-  const std::vector<const std::string*> paths = byWatch.paths(event.wd);
   // A watch already forgotten, whose last events were still queued.
-  if (paths.empty()) return;
-  if (event.mask & IN_UNMOUNT) {
-    for (const std::string* path : paths) changes.add(*path, FolderChange::What::everything);
-  }
+  if (!byWatch.contains(event.wd)) return;
+  const auto report = [&](FolderChange::What what) {
+    byWatch.forEachPath(event.wd, [&](const std::string& path) { changes.add(path, what); });
+  };
+  if (event.mask & IN_UNMOUNT) report(FolderChange::What::everything);
   if (event.mask & (IN_IGNORED | IN_DELETE_SELF | IN_UNMOUNT)) {
     dropWatch(event.wd, changes);
     return;
@@ -288,7 +288,7 @@ void FolderWatch::Native::apply(const inotify_event& event, FolderChangeSet& cha
     return;
   }
   if (event.len > 0 && (event.mask & kEntryEvents)) {
-    for (const std::string* path : paths) changes.add(*path, FolderChange::What::entries);
+    report(FolderChange::What::entries);
   }
 }
 
