@@ -43,6 +43,10 @@ makeTree();
 const browser = await launchBrowser();
 const app = await startWithPage(browser);
 const page = app.page;
+// The browser's own start-up work (some 0.6 s of processor time in the
+// first seconds, in a renderer of its own) would otherwise share the
+// machine with the search.
+await new Promise((r) => setTimeout(r, 3000));
 const stats = await page.evaluate(async ({ folder, sort, name }) => {
   const longTasks = [];
   new PerformanceObserver((list) => { for (const e of list.getEntries()) longTasks.push(e.duration); })
@@ -71,6 +75,8 @@ const stats = await page.evaluate(async ({ folder, sort, name }) => {
       if (/^(Done|Stopped|Error)/.test(document.getElementById('stText').textContent)) resolve(performance.now());
     }).observe(document.getElementById('stText'), { childList: true, characterData: true, subtree: true });
   });
+  // A sorted view may still be taking in its last hits when "done" is shown.
+  while (view.length < results.length) await new Promise((r) => setTimeout(r, 5));
   const painted = await new Promise((r) => requestAnimationFrame(() => setTimeout(() => r(performance.now()))));
   await new Promise((r) => setTimeout(r, 200));
   const streamTasks = longTasks.slice();

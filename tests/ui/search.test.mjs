@@ -216,7 +216,7 @@ test('the selection stays on the chosen hit through sorting, filtering and new h
 });
 
 test('a sorted, filtered view that grows batch by batch equals the whole list sorted at once', async () => {
-  const mismatches = await page.evaluate(() => {
+  const mismatches = await page.evaluate(async () => {
     // Few distinct names, sizes and dates, so that most hits tie with
     // others and arrival order decides between them.
     const make = (i) => ({
@@ -253,6 +253,11 @@ test('a sorted, filtered view that grows batch by batch equals the whole list so
         }
       }
       applyView();
+      // More hits at once than a sorted view takes in at a time: the rest
+      // come in by tasks of their own.
+      for (let i = 700; i < 5200; i++) results.push(make(i));
+      applyView();
+      while (viewBehind) await new Promise((resolve) => setTimeout(resolve, 5));
       const fresh = results.filter((h) => (h.d + '/' + h.n).toLowerCase().includes(filter));
       const expected = byIdFully(fresh, k ? keys[k] : (h) => h.g, k ? dir : 1);
       const got = view.map((h) => h.id);

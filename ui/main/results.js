@@ -53,12 +53,12 @@ function rebuildView(filter, order) {
   const hits = filter ? results.filter((h) => filterKey(h).includes(filter)) : results;
   view = order ? sortedHits(hits, order) : hits;
 }
-// Merges the hits that arrived after the view was built into it, in place.
-// The newcomers are sorted on their own, then laid in from the back; on
-// equal keys an older hit stays first, which is where a stable sort of the
-// whole list puts it. Hits that sort after every older one cost no moves.
-function extendView(filter, order) {
-  let fresh = results.slice(built.upTo);
+// Merges `fresh`, hits that arrived after those in the view, into it in
+// place. The newcomers are sorted on their own, then laid in from the back;
+// on equal keys an older hit stays first, which is where a stable sort of
+// the whole list puts it. Hits that sort after every older one cost no
+// moves.
+function mergeIn(fresh, filter, order) {
   if (filter) fresh = fresh.filter((h) => filterKey(h).includes(filter));
   if (!order) {
     if (view !== results) for (const hit of fresh) view.push(hit);
@@ -84,17 +84,31 @@ function extendView(filter, order) {
     end = lo;
   }
 }
+// Hits merged into a sorted view at a time. Tens of thousands arrive
+// between two redraws of a fast search; taken in one go, with a garbage
+// collection landing in it, they made the page's longest pause.
+const MERGE_PIECE = 2000;
+// Merges the hits that arrived since the view was last extended into it,
+// in pieces, for some 8 ms; true once every hit is in.
+function extendView(filter, order) {
+  const until = performance.now() + 8;
+  do {
+    const upTo = order ? Math.min(results.length, built.upTo + MERGE_PIECE) : results.length;
+    mergeIn(results.slice(built.upTo, upTo), filter, order);
+    built.upTo = upTo;
+  } while (built.upTo < results.length && performance.now() < until);
+  return built.upTo === results.length;
+}
+// Brings the view up to date with the filter, the order and the hits;
+// false when hits are left for another call.
 function buildView(filter) {
   const order = viewOrder();
   const same = built && built.source === results && built.filter === filter && built.sortK === sortK &&
     built.sortDir === sortDir && built.isDup === isDup && built.upTo <= results.length;
-  if (same) {
-    extendView(filter, order);
-  } else {
-    built = { source: results, filter, sortK, sortDir, isDup };
-    rebuildView(filter, order);
-  }
-  built.upTo = results.length;
+  if (same) return extendView(filter, order);
+  built = { source: results, filter, sortK, sortDir, isDup, upTo: results.length };
+  rebuildView(filter, order);
+  return true;
 }
 function countText(filter) {
   if (results.length === 0) return es ? 'Searching…' : 'No results';
@@ -105,9 +119,25 @@ function countText(filter) {
   return fmtN(view.length) + (filter ? ' of ' + fmtN(results.length) : '') + (view.length === 1 ? ' result' : ' results');
 }
 
+// Hits that a redraw left out of the view are merged in by tasks of their
+// own, after the page has had a turn; the table is drawn again once they
+// are all in.
+let viewBehind = 0;
+function viewFilter() {
+  return $('filterIn').value.toLowerCase().trim();
+}
+function catchUpView() {
+  viewBehind = 0;
+  if (buildView(viewFilter())) showView();
+  else viewBehind = setTimeout(catchUpView);
+}
 function applyView() {
-  const filter = $('filterIn').value.toLowerCase().trim();
-  buildView(filter);
+  clearTimeout(viewBehind);
+  viewBehind = buildView(viewFilter()) ? 0 : setTimeout(catchUpView);
+  showView();
+}
+function showView() {
+  const filter = viewFilter();
   followSelection();
   $('count').textContent = countText(filter);
   $('spacer').style.height = view.length * ROW + 'px';

@@ -63,6 +63,18 @@ function eventStream(url, onEvent, onFail) {
   };
 }
 
+// The hit as the page keeps it, made by one literal with room for the keys
+// that sorting and filtering work out. Parsed hits die young; these live as
+// long as the search, and coming from one place, the browser learns to make
+// them where long-lived objects stay instead of copying each out of its
+// young generation, and never has to grow one for a key.
+function keptHit(hit, dir) {
+  return {
+    n: hit.n, d: dir, s: hit.s, m: hit.m, c: hit.c, f: hit.f === true, g: hit.g || 0,
+    _n: undefined, _d: undefined, _x: undefined, _f: undefined,
+  };
+}
+
 // Hits arrive faster than they can be parsed in one go without freezing the
 // page for a fraction of a second. Batches wait here as text and are parsed
 // into `results` in slices of a few milliseconds, in arrival order; `onHits`
@@ -77,11 +89,12 @@ function hitQueue(onHits) {
   // fewer live strings mean shorter garbage-collection pauses.
   const folders = new Map();
   const take = () => {
-    for (const hit of JSON.parse(waiting[next++])) {
-      const shared = folders.get(hit.d);
-      if (shared === undefined) folders.set(hit.d, hit.d);
-      else hit.d = shared;
-      results.push(hit);
+    const text = waiting[next];
+    waiting[next++] = null;
+    for (const hit of JSON.parse(text)) {
+      let dir = folders.get(hit.d);
+      if (dir === undefined) folders.set(hit.d, (dir = hit.d));
+      results.push(keptHit(hit, dir));
     }
   };
   const slice = () => {
