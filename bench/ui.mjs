@@ -76,7 +76,7 @@ const stats = await page.evaluate(async ({ folder, sort, name }) => {
     }).observe(document.getElementById('stText'), { childList: true, characterData: true, subtree: true });
   });
   // A sorted view may still be taking in its last hits when "done" is shown.
-  while (view.length < results.length) await new Promise((r) => setTimeout(r, 5));
+  while (viewBehind) await new Promise((r) => setTimeout(r, 5));
   const painted = await new Promise((r) => requestAnimationFrame(() => setTimeout(() => r(performance.now()))));
   await new Promise((r) => setTimeout(r, 200));
   const streamTasks = longTasks.slice();
