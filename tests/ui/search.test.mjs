@@ -270,6 +270,39 @@ test('a sorted, filtered view that grows batch by batch equals the whole list so
   assert.deepEqual(mismatches, []);
 });
 
+test('what waits for the view to hold every hit runs once the view has caught up, and never for a replaced search', async () => {
+  const got = await page.evaluate(async () => {
+    isDup = false;
+    sortK = 'n';
+    sortDir = 1;
+    document.getElementById('filterIn').value = '';
+    results = [];
+    applyView();
+    const make = (i) => ({ n: `f-${(i * 7919) % 100003}.txt`, d: '/x', s: 0, m: 0, c: 0, f: false, g: 0 });
+    const heard = [];
+    const caughtUp = async () => {
+      while (viewBehind) await new Promise((resolve) => setTimeout(resolve, 5));
+    };
+    // Hits in, and the view left to catch up, as a redraw that ran out of
+    // time leaves it.
+    for (let i = 0; i < 20000; i++) results.push(make(i));
+    viewBehind = setTimeout(catchUpView);
+    whenViewComplete(() => heard.push(view.length));
+    await caughtUp();
+    for (let i = 0; i < 20000; i++) results.push(make(i));
+    viewBehind = setTimeout(catchUpView);
+    whenViewComplete(() => heard.push('the replaced search'));
+    results = [];
+    applyView();
+    await new Promise((resolve) => setTimeout(resolve, 50));
+    whenViewComplete(() => heard.push('at once'));
+    sortK = null;
+    applyView();
+    return heard;
+  });
+  assert.deepEqual(got, [20000, 'at once']);
+});
+
 test('export shows where the file went, or the server\'s reason', async () => {
   await searchFor(page, join(app.tree, 'names'), 'report');
   await page.click('#btnExport');

@@ -128,13 +128,35 @@ function viewFilter() {
 }
 function catchUpView() {
   viewBehind = 0;
-  if (buildView(viewFilter())) showView();
-  else viewBehind = setTimeout(catchUpView);
+  if (!buildView(viewFilter())) {
+    viewBehind = setTimeout(catchUpView);
+    return;
+  }
+  showView();
+  runViewWaiters();
 }
 function applyView() {
   clearTimeout(viewBehind);
   viewBehind = buildView(viewFilter()) ? 0 : setTimeout(catchUpView);
   showView();
+  if (!viewBehind) runViewWaiters();
+}
+// What waits for the view to hold every hit, such as the count said at
+// the end of a search.
+let viewWaiters = [];
+// Runs `callback` once the view holds every hit of this search; never once
+// another search has begun.
+function whenViewComplete(callback) {
+  if (!viewBehind) return callback();
+  const source = results;
+  viewWaiters.push(() => {
+    if (results === source) callback();
+  });
+}
+function runViewWaiters() {
+  const waiting = viewWaiters;
+  viewWaiters = [];
+  for (const callback of waiting) callback();
 }
 function showView() {
   const filter = viewFilter();

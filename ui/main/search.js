@@ -169,7 +169,7 @@ function search() {
       if (d.count === 0) {
         showEmpty('No files found', 'Try fewer words, a different type or date, or add more folders.');
       }
-      announce((d.stopped ? 'Stopped · ' : '') + $('count').textContent);
+      whenViewComplete(() => announce((d.stopped ? 'Stopped · ' : '') + $('count').textContent));
     }),
     e: (data) => incoming.afterAll(() => {
       const err = JSON.parse(data).error;
