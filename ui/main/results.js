@@ -123,23 +123,21 @@ function countText(filter) {
 // own, after the page has had a turn; the table is drawn again once they
 // are all in.
 let viewBehind = 0;
-function viewFilter() {
-  return $('filterIn').value.toLowerCase().trim();
-}
-function catchUpView() {
-  viewBehind = 0;
-  if (!buildView(viewFilter())) {
-    viewBehind = setTimeout(catchUpView);
-    return;
-  }
-  showView();
-  runViewWaiters();
+// Brings the view up to date as far as some 8 ms allow and leaves the rest
+// to a task of its own; draws it when `always`, or once it holds every hit.
+function updateView(always) {
+  clearTimeout(viewBehind);
+  const filter = $('filterIn').value.toLowerCase().trim();
+  const complete = buildView(filter);
+  viewBehind = complete ? 0 : setTimeout(catchUpView);
+  if (complete || always) showView(filter);
+  if (complete) runViewWaiters();
 }
 function applyView() {
-  clearTimeout(viewBehind);
-  viewBehind = buildView(viewFilter()) ? 0 : setTimeout(catchUpView);
-  showView();
-  if (!viewBehind) runViewWaiters();
+  updateView(true);
+}
+function catchUpView() {
+  updateView(false);
 }
 // What waits for the view to hold every hit, such as the count said at
 // the end of a search.
@@ -158,8 +156,7 @@ function runViewWaiters() {
   viewWaiters = [];
   for (const callback of waiting) callback();
 }
-function showView() {
-  const filter = viewFilter();
+function showView(filter) {
   followSelection();
   $('count').textContent = countText(filter);
   $('spacer').style.height = view.length * ROW + 'px';
