@@ -8,7 +8,7 @@ import {
   mkdirSync, writeFileSync, readFileSync, readdirSync, symlinkSync, utimesSync, chmodSync, existsSync,
 } from 'node:fs';
 import { join, dirname, basename } from 'node:path';
-import { startApp, scratchDir, privateEnv, binary } from './helpers.mjs';
+import { startApp, scratchDir, privateEnv, binary, recordedLines } from './helpers.mjs';
 
 // Local time of every app here: five and a half hours east of UTC, no
 // summer time, a zone the C library reads without a zone database.
@@ -63,9 +63,7 @@ process.exit(name === 'dbus-send' ? Number(process.env.SK_FAKE_DBUS_EXIT || 0) :
 }
 
 function recorded(env) {
-  return existsSync(env.SK_FAKE_RECORD)
-    ? readFileSync(env.SK_FAKE_RECORD, 'utf8').trim().split('\n').map((l) => JSON.parse(l))
-    : [];
+  return recordedLines(env.SK_FAKE_RECORD);
 }
 
 async function waitFor(check, what, ms = 10000) {

@@ -24,6 +24,14 @@ export function privateEnv(home, extra = {}) {
   return { ...env, HOME: home, AppData: join(home, 'config'), LOCALAPPDATA: join(home, 'local'), ...extra };
 }
 
+// The JSON lines that a stand-in has appended to `path`, none when it has
+// written nothing yet. Only whole lines count: a stand-in may have created
+// the file, or begun its line, and not yet finished writing it.
+export function recordedLines(path) {
+  const text = existsSync(path) ? readFileSync(path, 'utf8') : '';
+  return text.slice(0, text.lastIndexOf('\n') + 1).split('\n').filter(Boolean).map((l) => JSON.parse(l));
+}
+
 // Starts the program; resolves once its page address is known: printed on
 // standard output (with the token in the fragment), or, when `argsFile` is
 // given, the address the stand-in browser landed on after spending the

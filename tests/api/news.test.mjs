@@ -7,7 +7,7 @@ import { existsSync, mkdirSync, readFileSync, statSync, symlinkSync } from 'node
 import http from 'node:http';
 import https from 'node:https';
 import { join } from 'node:path';
-import { privateEnv, scratchDir, standInDir, startApp } from './helpers.mjs';
+import { privateEnv, recordedLines, scratchDir, standInDir, startApp } from './helpers.mjs';
 
 const apps = [];
 let feedServer;
@@ -55,11 +55,7 @@ async function newsApp(newsURL = `${feedBase}/seekwell/app_news.php`) {
   apps.push(app);
   const headers = { 'X-Token': app.token };
   const statePath = join(home, 'config', 'TarnwickSeekwell', 'news.json');
-  // The stand-in may be part-way through writing its line: only whole lines count.
-  const notices = () => {
-    const text = existsSync(record) ? readFileSync(record, 'utf8') : '';
-    return text.slice(0, text.lastIndexOf('\n') + 1).split('\n').filter(Boolean).map((l) => JSON.parse(l));
-  };
+  const notices = () => recordedLines(record);
   return {
     statePath,
     notices,

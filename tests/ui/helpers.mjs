@@ -7,7 +7,7 @@ import { chromium } from 'playwright-core';
 import { mkdirSync, writeFileSync, readFileSync, truncateSync } from 'node:fs';
 import { join, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { startApp, scratchDir, privateEnv, standInDir as browserStandIn } from '../api/helpers.mjs';
+import { startApp, scratchDir, privateEnv, recordedLines, standInDir as browserStandIn } from '../api/helpers.mjs';
 
 const openerStandIn = join(dirname(fileURLToPath(import.meta.url)), 'stand-in');
 
@@ -61,7 +61,7 @@ export async function startWithPage(browser, { files = {}, env = {}, args } = {}
     context,
     opened: () => readFileSync(openLog, 'utf8').trim().split('\n').filter(Boolean),
     clearOpened: () => truncateSync(openLog),
-    notices: () => readFileSync(noticeLog, 'utf8').trim().split('\n').filter(Boolean).map((l) => JSON.parse(l)),
+    notices: () => recordedLines(noticeLog),
     async close() {
       await context.close();
       app.proc.kill();
