@@ -24,8 +24,8 @@ constexpr size_t kHandOff = 256;
 // System folders that hold nothing a user looks for, entered only when
 // hidden entries are asked for. Compared with the lower-cased name.
 constexpr std::array<std::string_view, 7> kSkipFolders = {
-    "$recycle.bin", "system volume information", "$windows.~bt", "$windows.~ws",
-    "windowsapps",  "config.msi",                "recovery",
+    "$recycle.bin", "system volume information", "$windows.~bt", "$windows.~ws", "windowsapps", "config.msi",
+    "recovery",
 };
 
 bool isSkipFolder(std::string_view name) {
@@ -161,9 +161,11 @@ class Walk {
   void walker() {
     ContentScratch scratch;
     std::vector<std::string> found;
+    std::vector<Result> batch;  // handed off empty, its room kept for the next folder
+    batch.reserve(kHandOff);
     bool walkedOne = false;
     while (std::optional<std::string> folder = dirs_.next(found, walkedOne)) {
-      processDir(*folder, found, scratch);
+      processDir(*folder, found, batch, scratch);
       walkedOne = true;
     }
   }
@@ -182,7 +184,8 @@ class Walk {
   // file by its bytes, opened relative to its folder.
   bool contentMatches(const FolderEntries& listing, size_t index, const std::string& path, std::int64_t size,
                       ContentScratch& scratch) const {
-    if (matcher_.docs() && isOfficeDocument(path)) return documentContains(path, matcher_.content(), stop_, scratch);
+    if (matcher_.docs() && isOfficeDocument(path))
+      return documentContains(path, matcher_.content(), stop_, scratch);
     if (size > kMaxContentSearchSize) return false;
     std::optional<FileReader> file = listing.openFile(index, path);
     return file && readerContains(*file, matcher_.content(), size, stop_, scratch);
@@ -201,7 +204,8 @@ class Walk {
   }
 
   // Walks one folder; its sub-folders to walk are added to `found`.
-  void processDir(const std::string& folder, std::vector<std::string>& found, ContentScratch& scratch) {
+  void processDir(const std::string& folder, std::vector<std::string>& found, std::vector<Result>& batch,
+                  ContentScratch& scratch) {
     if (stop_.cancelled()) return;
     setDir(folder);
     const std::unique_ptr<FolderEntries> listing = source_.open(folder);
@@ -210,7 +214,6 @@ class Walk {
     // Counted per folder and added once: one shared counter bumped per
     // entry by eight threads would cost more than the entry's own tests.
     std::int64_t examined = 0;
-    std::vector<Result> batch;
     std::string path;  // each entry's full path in turn, in one buffer
     for (size_t i = 0; i < listing->size() && !stop_.cancelled(); ++i) {
       ++examined;
