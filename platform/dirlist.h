@@ -53,6 +53,12 @@ struct FileInfo {
 // False when it cannot be read.
 bool pathEntryInfo(const std::string& path, FileInfo& out);
 
+// An open folder whose sub-folders are listed relative to it (Linux): the
+// system then looks up one name instead of the whole path again, and a
+// sub-folder on the parent's file system needs no check of what kind of
+// file system it is. Windows lists by path and hands out none.
+class DirHandle;
+
 class DirListing {
  public:
   ~DirListing();
@@ -61,8 +67,15 @@ class DirListing {
 
   // Lists the folder completely. nullptr when it cannot be listed, at the
   // start or part-way through, and on Linux for pseudo file systems (proc,
-  // sysfs, cgroup…), which are never entered.
-  static std::unique_ptr<DirListing> open(const std::string& folder);
+  // sysfs, cgroup…), which are never entered. With `parent`, the open
+  // folder holding `folder`, the last name of `folder` is opened relative
+  // to it, and never through a link that has replaced the folder since
+  // `parent` was listed.
+  static std::unique_ptr<DirListing> open(const std::string& folder, const DirHandle* parent = nullptr);
+
+  // This folder, kept open for listing its sub-folders as long as someone
+  // holds it; nullptr on Windows.
+  std::shared_ptr<const DirHandle> handle() const;
 
   const std::vector<DirEntry>& entries() const { return entries_; }
 

@@ -3,11 +3,15 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/magic.h>
+#include <linux/openat2.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <optional>
 
@@ -87,6 +91,28 @@ bool infoAt(int dirFd, const char* name, FileInfo& out) {
   return true;
 }
 
+// Opens `name` in `parent` as a folder without leaving the parent's file
+// system and without following a link. -1 with errno EXDEV for a mount
+// point, which must be opened and checked as any folder named by path;
+// ENOSYS where the system cannot open this way.
+int openSubFolder(int parent, const char* name) {
+  static std::atomic<bool> unsupported{false};
+  if (unsupported.load(std::memory_order_relaxed)) {
+    errno = ENOSYS;
+    return -1;
+  }
+  open_how how{};
+  how.flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+  how.resolve = RESOLVE_NO_XDEV;
+  const int fd = static_cast<int>(syscall(SYS_openat2, parent, name, &how, sizeof how));
+  // Older kernels lack the call; sandboxes may refuse it outright.
+  if (fd < 0 && (errno == ENOSYS || errno == EPERM || errno == E2BIG || errno == EINVAL)) {
+    unsupported.store(true, std::memory_order_relaxed);
+    errno = ENOSYS;
+  }
+  return fd;
+}
+
 // One large buffer per thread: a folder of thousands of entries then takes
 // a handful of system calls, with no allocation per folder.
 constexpr std::size_t kListBufferSize = 64 * 1024;
@@ -95,21 +121,47 @@ constexpr std::size_t kListBufferSize = 64 * 1024;
 
 // The folder stays open so that entryInfo asks about names relative to it:
 // no path is built per entry, and a folder renamed meanwhile still answers.
-struct DirListing::Native {
-  explicit Native(int f) : fd(f) {}
-  ~Native() { close(fd); }
-  Native(const Native&) = delete;
-  Native& operator=(const Native&) = delete;
+class DirHandle {
+ public:
+  explicit DirHandle(int f) : fd(f) {}
+  ~DirHandle() { close(fd); }
+  DirHandle(const DirHandle&) = delete;
+  DirHandle& operator=(const DirHandle&) = delete;
   const int fd;
 };
 
+struct DirListing::Native {
+  std::shared_ptr<const DirHandle> dir;
+};
+
+namespace {
+
+// The folder opened for listing: relative to its parent where it can be,
+// else by path with a look at its file system. -1 when it must not or
+// cannot be listed.
+int openFolder(const std::string& folder, const DirHandle* parent) {
+  if (parent) {
+    const int fd = openSubFolder(parent->fd, baseName(folder).c_str());
+    if (fd >= 0 || (errno != EXDEV && errno != ENOSYS)) return fd;
+  }
+  const int fd = openPath(folder, O_RDONLY | O_DIRECTORY);
+  if (fd >= 0 && isPseudoFileSystem(fd)) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+}  // namespace
+
 DirListing::~DirListing() = default;
 
-std::unique_ptr<DirListing> DirListing::open(const std::string& folder) {
-  const int fd = openPath(folder, O_RDONLY | O_DIRECTORY);
+std::shared_ptr<const DirHandle> DirListing::handle() const { return native_->dir; }
+
+std::unique_ptr<DirListing> DirListing::open(const std::string& folder, const DirHandle* parent) {
+  const int fd = openFolder(folder, parent);
   if (fd < 0) return nullptr;
-  auto native = std::make_unique<Native>(fd);
-  if (isPseudoFileSystem(fd)) return nullptr;
+  auto native = std::make_unique<Native>(Native{std::make_shared<const DirHandle>(fd)});
 
   std::unique_ptr<DirListing> listing(new DirListing());
   thread_local const std::unique_ptr<char[]> buffer(new char[kListBufferSize]);
@@ -134,12 +186,12 @@ std::unique_ptr<DirListing> DirListing::open(const std::string& folder) {
 std::optional<FileReader> DirListing::openEntry(size_t index) const {
   if (index >= entries_.size()) return std::nullopt;
   // As FileReader::open: no waiting for a FIFO's writer, links followed.
-  const int fd = openat(native_->fd, entries_[index].name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  const int fd = openat(native_->dir->fd, entries_[index].name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   return FileReader::adopt(fd < 0 ? FileReader::kClosed : fd);
 }
 
 bool DirListing::entryInfo(size_t index, FileInfo& out) const {
-  return index < entries_.size() && infoAt(native_->fd, entries_[index].name.c_str(), out);
+  return index < entries_.size() && infoAt(native_->dir->fd, entries_[index].name.c_str(), out);
 }
 
 bool pathEntryInfo(const std::string& path, FileInfo& out) {

@@ -62,7 +62,9 @@ struct DirListing::Native {
 
 DirListing::~DirListing() = default;
 
-std::unique_ptr<DirListing> DirListing::open(const std::string& folder) {
+std::shared_ptr<const DirHandle> DirListing::handle() const { return nullptr; }
+
+std::unique_ptr<DirListing> DirListing::open(const std::string& folder, const DirHandle*) {
   const std::wstring wideFolder = systemPath(folder);
   if (wideFolder.empty()) return nullptr;
   const std::wstring pattern = searchPattern(wideFolder);

@@ -14,6 +14,7 @@ class DiskEntries final : public FolderEntries {
   std::optional<FileReader> openFile(size_t index, const std::string&) const override {
     return listing_->openEntry(index);
   }
+  std::shared_ptr<const DirHandle> handle() const override { return listing_->handle(); }
 
  private:
   const std::unique_ptr<DirListing> listing_;
@@ -22,7 +23,16 @@ class DiskEntries final : public FolderEntries {
 class DiskFolders final : public FolderSource {
  public:
   std::unique_ptr<FolderEntries> open(const std::string& folder) const override {
-    std::unique_ptr<DirListing> listing = DirListing::open(folder);
+    return read(folder, nullptr);
+  }
+  std::unique_ptr<FolderEntries> openBelow(const std::string& folder,
+                                           const DirHandle& parent) const override {
+    return read(folder, &parent);
+  }
+
+ private:
+  static std::unique_ptr<FolderEntries> read(const std::string& folder, const DirHandle* parent) {
+    std::unique_ptr<DirListing> listing = DirListing::open(folder, parent);
     if (!listing) return nullptr;
     return std::make_unique<DiskEntries>(std::move(listing));
   }

@@ -28,6 +28,9 @@ class FolderEntries {
   // Opens entry `index`, whose full path is `path`, for reading; nullopt
   // when it cannot be opened (see FileReader::open).
   virtual std::optional<FileReader> openFile(size_t index, const std::string& path) const = 0;
+  // The folder itself, held open for opening its sub-folders below it (see
+  // DirListing::handle); nullptr where folders are not read from the disk.
+  virtual std::shared_ptr<const DirHandle> handle() const { return nullptr; }
 };
 
 class FolderSource {
@@ -36,6 +39,11 @@ class FolderSource {
   // The folder's entries; nullptr when it cannot be listed. Safe to call
   // from several threads at once.
   virtual std::unique_ptr<FolderEntries> open(const std::string& folder) const = 0;
+  // The same for a sub-folder of `parent`, an open folder that one of this
+  // source's listings handed out.
+  virtual std::unique_ptr<FolderEntries> openBelow(const std::string& folder, const DirHandle&) const {
+    return open(folder);
+  }
 };
 
 // Reads folders from the disk through DirListing.

@@ -35,6 +35,17 @@ bool isSkipFolder(std::string_view name) {
   return false;
 }
 
+// A folder waiting to be walked, with the open folder it was found in
+// while that is held for it.
+struct QueuedFolder {
+  std::string path;
+  std::shared_ptr<const DirHandle> parent;
+};
+
+// Queued folders that keep their parent open: each holds at most one
+// descriptor, and a wide tree must not exhaust the process's share.
+constexpr size_t kHeldParents = 256;
+
 // The shared work list: a stack, so that walkers tend to go deep before wide
 // and the list stays short. A walker hands over the sub-folders of the
 // folder it walked and takes its next one under a single lock: with one
@@ -43,19 +54,26 @@ bool isSkipFolder(std::string_view name) {
 class DirQueue {
  public:
   // Before any walker starts.
-  void start(const std::vector<std::string>& roots) { items_.assign(roots.rbegin(), roots.rend()); }
+  void start(const std::vector<std::string>& roots) {
+    for (auto root = roots.rbegin(); root != roots.rend(); ++root) items_.push_back({*root, nullptr});
+  }
 
   // Queues `found` (emptied) and takes the next folder; `walkedOne` when
   // the caller has finished one. nullopt once nothing is queued and no
   // walker is inside a folder (only those could queue more).
-  std::optional<std::string> next(std::vector<std::string>& found, bool walkedOne) {
+  std::optional<QueuedFolder> next(std::vector<QueuedFolder>& found, bool walkedOne) {
     std::unique_lock lock(mu_);
     if (walkedOne) --active_;
-    for (std::string& folder : found) items_.push_back(std::move(folder));
+    // Only the stack's lowest places hold a parent open, so at most
+    // kHeldParents queued folders do; the rest are opened by path.
+    for (QueuedFolder& folder : found) {
+      if (items_.size() >= kHeldParents) folder.parent.reset();
+      items_.push_back(std::move(folder));
+    }
     found.clear();
     for (;;) {
       if (!items_.empty()) {
-        std::string folder = std::move(items_.back());
+        QueuedFolder folder = std::move(items_.back());
         items_.pop_back();
         ++active_;
         const size_t wake = std::min<size_t>(items_.size(), waiting_);
@@ -79,7 +97,7 @@ class DirQueue {
  private:
   std::mutex mu_;  // guards the four fields below
   std::condition_variable cond_;
-  std::vector<std::string> items_;
+  std::vector<QueuedFolder> items_;
   int active_ = 0;
   size_t waiting_ = 0;
   bool closed_ = false;
@@ -160,11 +178,11 @@ class Walk {
  private:
   void walker() {
     ContentScratch scratch;
-    std::vector<std::string> found;
+    std::vector<QueuedFolder> found;
     std::vector<Result> batch;  // handed off empty, its room kept for the next folder
     batch.reserve(kHandOff);
     bool walkedOne = false;
-    while (std::optional<std::string> folder = dirs_.next(found, walkedOne)) {
+    while (std::optional<QueuedFolder> folder = dirs_.next(found, walkedOne)) {
       processDir(*folder, found, batch, scratch);
       walkedOne = true;
     }
@@ -204,11 +222,13 @@ class Walk {
   }
 
   // Walks one folder; its sub-folders to walk are added to `found`.
-  void processDir(const std::string& folder, std::vector<std::string>& found, std::vector<Result>& batch,
+  void processDir(const QueuedFolder& queued, std::vector<QueuedFolder>& found, std::vector<Result>& batch,
                   ContentScratch& scratch) {
     if (stop_.cancelled()) return;
+    const std::string& folder = queued.path;
     setDir(folder);
-    const std::unique_ptr<FolderEntries> listing = source_.open(folder);
+    const std::unique_ptr<FolderEntries> listing =
+        queued.parent ? source_.openBelow(folder, *queued.parent) : source_.open(folder);
     if (!listing) return;
 
     // Counted per folder and added once: one shared counter bumped per
@@ -224,7 +244,7 @@ class Walk {
   }
 
   void examineEntry(const std::string& folder, const FolderEntries& listing, size_t index,
-                    std::string& pathBuffer, std::vector<Result>& batch, std::vector<std::string>& found,
+                    std::string& pathBuffer, std::vector<Result>& batch, std::vector<QueuedFolder>& found,
                     ContentScratch& scratch) {
     const std::string_view name = listing.name(index);
     const EntryKind kind = listing.kind(index);
@@ -245,7 +265,7 @@ class Walk {
       if (!c_.Hidden && isSkipFolder(name)) return;
       if (c_.Folders && matcher_.matchName(name) && needInfo() && matcher_.metaMatch(name, info))
         emit(batch, toResult(folder, name, info));
-      if (c_.Subfolders) found.push_back(path);
+      if (c_.Subfolders) found.push_back({path, listing.handle()});
       return;
     }
 

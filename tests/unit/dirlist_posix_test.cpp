@@ -187,7 +187,26 @@ TEST_F(DirListPosix, WhichFoldersAreListed) {
       {"the devices file system", "/dev", !isTmpfs("/dev")},
       {"tmpfs of its own inside /dev", isTmpfs("/dev/shm") ? "/dev/shm" : dir_.string(), true},
   };
-  for (const Row& row : rows) EXPECT_EQ(DirListing::open(row.path) != nullptr, row.listed) << row.name;
+  for (const Row& row : rows) {
+    EXPECT_EQ(DirListing::open(row.path) != nullptr, row.listed) << row.name;
+    // Opened below its listed parent, as the walk opens sub-folders, a
+    // folder on a file system of its own must still be looked at.
+    const std::unique_ptr<DirListing> parent = DirListing::open(fs::path(row.path).parent_path().string());
+    if (!parent || row.path == "/") continue;
+    EXPECT_EQ(DirListing::open(row.path, parent->handle().get()) != nullptr, row.listed) << row.name << ", below";
+  }
+}
+
+TEST_F(DirListPosix, FolderReplacedByALinkIsNotFollowedBelowItsParent) {
+  fs::create_directories(dir_ / "elsewhere");
+  file("elsewhere/secret", "");
+  fs::create_directories(dir_ / "tree" / "sub");
+  const std::unique_ptr<DirListing> parent = DirListing::open((dir_ / "tree").string());
+  ASSERT_TRUE(parent);
+  fs::remove(dir_ / "tree" / "sub");
+  fs::create_directory_symlink(dir_ / "elsewhere", dir_ / "tree" / "sub");
+
+  EXPECT_EQ(DirListing::open((dir_ / "tree" / "sub").string(), parent->handle().get()), nullptr);
 }
 
 }  // namespace

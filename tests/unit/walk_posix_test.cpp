@@ -146,6 +146,24 @@ TEST_F(Walk, TreeDeeperThanPathMaxLosesNothing) {
   removeDeepTree(root_.string());
 }
 
+// Sub-folders are opened relative to the folder they were found in, which
+// stays open for them; more of them than the walk holds open at once are
+// opened by path, and none stays open after the walk.
+TEST_F(Walk, WideFolderIsWalkedWholeAndLeavesNothingOpen) {
+  const auto openDescriptors = [] {
+    return std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator());
+  };
+  std::set<std::string> expected;
+  for (int i = 0; i < 600; ++i) {
+    const std::string rel = "wide/" + std::to_string(i) + "/" + numbered("f", i);
+    file(rel);
+    expected.insert(rel);
+  }
+  const auto before = openDescriptors();
+  EXPECT_EQ(run(everything(), 10000).hits, expected);
+  EXPECT_EQ(openDescriptors(), before);
+}
+
 TEST_F(Walk, NoRootsEndsAtOnce) {
   Criteria c;
   c.Roots = {" ", "", "\u00A0\u2003\u3000"};
