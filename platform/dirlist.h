@@ -59,6 +59,9 @@ bool pathEntryInfo(const std::string& path, FileInfo& out);
 // file system it is. Windows lists by path and hands out none.
 class DirHandle;
 
+// How many folders DirHandles hold open at this moment (0 on Windows).
+size_t heldFolderHandles();
+
 class DirListing {
  public:
   ~DirListing();

@@ -117,18 +117,25 @@ int openSubFolder(int parent, const char* name) {
 // a handful of system calls, with no allocation per folder.
 constexpr std::size_t kListBufferSize = 64 * 1024;
 
+std::atomic<size_t> heldHandles{0};  // DirHandles alive
+
 }  // namespace
 
 // The folder stays open so that entryInfo asks about names relative to it:
 // no path is built per entry, and a folder renamed meanwhile still answers.
 class DirHandle {
  public:
-  explicit DirHandle(int f) : fd(f) {}
-  ~DirHandle() { close(fd); }
+  explicit DirHandle(int f) : fd(f) { ++heldHandles; }
+  ~DirHandle() {
+    close(fd);
+    --heldHandles;
+  }
   DirHandle(const DirHandle&) = delete;
   DirHandle& operator=(const DirHandle&) = delete;
   const int fd;
 };
+
+size_t heldFolderHandles() { return heldHandles.load(std::memory_order_relaxed); }
 
 struct DirListing::Native {
   std::shared_ptr<const DirHandle> dir;

@@ -64,6 +64,8 @@ DirListing::~DirListing() = default;
 
 std::shared_ptr<const DirHandle> DirListing::handle() const { return nullptr; }
 
+size_t heldFolderHandles() { return 0; }
+
 std::unique_ptr<DirListing> DirListing::open(const std::string& folder, const DirHandle*) {
   const std::wstring wideFolder = systemPath(folder);
   if (wideFolder.empty()) return nullptr;

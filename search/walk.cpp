@@ -42,8 +42,8 @@ struct QueuedFolder {
   std::shared_ptr<const DirHandle> parent;
 };
 
-// Queued folders that keep their parent open: each holds at most one
-// descriptor, and a wide tree must not exhaust the process's share.
+// Folders held open for their queued sub-folders: a wide or deep tree
+// must not take the process's share of descriptors.
 constexpr size_t kHeldParents = 256;
 
 // The shared work list: a stack, so that walkers tend to go deep before wide
@@ -64,10 +64,11 @@ class DirQueue {
   std::optional<QueuedFolder> next(std::vector<QueuedFolder>& found, bool walkedOne) {
     std::unique_lock lock(mu_);
     if (walkedOne) --active_;
-    // Only the stack's lowest places hold a parent open, so at most
-    // kHeldParents queued folders do; the rest are opened by path.
+    // The sub-folders of one folder share its handle, which only they
+    // hold by now; beyond the budget they are opened by path instead.
+    const bool holdParent = heldFolderHandles() <= kHeldParents;
     for (QueuedFolder& folder : found) {
-      if (items_.size() >= kHeldParents) folder.parent.reset();
+      if (!holdParent) folder.parent.reset();
       items_.push_back(std::move(folder));
     }
     found.clear();
