@@ -4,14 +4,16 @@
 #include <fcntl.h>
 #include <linux/magic.h>
 #include <linux/openat2.h>
-#include <sys/syscall.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <climits>
+#include <cstddef>
 #include <cstring>
 #include <optional>
 
@@ -44,10 +46,7 @@ std::optional<dev_t> devicesFileSystem() {
   return st.st_dev;
 }
 
-bool isPseudoFileSystem(int fd) {
-  struct statfs fs;
-  if (fstatfs(fd, &fs) != 0) return true;
-  const auto type = static_cast<unsigned long>(fs.f_type);
+bool isPseudoFileSystem(int fd, unsigned long type) {
   if (std::find(std::begin(kPseudoFileSystems), std::end(kPseudoFileSystems), type) != std::end(kPseudoFileSystems)) {
     return true;
   }
@@ -55,6 +54,14 @@ bool isPseudoFileSystem(int fd) {
   static const std::optional<dev_t> devices = devicesFileSystem();
   struct stat st;
   return devices && fstat(fd, &st) == 0 && st.st_dev == *devices;
+}
+
+// File systems whose listing call fills the buffer until the folder's end:
+// a call that leaves room for another entry has read the last one, and the
+// empty call that would say so (one per folder) is saved.
+bool readsToTheEnd(unsigned long type) {
+  return type == EXT4_SUPER_MAGIC || type == XFS_SUPER_MAGIC || type == BTRFS_SUPER_MAGIC ||
+         type == TMPFS_MAGIC;
 }
 
 EntryKind kindOf(unsigned char type) {
@@ -116,6 +123,9 @@ int openSubFolder(int parent, const char* name) {
 // One large buffer per thread: a folder of thousands of entries then takes
 // a handful of system calls, with no allocation per folder.
 constexpr std::size_t kListBufferSize = 64 * 1024;
+// The room the longest name's entry takes in it.
+constexpr std::size_t kLongestEntry =
+    (offsetof(struct dirent64, d_name) + NAME_MAX + 1 + 7) & ~std::size_t{7};
 
 std::atomic<size_t> heldHandles{0};  // DirHandles alive
 
@@ -125,7 +135,7 @@ std::atomic<size_t> heldHandles{0};  // DirHandles alive
 // no path is built per entry, and a folder renamed meanwhile still answers.
 class DirHandle {
  public:
-  explicit DirHandle(int f) : fd(f) { ++heldHandles; }
+  DirHandle(int f, bool toTheEnd) : fd(f), readsToTheEnd(toTheEnd) { ++heldHandles; }
   ~DirHandle() {
     close(fd);
     --heldHandles;
@@ -133,6 +143,7 @@ class DirHandle {
   DirHandle(const DirHandle&) = delete;
   DirHandle& operator=(const DirHandle&) = delete;
   const int fd;
+  const bool readsToTheEnd;  // see readsToTheEnd(type)
 };
 
 size_t heldFolderHandles() { return heldHandles.load(std::memory_order_relaxed); }
@@ -144,19 +155,23 @@ struct DirListing::Native {
 namespace {
 
 // The folder opened for listing: relative to its parent where it can be,
-// else by path with a look at its file system. -1 when it must not or
-// cannot be listed.
-int openFolder(const std::string& folder, const DirHandle* parent) {
+// and then on the parent's file system; else by path with a look at its
+// file system. nullptr when it must not or cannot be listed.
+std::shared_ptr<const DirHandle> openFolder(const std::string& folder, const DirHandle* parent) {
   if (parent) {
     const int fd = openSubFolder(parent->fd, baseName(folder).c_str());
-    if (fd >= 0 || (errno != EXDEV && errno != ENOSYS)) return fd;
+    if (fd >= 0) return std::make_shared<const DirHandle>(fd, parent->readsToTheEnd);
+    if (errno != EXDEV && errno != ENOSYS) return nullptr;
   }
   const int fd = openPath(folder, O_RDONLY | O_DIRECTORY);
-  if (fd >= 0 && isPseudoFileSystem(fd)) {
+  if (fd < 0) return nullptr;
+  struct statfs fs;
+  const auto type = fstatfs(fd, &fs) == 0 ? static_cast<unsigned long>(fs.f_type) : 0;
+  if (type == 0 || isPseudoFileSystem(fd, type)) {
     close(fd);
-    return -1;
+    return nullptr;
   }
-  return fd;
+  return std::make_shared<const DirHandle>(fd, readsToTheEnd(type));
 }
 
 }  // namespace
@@ -166,14 +181,15 @@ DirListing::~DirListing() = default;
 std::shared_ptr<const DirHandle> DirListing::handle() const { return native_->dir; }
 
 std::unique_ptr<DirListing> DirListing::open(const std::string& folder, const DirHandle* parent) {
-  const int fd = openFolder(folder, parent);
-  if (fd < 0) return nullptr;
-  auto native = std::make_unique<Native>(Native{std::make_shared<const DirHandle>(fd)});
+  std::shared_ptr<const DirHandle> dir = openFolder(folder, parent);
+  if (!dir) return nullptr;
+  auto native = std::make_unique<Native>(Native{std::move(dir)});
+  const DirHandle& opened = *native->dir;
 
   std::unique_ptr<DirListing> listing(new DirListing());
   thread_local const std::unique_ptr<char[]> buffer(new char[kListBufferSize]);
   while (true) {
-    const ssize_t n = getdents64(fd, buffer.get(), kListBufferSize);
+    const ssize_t n = getdents64(opened.fd, buffer.get(), kListBufferSize);
     if (n < 0) return nullptr;
     if (n == 0) break;
     for (ssize_t pos = 0; pos < n;) {
@@ -183,6 +199,7 @@ std::unique_ptr<DirListing> DirListing::open(const std::string& folder, const Di
       if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
       listing->entries_.push_back({name, kindOf(d->d_type)});
     }
+    if (opened.readsToTheEnd && static_cast<std::size_t>(n) + kLongestEntry <= kListBufferSize) break;
   }
   std::sort(listing->entries_.begin(), listing->entries_.end(),
             [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
