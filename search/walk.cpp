@@ -24,8 +24,8 @@ constexpr size_t kHandOff = 256;
 // System folders that hold nothing a user looks for, entered only when
 // hidden entries are asked for. Compared with the lower-cased name.
 constexpr std::array<std::string_view, 7> kSkipFolders = {
-    "$recycle.bin", "system volume information", "$windows.~bt", "$windows.~ws", "windowsapps", "config.msi",
-    "recovery",
+    "$recycle.bin", "system volume information", "$windows.~bt", "$windows.~ws",
+    "windowsapps",  "config.msi",                "recovery",
 };
 
 bool isSkipFolder(std::string_view name) {
@@ -203,8 +203,7 @@ class Walk {
   // file by its bytes, opened relative to its folder.
   bool contentMatches(const FolderEntries& listing, size_t index, const std::string& path, std::int64_t size,
                       ContentScratch& scratch) const {
-    if (matcher_.docs() && isOfficeDocument(path))
-      return documentContains(path, matcher_.content(), stop_, scratch);
+    if (matcher_.docs() && isOfficeDocument(path)) return documentContains(path, matcher_.content(), stop_, scratch);
     if (size > kMaxContentSearchSize) return false;
     std::optional<FileReader> file = listing.openFile(index, path);
     return file && readerContains(*file, matcher_.content(), size, stop_, scratch);
