@@ -5,3 +5,13 @@
 // disk and memory priority too, for the rest of its life. Failures are
 // ignored: the work then runs at the normal priority.
 void lowerThreadPriority();
+
+// Gives the calling thread a smaller share of the processors than the
+// threads of other programs, its disk priority unchanged: for the search's
+// walkers, which outnumber the page's one thread that draws their hits
+// and, at an equal share, left it a fifth of a processor while a fast
+// search streamed. On Linux a nice value of 10, which still lets the
+// thread use every processor that nothing else wants; on Windows nothing:
+// a lower priority there would let any busy program stop the search, and
+// the foreground window's threads already get longer turns.
+void yieldProcessorsToPage();

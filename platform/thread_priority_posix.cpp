@@ -2,16 +2,29 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 #include "platform/thread_priority.h"
 
 namespace {
 
 // The nice value of idle-time work; 19 is the lowest.
 constexpr int kBackgroundNice = 10;
+// The nice value of work that the user waits for beside the page.
+constexpr int kBesidePageNice = 10;
+
+// Only ever lowers: a program started at a lower priority stays there.
+void lowerThreadNiceTo(int nice) {
+  // Linux gives each thread its own nice value, addressed by thread id.
+  const auto thread = static_cast<id_t>(syscall(SYS_gettid));
+  errno = 0;
+  const int current = getpriority(PRIO_PROCESS, thread);
+  if (errno == 0 && current >= nice) return;
+  setpriority(PRIO_PROCESS, thread, nice);
+}
 
 }  // namespace
 
-void lowerThreadPriority() {
-  // Linux gives each thread its own nice value, addressed by thread id.
-  setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), kBackgroundNice);
-}
+void lowerThreadPriority() { lowerThreadNiceTo(kBackgroundNice); }
+
+void yieldProcessorsToPage() { lowerThreadNiceTo(kBesidePageNice); }

@@ -5,3 +5,5 @@ void lowerThreadPriority() {
   // Background mode lowers the thread's disk and memory priority as well.
   SetThreadPriority(GetCurrentThread(), THREAD_MODE_BACKGROUND_BEGIN);
 }
+
+void yieldProcessorsToPage() {}

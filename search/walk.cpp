@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/paths.h"
+#include "platform/thread_priority.h"
 #include "platform/unicode.h"
 #include "search/content.h"
 #include "search/document_content.h"
@@ -178,6 +179,7 @@ class Walk {
 
  private:
   void walker() {
+    yieldProcessorsToPage();
     ContentScratch scratch;
     std::vector<QueuedFolder> found;
     std::vector<Result> batch;  // handed off empty, its room kept for the next folder

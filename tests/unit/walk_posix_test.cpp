@@ -3,6 +3,8 @@
 #include "search/walk.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -162,6 +164,39 @@ TEST_F(Walk, WideFolderIsWalkedWholeAndLeavesNothingOpen) {
   const auto before = openDescriptors();
   EXPECT_EQ(run(everything(), 10000).hits, expected);
   EXPECT_EQ(openDescriptors(), before);
+}
+
+// The walkers outnumber the page's one thread that draws their hits: they
+// take a smaller share of the processors, and the thread that started the
+// walk (a server thread) keeps its own.
+TEST_F(Walk, WalkersYieldTheProcessorsAndTheCallerKeepsItsShare) {
+  struct NiceRecorder final : FolderSource {
+    std::unique_ptr<FolderEntries> open(const std::string& folder) const override {
+      errno = 0;
+      const int nice = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+      std::lock_guard lock(mu);
+      seen.insert(errno == 0 ? nice : -100);
+      return diskFolders().open(folder);
+    }
+    mutable std::mutex mu;
+    mutable std::set<int> seen;
+  } recorder;
+  const int callerNice = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+  file("sub/a.txt");
+  Criteria c = everything();
+  c.Roots = {root_.string()};
+  ResultQueue queue(64);
+  std::mutex mu;
+  Progress progress;
+  std::vector<Result> results;
+  std::thread t([&] { Search(Cancellation(), 100, queue, progress, mu, c, recorder); });
+  while (queue.popSome(results, 100, std::chrono::steady_clock::now() + std::chrono::seconds(5)) !=
+         ResultQueue::PopStatus::closed) {
+  }
+  t.join();
+  EXPECT_EQ(results.size(), 1u);
+  EXPECT_EQ(recorder.seen, (std::set<int>{std::max(callerNice, 10)}));
+  EXPECT_EQ(getpriority(PRIO_PROCESS, static_cast<id_t>(gettid())), callerNice);
 }
 
 TEST_F(Walk, NoRootsEndsAtOnce) {
