@@ -100,8 +100,8 @@ bool infoAt(int dirFd, const char* name, FileInfo& out) {
 
 // Opens `name` in `parent` as a folder without leaving the parent's file
 // system and without following a link. -1 with errno EXDEV for a mount
-// point, which must be opened and checked as any folder named by path;
-// ENOSYS where the system cannot open this way.
+// point, whose file system must be looked at; ENOSYS where the system
+// cannot open this way.
 int openSubFolder(int parent, const char* name) {
   static std::atomic<bool> unsupported{false};
   if (unsupported.load(std::memory_order_relaxed)) {
@@ -154,16 +154,9 @@ struct DirListing::Native {
 
 namespace {
 
-// The folder opened for listing: relative to its parent where it can be,
-// and then on the parent's file system; else by path with a look at its
-// file system. nullptr when it must not or cannot be listed.
-std::shared_ptr<const DirHandle> openFolder(const std::string& folder, const DirHandle* parent) {
-  if (parent) {
-    const int fd = openSubFolder(parent->fd, baseName(folder).c_str());
-    if (fd >= 0) return std::make_shared<const DirHandle>(fd, parent->readsToTheEnd);
-    if (errno != EXDEV && errno != ENOSYS) return nullptr;
-  }
-  const int fd = openPath(folder, O_RDONLY | O_DIRECTORY);
+// The folder at `fd` (taken over) unless it is on a file system never
+// listed.
+std::shared_ptr<const DirHandle> checkedFolder(int fd) {
   if (fd < 0) return nullptr;
   struct statfs fs;
   const auto type = fstatfs(fd, &fs) == 0 ? static_cast<unsigned long>(fs.f_type) : 0;
@@ -172,6 +165,19 @@ std::shared_ptr<const DirHandle> openFolder(const std::string& folder, const Dir
     return nullptr;
   }
   return std::make_shared<const DirHandle>(fd, readsToTheEnd(type));
+}
+
+// The folder opened for listing: below its parent where one is given,
+// never through a link, and then without a look at its file system unless
+// it may be another one (a mount point, or a system that cannot tell);
+// else by path. nullptr when it must not or cannot be listed.
+std::shared_ptr<const DirHandle> openFolder(const std::string& folder, const DirHandle* parent) {
+  if (!parent) return checkedFolder(openPath(folder, O_RDONLY | O_DIRECTORY));
+  const std::string name = baseName(folder);
+  const int fd = openSubFolder(parent->fd, name.c_str());
+  if (fd >= 0) return std::make_shared<const DirHandle>(fd, parent->readsToTheEnd);
+  if (errno != EXDEV && errno != ENOSYS) return nullptr;
+  return checkedFolder(openat(parent->fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
 }
 
 }  // namespace
