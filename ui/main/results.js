@@ -13,10 +13,22 @@ for (const t of TYPES) for (const e of t.exts.split(' ')) EXTCOLOR.set(e, t.colo
 function filterKey(hit) {
   return hit._f || (hit._f = (hit.d + '/' + hit.n).toLowerCase());
 }
+// Hits of one folder arrive together and share one copy of its path, so
+// the last folder's lower-cased path serves most of them; sharing it also
+// makes two of them compare equal without reading their characters.
+let lastFolder = null;
+let lastFolderKey = '';
+function folderKey(dir) {
+  if (dir !== lastFolder) {
+    lastFolder = dir;
+    lastFolderKey = dir.toLowerCase();
+  }
+  return lastFolderKey;
+}
 function sortKey(hit, k) {
   switch (k) {
     case 'n': return hit._n ?? (hit._n = hit.n.toLowerCase());
-    case 'd': return hit._d ?? (hit._d = hit.d.toLowerCase());
+    case 'd': return hit._d ?? (hit._d = folderKey(hit.d));
     case 'x': return hit._x ?? (hit._x = extOf(hit.n));
     default: return hit[k];
   }
@@ -34,11 +46,13 @@ function viewOrder() {
 function compareKeys(a, b, dir) {
   return a < b ? -dir : a > b ? dir : 0;
 }
-// A sorted copy of the hits; the sort is stable.
+// A sorted copy of the hits; the sort is stable. Each hit keeps its key,
+// so a comparison looks the two keys up: pairing every hit with its key
+// made as many small arrays as there are hits, garbage at once, and a sort
+// of 300,000 hits took a third longer.
 function sortedHits(hits, order) {
-  const keyed = hits.map((hit) => [order.key(hit), hit]);
-  keyed.sort((a, b) => compareKeys(a[0], b[0], order.dir));
-  return keyed.map((pair) => pair[1]);
+  const { key, dir } = order;
+  return hits.slice().sort((a, b) => compareKeys(key(a), key(b), dir));
 }
 
 // What the view was last built from. While hits stream, a redraw takes in
