@@ -25,21 +25,19 @@ function folderKey(dir) {
   }
   return lastFolderKey;
 }
-function sortKey(hit, k) {
-  switch (k) {
-    case 'n': return hit._n ?? (hit._n = hit.n.toLowerCase());
-    case 'd': return hit._d ?? (hit._d = folderKey(hit.d));
-    case 'x': return hit._x ?? (hit._x = extOf(hit.n));
-    default: return hit[k];
-  }
-}
+// A function of its own per column: a sort calls it twice per comparison,
+// millions of times, and a plain property read then costs no more than one.
+const SORT_KEYS = new Map([
+  ['n', (hit) => hit._n ?? (hit._n = hit.n.toLowerCase())],
+  ['d', (hit) => hit._d ?? (hit._d = folderKey(hit.d))],
+  ['x', (hit) => hit._x ?? (hit._x = extOf(hit.n))],
+  ['s', (hit) => hit.s],
+  ['m', (hit) => hit.m],
+]);
 // The order the view is kept in, or null for arrival order: a key per hit
 // and a direction. Ties keep arrival order in either direction.
 function viewOrder() {
-  if (sortK) {
-    const k = sortK;
-    return { key: (hit) => sortKey(hit, k), dir: sortDir };
-  }
+  if (sortK) return { key: SORT_KEYS.get(sortK), dir: sortDir };
   if (isDup) return { key: (hit) => hit.g || 0, dir: 1 };
   return null;
 }
