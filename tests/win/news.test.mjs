@@ -23,6 +23,10 @@ let run;
 
 after(() => {
   run?.proc.kill();
+  // Wine may keep the ended program's connection open until its last
+  // process in the prefix ends (the stand-in window holds for minutes), and
+  // close() alone would wait for it.
+  server.closeAllConnections();
   server.close();
 });
 
