@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 #include <limits>
+#include <string_view>
+#include <unordered_map>
 #include <nlohmann/json.hpp>
 
 #include "core/json_writer.h"
@@ -120,6 +122,47 @@ void appendResultListJson(std::string& out, const std::vector<Result>& list, siz
     appendResultJson(out, list[i]);
   }
   out += ']';
+}
+
+void appendPackedResultListJson(std::string& out, const std::vector<Result>& list, size_t begin, size_t end) {
+  end = std::min(end, list.size());
+  std::vector<std::string_view> dirs;
+  std::unordered_map<std::string_view, std::int64_t> dirIndex;
+  std::int64_t dir = 0;
+  out += R"({"hits":[)";
+  for (size_t i = begin; i < end; ++i) {
+    const Result& r = list[i];
+    // Hits of one folder mostly come together: the last folder's number
+    // serves them without a lookup.
+    if (dirs.empty() || dirs[static_cast<size_t>(dir)] != r.Dir) {
+      const auto [it, fresh] = dirIndex.try_emplace(r.Dir, static_cast<std::int64_t>(dirs.size()));
+      if (fresh) dirs.push_back(r.Dir);
+      dir = it->second;
+    }
+    if (i != begin) out += ',';
+    out += '[';
+    appendJsonString(out, r.Name);
+    out += ',';
+    appendInt(out, dir);
+    out += ',';
+    appendInt(out, r.Size);
+    out += ',';
+    appendInt(out, r.Modified);
+    out += ',';
+    appendInt(out, r.Created);
+    if (r.IsDir || r.Group != 0) out += r.IsDir ? ",1" : ",0";
+    if (r.Group != 0) {
+      out += ',';
+      appendInt(out, r.Group);
+    }
+    out += ']';
+  }
+  out += R"(],"dirs":[)";
+  for (size_t i = 0; i < dirs.size(); ++i) {
+    if (i != 0) out += ',';
+    appendJsonString(out, dirs[i]);
+  }
+  out += "]}";
 }
 
 void appendProgressJson(std::string& out, const Progress& p) {

@@ -62,6 +62,12 @@ std::optional<Criteria> decodeCriteria(std::string_view json);
 // holds list[begin, end), the range cut to the list's size.
 void appendResultJson(std::string& out, const Result& r);
 void appendResultListJson(std::string& out, const std::vector<Result>& list, size_t begin, size_t end);
+// The same list packed for a client that asks for it: each folder written
+// once per list, and a hit as an array instead of an object with its keys.
+// {"hits":[[name, folder, size, modified, created(, folder flag 0/1(, group))]...],
+//  "dirs":[folder...]}, a hit's folder being its place in "dirs"; the
+// trailing elements are left out when zero.
+void appendPackedResultListJson(std::string& out, const std::vector<Result>& list, size_t begin, size_t end);
 void appendProgressJson(std::string& out, const Progress& p);
 
 // The full path of a hit: Dir and Name joined by one separator, none added

@@ -32,8 +32,10 @@ std::mutex searchMu;  // guards cancelSearch; never held while waiting
 std::optional<Cancellation> cancelSearch;
 
 // Sends all[begin, end) as one "r" event.
-void sendHits(EventStream& stream, const std::vector<Result>& all, size_t begin, size_t end) {
-  stream.sendWith("r", [&](std::string& out) { appendResultListJson(out, all, begin, end); });
+void sendHits(EventStream& stream, bool packed, const std::vector<Result>& all, size_t begin, size_t end) {
+  stream.sendWith("r", [&](std::string& out) {
+    (packed ? appendPackedResultListJson : appendResultListJson)(out, all, begin, end);
+  });
 }
 
 void sendProgress(EventStream& stream, const Progress& p) {
@@ -50,8 +52,8 @@ Progress snapshot(const Progress& progress, std::mutex& progressMu) {
 // One search, from registration to "done", on the request's thread.
 class SearchRun {
  public:
-  SearchRun(EventStream& stream, Criteria criteria, const FolderPicker& picker)
-      : stream_(stream), c_(std::move(criteria)), picker_(picker) {}
+  SearchRun(EventStream& stream, Criteria criteria, bool packed, const FolderPicker& picker)
+      : stream_(stream), c_(std::move(criteria)), packed_(packed), picker_(picker) {}
 
   void run() {
     {
@@ -126,7 +128,7 @@ class SearchRun {
   // A duplicates search shows no hits while it walks.
   void flushBatch() {
     if (c_.Duplicates || pending_ == all_.size()) return;
-    sendHits(stream_, all_, pending_, all_.size());
+    sendHits(stream_, packed_, all_, pending_, all_.size());
     pending_ = all_.size();
   }
 
@@ -170,11 +172,12 @@ class SearchRun {
     finder.join();
     all_ = std::move(grouped);
     for (size_t begin = 0; begin < all_.size(); begin += kGroupedBatch)
-      sendHits(stream_, all_, begin, std::min(all_.size(), begin + kGroupedBatch));
+      sendHits(stream_, packed_, all_, begin, std::min(all_.size(), begin + kGroupedBatch));
   }
 
   EventStream& stream_;
   const Criteria c_;
+  const bool packed_;  // hits in their packed form
   const FolderPicker& picker_;
   const Cancellation request_;  // cancelled when the page goes away
   const Cancellation search_ = request_.child();
@@ -195,9 +198,15 @@ void handleSearch(const FolderPicker& picker, const httplib::Request& req, httpl
     replyText(res, 400, "bad query");
     return;
   }
+  const std::string packed = req.get_param_value("packed");
+  if (packed != "" && packed != "0" && packed != "1") {
+    replyText(res, 400, "bad query");
+    return;
+  }
   if (criteria->Duplicates) criteria->Folders = false;
-  startEventStream(
-      res, [c = std::move(*criteria), picker](EventStream& stream) { SearchRun(stream, c, picker).run(); });
+  startEventStream(res, [c = std::move(*criteria), packed = packed == "1", picker](EventStream& stream) {
+    SearchRun(stream, c, packed, picker).run();
+  });
 }
 
 void handleStop(const httplib::Request&, httplib::Response& res) {

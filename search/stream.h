@@ -8,8 +8,10 @@
 
 #include "search/folder_source.h"
 
-// GET /api/search?q=<Criteria JSON>: 400 "bad query" when q cannot be
-// read, else an event stream of "r", "p", and "done" (or one "e"). The
+// GET /api/search?q=<Criteria JSON>[&packed=1]: 400 "bad query" when q
+// cannot be read or packed is neither 0 nor 1, else an event stream of "r",
+// "p", and "done" (or one "e"); with packed=1 the "r" events hold their hits
+// packed (appendPackedResultListJson in search/records.h). The
 // folders are read from what `picker` offers, else from the disk; "done"
 // then says "indexed":true, and "catchingUp":true while the index is being
 // reconciled with the disk.

@@ -104,9 +104,10 @@ export function request(url, { method = 'GET', headers = {}, body } = {}) {
 }
 
 // Runs one search on the app to its end: the status, headers, raw text and
-// events in order ({ event, text, data }); `onEvent` sees each as it comes.
-export function runSearch(app, criteria, { onEvent } = {}) {
-  const url = `${app.base}/api/search?t=${app.token}&q=${encodeURIComponent(JSON.stringify(criteria))}`;
+// events in order ({ event, text, data }); `onEvent` sees each as it comes,
+// `params` is added to the query string.
+export function runSearch(app, criteria, { onEvent, params = '' } = {}) {
+  const url = `${app.base}/api/search?t=${app.token}&q=${encodeURIComponent(JSON.stringify(criteria))}${params}`;
   return new Promise((resolve, reject) => {
     http.get(url, (res) => {
       let raw = '';

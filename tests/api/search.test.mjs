@@ -62,6 +62,32 @@ test('hits stream in batches of at most 500, then one done with its five keys', 
   assert.match(first, /^\[\{"n":"file\d+\.txt","d":"[^"]+","s":1,"m":\d+,"c":\d+\}/);
 });
 
+// Hits as the packed form gives them: arrays, each pointing at its folder
+// in the event's own list.
+const unpacked = (events) => events.filter((e) => e.event === 'r').flatMap(({ data: { hits, dirs } }) => {
+  assert.equal(new Set(dirs).size, dirs.length, 'each folder once per event');
+  return hits.map(([n, d, s, m, c, f = 0, g = 0]) => ({ n, d: dirs[d], s, m, c, ...(f && { f: true }), ...(g && { g }) }));
+});
+const byPath = (hits) => hits.map((h) => JSON.stringify(h)).sort();
+
+test('packed hits are the plain hits, in the same batches and order', async () => {
+  for (const criteria of [{ roots: [tree], name: 'a', folders: true }, { roots: [join(tree, 'dups')], duplicates: true }]) {
+    const plain = await search(criteria);
+    const packed = await search(criteria, { params: '&packed=1' });
+    const plainHits = plain.events.filter((e) => e.event === 'r').flatMap((e) => e.data);
+    const packedHits = unpacked(packed.events);
+    // A walk's order depends on its threads; the grouped order does not.
+    if (criteria.duplicates) assert.deepEqual(packedHits, plainHits);
+    else assert.deepEqual(byPath(packedHits), byPath(plainHits));
+    assert.ok(packedHits.some((h) => h.f || h.g), 'a folder or a group among them');
+    assert.deepEqual(packed.events.at(-1).data.count, plain.events.at(-1).data.count);
+  }
+  const explicit = await search({ roots: [join(tree, 'names')] }, { params: '&packed=0' });
+  assert.equal(names(explicit.events).length, 3, 'packed=0 is the plain form');
+  const res = await request(`${app.base}/api/search?t=${app.token}&packed=yes&q=${encodeURIComponent('{}')}`);
+  assert.equal(res.status, 400);
+});
+
 test('a name with % and + arrives unchanged', async () => {
   for (const [name, hit] of [['100%', '100% done.txt'], ['a+b', 'a+b.txt']]) {
     const { events } = await search({ roots: [join(tree, 'names')], name });

@@ -191,6 +191,32 @@ TEST(RecordsJson, ResultListTakesTheRangeCutToTheList) {
   }
 }
 
+TEST(RecordsJson, PackedListNumbersEachFolderOnceAndDropsZeroTails) {
+  const std::vector<Result> hits = {
+      {.Name = "a", .Dir = "C:\\top", .Size = 5, .Modified = 7, .Created = 6},
+      {.Name = "sub", .Dir = "C:\\top", .IsDir = true},
+      {.Name = "<b>", .Dir = "/x\"y"},
+      {.Name = "c", .Dir = "C:\\top", .Group = 3},
+      {.Name = "d", .Dir = "/x\"y", .IsDir = true, .Group = 4},
+  };
+  struct Row {
+    const char* name;
+    size_t begin, end;
+    std::string want;
+  } rows[] = {
+      {"folders in first-seen order, back to an earlier one", 0, 5,
+       R"({"hits":[["a",0,5,7,6],["sub",0,0,0,0,1],["\u003cb\u003e",1,0,0,0],["c",0,0,0,0,0,3],["d",1,0,0,0,1,4]],)"
+       R"("dirs":["C:\\top","/x\"y"]})"},
+      {"numbers count from the range's start", 2, 4, R"({"hits":[["\u003cb\u003e",0,0,0,0],["c",1,0,0,0,0,3]],"dirs":["/x\"y","C:\\top"]})"},
+      {"range past the list", 7, 9, R"({"hits":[],"dirs":[]})"},
+  };
+  for (const Row& row : rows) {
+    std::string out = "x";
+    appendPackedResultListJson(out, hits, row.begin, row.end);
+    EXPECT_EQ(out, "x" + row.want) << row.name;
+  }
+}
+
 TEST(RecordsJson, ProgressKeepsFieldOrder) {
   std::string out;
   appendProgressJson(out, {.Scanned = 120345, .Found = 17, .Dir = "C:\\Users\\<me>", .Phase = "scan"});

@@ -99,16 +99,19 @@ test('ls lists visible real folders, cleans the path and names the parent', asyn
   assert.ok(failed.error.startsWith(`open ${missing}: `) && failed.error.length > `open ${missing}: `.length, failed.error);
 });
 
-// Runs one search to its end; the hits of all result events.
-async function searchHits(criteria) {
-  const route = `/api/search?q=${encodeURIComponent(JSON.stringify(criteria))}`;
+// Runs one search to its end; the hits of all result events, taken out of
+// their packed form when `packed`.
+async function searchHits(criteria, { packed = false } = {}) {
+  const route = `/api/search?${packed ? 'packed=1&' : ''}q=${encodeURIComponent(JSON.stringify(criteria))}`;
   const text = await call(route);
   const events = text.split('\n\n').filter((block) => block.startsWith('event: ')).map((block) => {
     const [, event, data] = block.match(/^event: (.*)\ndata: (.*)$/);
     return { event, data: JSON.parse(data) };
   });
   assert.equal(events.at(-1).event, 'done', route);
-  return events.filter((e) => e.event === 'r').flatMap((e) => e.data);
+  const batches = events.filter((e) => e.event === 'r').map((e) => e.data);
+  if (!packed) return batches.flat();
+  return batches.flatMap(({ hits, dirs }) => hits.map(([n, d, s, m, c, f = 0, g = 0]) => ({ n, d: dirs[d], s, m, c, f, g })));
 }
 
 test('a tree whose deepest file path passes 400 characters is searched, read, served and hashed', async () => {
@@ -126,6 +129,7 @@ test('a tree whose deepest file path passes 400 characters is searched, read, se
   const both = [[winDir, 'deep-one.txt'], [winDir, 'deep-two.txt']];
 
   assert.deepEqual(pairs(await searchHits({ roots, subfolders: true, name: 'deep-' })), both, 'by name');
+  assert.deepEqual(pairs(await searchHits({ roots, subfolders: true, name: 'deep-' }, { packed: true })), both, 'packed');
   assert.deepEqual(pairs(await searchHits({ roots, subfolders: true, content: 'ärger AT' })), both, 'by content');
   const twins = await searchHits({ roots, subfolders: true, name: 'deep-', duplicates: true });
   assert.deepEqual(twins.map((h) => [h.n, h.g]).sort(), [['deep-one.txt', 1], ['deep-two.txt', 1]], 'hashed');

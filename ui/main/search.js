@@ -179,7 +179,7 @@ function search() {
       announce('Error: ' + err);
     }),
   };
-  const url = tokenUrl('/api/search', '&q=' + encodeURIComponent(JSON.stringify(crit)));
+  const url = tokenUrl('/api/search', '&packed=1&q=' + encodeURIComponent(JSON.stringify(crit)));
   const stream = eventStream(url, (name, data) => {
     if (es === stream && Object.hasOwn(handlers, name)) handlers[name](data);
   }, () => {

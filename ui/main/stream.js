@@ -64,13 +64,14 @@ function eventStream(url, onEvent, onFail) {
 }
 
 // The hit as the page keeps it, made by one literal with room for the keys
-// that sorting and filtering work out. Parsed hits die young; these live as
-// long as the search, and coming from one place, the browser learns to make
-// them where long-lived objects stay instead of copying each out of its
-// young generation, and never has to grow one for a key.
-function keptHit(hit, dir) {
+// that sorting and filtering work out, from a hit as the stream packs it
+// (an array). Parsed hits die young; these live as long as the search, and
+// coming from one place, the browser learns to make them where long-lived
+// objects stay instead of copying each out of its young generation, and
+// never has to grow one for a key.
+function keptHit(packed, dir) {
   return {
-    n: hit.n, d: dir, s: hit.s, m: hit.m, c: hit.c, f: hit.f === true, g: hit.g || 0,
+    n: packed[0], d: dir, s: packed[2], m: packed[3], c: packed[4], f: packed[5] === 1, g: packed[6] || 0,
     _n: undefined, _d: undefined, _x: undefined, _f: undefined,
   };
 }
@@ -91,11 +92,13 @@ function hitQueue(onHits) {
   const take = () => {
     const text = waiting[next];
     waiting[next++] = null;
-    for (const hit of JSON.parse(text)) {
-      let dir = folders.get(hit.d);
-      if (dir === undefined) folders.set(hit.d, (dir = hit.d));
-      results.push(keptHit(hit, dir));
+    const { hits, dirs } = JSON.parse(text);
+    for (let i = 0; i < dirs.length; i++) {
+      const dir = folders.get(dirs[i]);
+      if (dir === undefined) folders.set(dirs[i], dirs[i]);
+      else dirs[i] = dir;
     }
+    for (const hit of hits) results.push(keptHit(hit, dirs[hit[1]]));
   };
   const slice = () => {
     timer = 0;
