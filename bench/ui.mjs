@@ -1,5 +1,6 @@
 // Browser benchmark of the results table: streams a search with a very
-// large number of hits into the real page, then scrolls the table.
+// large number of hits into the real page, in the window the program opens
+// itself (bench/app_window.mjs), then scrolls the table.
 //
 // usage: node bench/ui.mjs [--files N] [--sort KEY] [--name TEXT]
 //   --files N   hits to stream (default 300000; the tree is made once, in
@@ -15,7 +16,7 @@ import { mkdirSync, writeFileSync, existsSync } from 'node:fs';
 import { join, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { parseArgs } from 'node:util';
-import { launchBrowser, startWithPage } from '../tests/ui/helpers.mjs';
+import { ensureWebSocket, openAppWindow } from './app_window.mjs';
 
 const { values } = parseArgs({ options: { files: { type: 'string', default: '300000' }, sort: { type: 'string' }, name: { type: 'string', default: '' } } });
 const total = Number(values.files);
@@ -39,15 +40,14 @@ function makeTree() {
 
 const percentile = (list, p) => list.slice().sort((a, b) => a - b)[Math.min(list.length - 1, Math.floor(list.length * p))];
 
+if (!ensureWebSocket()) process.exit();
 makeTree();
-const browser = await launchBrowser();
-const app = await startWithPage(browser);
-const page = app.page;
+const app = await openAppWindow();
 // The browser's own start-up work (some 0.6 s of processor time in the
 // first seconds, in a renderer of its own) would otherwise share the
 // machine with the search.
 await new Promise((r) => setTimeout(r, 3000));
-const stats = await page.evaluate(async ({ folder, sort, name }) => {
+const stats = await app.evaluate(async ({ folder, sort, name }) => {
   const longTasks = [];
   new PerformanceObserver((list) => { for (const e of list.getEntries()) longTasks.push(e.duration); })
     .observe({ type: 'longtask' });
@@ -103,7 +103,6 @@ const stats = await page.evaluate(async ({ folder, sort, name }) => {
   };
 }, { folder: tree, sort: values.sort || null, name: values.name });
 await app.close();
-await browser.close();
 
 const f = stats.frames;
 console.log(`hits streamed:                     ${stats.hits} in ${stats.rEvents} "r" events (${stats.status})`);
