@@ -31,13 +31,6 @@ constexpr size_t kGroupedBatch = 1000;
 std::mutex searchMu;  // guards cancelSearch; never held while waiting
 std::optional<Cancellation> cancelSearch;
 
-// Sends all[begin, end) as one "r" event.
-void sendHits(EventStream& stream, bool packed, const std::vector<Result>& all, size_t begin, size_t end) {
-  stream.sendWith("r", [&](std::string& out) {
-    (packed ? appendPackedResultListJson : appendResultListJson)(out, all, begin, end);
-  });
-}
-
 void sendProgress(EventStream& stream, const Progress& p) {
   std::string json;
   appendProgressJson(json, p);
@@ -125,10 +118,17 @@ class SearchRun {
     }
   }
 
+  // Sends all_[begin, end) as one "r" event.
+  void sendHits(size_t begin, size_t end) {
+    stream_.sendWith("r", [&](std::string& out) {
+      (packed_ ? appendPackedResultListJson : appendResultListJson)(out, all_, begin, end);
+    });
+  }
+
   // A duplicates search shows no hits while it walks.
   void flushBatch() {
     if (c_.Duplicates || pending_ == all_.size()) return;
-    sendHits(stream_, packed_, all_, pending_, all_.size());
+    sendHits(pending_, all_.size());
     pending_ = all_.size();
   }
 
@@ -172,7 +172,7 @@ class SearchRun {
     finder.join();
     all_ = std::move(grouped);
     for (size_t begin = 0; begin < all_.size(); begin += kGroupedBatch)
-      sendHits(stream_, packed_, all_, begin, std::min(all_.size(), begin + kGroupedBatch));
+      sendHits(begin, std::min(all_.size(), begin + kGroupedBatch));
   }
 
   EventStream& stream_;
@@ -194,12 +194,8 @@ class SearchRun {
 
 void handleSearch(const FolderPicker& picker, const httplib::Request& req, httplib::Response& res) {
   std::optional<Criteria> criteria = decodeCriteria(req.get_param_value("q"));
-  if (!criteria) {
-    replyText(res, 400, "bad query");
-    return;
-  }
   const std::string packed = req.get_param_value("packed");
-  if (packed != "" && packed != "0" && packed != "1") {
+  if (!criteria || (packed != "" && packed != "0" && packed != "1")) {
     replyText(res, 400, "bad query");
     return;
   }
