@@ -127,15 +127,15 @@ void appendResultListJson(std::string& out, const std::vector<Result>& list, siz
 void appendPackedResultListJson(std::string& out, const std::vector<Result>& list, size_t begin, size_t end) {
   end = std::min(end, list.size());
   std::vector<std::string_view> dirs;
-  std::unordered_map<std::string_view, std::int64_t> dirIndex;
-  std::int64_t dir = 0;
+  std::unordered_map<std::string_view, size_t> dirIndex;
+  size_t dir = 0;
   out += R"({"hits":[)";
   for (size_t i = begin; i < end; ++i) {
     const Result& r = list[i];
     // Hits of one folder mostly come together: the last folder's number
     // serves them without a lookup.
-    if (dirs.empty() || dirs[static_cast<size_t>(dir)] != r.Dir) {
-      const auto [it, fresh] = dirIndex.try_emplace(r.Dir, static_cast<std::int64_t>(dirs.size()));
+    if (dirs.empty() || dirs[dir] != r.Dir) {
+      const auto [it, fresh] = dirIndex.try_emplace(r.Dir, dirs.size());
       if (fresh) dirs.push_back(r.Dir);
       dir = it->second;
     }
@@ -143,7 +143,7 @@ void appendPackedResultListJson(std::string& out, const std::vector<Result>& lis
     out += '[';
     appendJsonString(out, r.Name);
     out += ',';
-    appendInt(out, dir);
+    appendInt(out, static_cast<std::int64_t>(dir));
     out += ',';
     appendInt(out, r.Size);
     out += ',';
