@@ -130,6 +130,13 @@ export function runSearch(app, criteria, { onEvent, params = '' } = {}) {
   });
 }
 
+// The hits of packed "r" events (their data, in order) as the plain form
+// gives them.
+export function unpackedHits(batches) {
+  return batches.flatMap(({ hits, dirs }) =>
+    hits.map(([n, d, s, m, c, f = 0, g = 0]) => ({ n, d: dirs[d], s, m, c, ...(f && { f: true }), ...(g && { g }) })));
+}
+
 // Opens an event stream; resolves with the response once `until` has
 // arrived in the body. `close()` ends the connection.
 export function openStream(url, until = ': hi\n\n') {

@@ -3,7 +3,7 @@ import assert from 'node:assert/strict';
 import http from 'node:http';
 import { mkdirSync, writeFileSync, readFileSync, existsSync, openSync, ftruncateSync, closeSync, writeSync } from 'node:fs';
 import { join } from 'node:path';
-import { startApp, request, scratchDir, openStream, privateEnv, runSearch } from './helpers.mjs';
+import { startApp, request, scratchDir, openStream, privateEnv, runSearch, unpackedHits } from './helpers.mjs';
 
 let app;
 let alive;
@@ -62,12 +62,6 @@ test('hits stream in batches of at most 500, then one done with its five keys', 
   assert.match(first, /^\[\{"n":"file\d+\.txt","d":"[^"]+","s":1,"m":\d+,"c":\d+\}/);
 });
 
-// Hits as the packed form gives them: arrays, each pointing at its folder
-// in the event's own list.
-const unpacked = (events) => events.filter((e) => e.event === 'r').flatMap(({ data: { hits, dirs } }) => {
-  assert.equal(new Set(dirs).size, dirs.length, 'each folder once per event');
-  return hits.map(([n, d, s, m, c, f = 0, g = 0]) => ({ n, d: dirs[d], s, m, c, ...(f && { f: true }), ...(g && { g }) }));
-});
 const byPath = (hits) => hits.map((h) => JSON.stringify(h)).sort();
 
 test('packed hits are the plain hits, in the same batches and order', async () => {
@@ -75,7 +69,9 @@ test('packed hits are the plain hits, in the same batches and order', async () =
     const plain = await search(criteria);
     const packed = await search(criteria, { params: '&packed=1' });
     const plainHits = plain.events.filter((e) => e.event === 'r').flatMap((e) => e.data);
-    const packedHits = unpacked(packed.events);
+    const packedBatches = packed.events.filter((e) => e.event === 'r').map((e) => e.data);
+    for (const { dirs } of packedBatches) assert.equal(new Set(dirs).size, dirs.length, 'each folder once per event');
+    const packedHits = unpackedHits(packedBatches);
     // A walk's order depends on its threads; the grouped order does not.
     if (criteria.duplicates) assert.deepEqual(packedHits, plainHits);
     else assert.deepEqual(byPath(packedHits), byPath(plainHits));

@@ -7,6 +7,7 @@ import { spawnSync } from 'node:child_process';
 import { mkdirSync, mkdtempSync, readdirSync, rmSync, statSync, symlinkSync, writeFileSync } from 'node:fs';
 import { basename, join } from 'node:path';
 import { prefix, root, startHeldSeekwell } from './helpers.mjs';
+import { unpackedHits } from '../api/helpers.mjs';
 
 const driveC = join(prefix, 'drive_c');
 const tree = mkdtempSync(join(driveC, 'sk-files-'));
@@ -110,8 +111,7 @@ async function searchHits(criteria, { packed = false } = {}) {
   });
   assert.equal(events.at(-1).event, 'done', route);
   const batches = events.filter((e) => e.event === 'r').map((e) => e.data);
-  if (!packed) return batches.flat();
-  return batches.flatMap(({ hits, dirs }) => hits.map(([n, d, s, m, c, f = 0, g = 0]) => ({ n, d: dirs[d], s, m, c, f, g })));
+  return packed ? unpackedHits(batches) : batches.flat();
 }
 
 test('a tree whose deepest file path passes 400 characters is searched, read, served and hashed', async () => {
