@@ -10,7 +10,8 @@
 // bound and cost the page a task of 150-200 ms at its end that no user's
 // window ever runs.
 import { spawn, spawnSync } from 'node:child_process';
-import { mkdirSync, writeFileSync, readFileSync, readdirSync, existsSync, rmSync, chmodSync } from 'node:fs';
+import { mkdirSync, writeFileSync, rmSync, chmodSync } from 'node:fs';
+import { createServer } from 'node:net';
 import { join } from 'node:path';
 import { binary, scratchDir, privateEnv } from '../tests/api/helpers.mjs';
 
@@ -34,22 +35,17 @@ async function waitFor(what, probe, ms = 20000) {
   throw new Error(`timed out waiting for ${what}`);
 }
 
-function findFile(dir, name) {
-  if (!existsSync(dir)) return null;
-  for (const entry of readdirSync(dir, { withFileTypes: true })) {
-    const path = join(dir, entry.name);
-    if (entry.isFile() && entry.name === name) return path;
-    if (entry.isDirectory()) {
-      const found = findFile(path, name);
-      if (found) return found;
-    }
-  }
-  return null;
+// A port nothing listens on now, for the browser's debugging socket.
+function freePort() {
+  return new Promise((resolve) => {
+    const server = createServer().listen(0, '127.0.0.1', () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+  });
 }
 
-async function pageSocketUrl(home) {
-  const portFile = await waitFor('the browser', () => findFile(join(home, 'config'), 'DevToolsActivePort'));
-  const port = await waitFor('its port', () => readFileSync(portFile, 'utf8').split('\n')[0]);
+function pageSocketUrl(port) {
   return waitFor('the page', async () => {
     const targets = await fetch(`http://127.0.0.1:${port}/json/list`).then((r) => r.json(), () => []);
     return targets.find((t) => t.type === 'page' && t.url.startsWith('http://127.0.0.1'))?.webSocketDebuggerUrl;
@@ -93,8 +89,9 @@ export async function openAppWindow() {
   const wrappers = join(home, 'bin');
   mkdirSync(wrappers);
   const chromium = join(wrappers, 'chromium');
+  const port = await freePort();
   writeFileSync(chromium, '#!/bin/sh\nexec /usr/bin/chromium --headless --no-sandbox --disable-gpu ' +
-    '--remote-debugging-port=0 "$@"\n');
+    `--remote-debugging-port=${port} "$@"\n`);
   chmodSync(chromium, 0o755);
   const env = privateEnv(home, { DISPLAY: ':99', PATH: `${wrappers}:${process.env.PATH}`, SK_TEST_INDEX: 'off' });
   // A group of its own, which the browser the program starts joins: one
@@ -102,7 +99,7 @@ export async function openAppWindow() {
   const proc = spawn(binary, ['--portable'], { env, detached: true, stdio: 'ignore' });
   const ended = new Promise((resolve) => proc.on('exit', resolve));
   const page = await Promise.race([
-    connect(await pageSocketUrl(home)),
+    connect(await pageSocketUrl(port)),
     ended.then(() => { throw new Error('the program ended before its window opened'); }),
   ]);
   await waitFor('the page to be ready', () => page.evaluate(() => document.querySelector('#typeChips .chip') !== null));
