@@ -8,11 +8,10 @@ set(CMAKE_C_COMPILER   ${_sk_triple}-gcc-posix)
 set(CMAKE_CXX_COMPILER ${_sk_triple}-g++-posix)
 set(CMAKE_RC_COMPILER  ${_sk_triple}-windres)
 
-# Located relative to this file rather than CMAKE_SOURCE_DIR, so that the
-# third-party builds in scripts/win-deps, whose source dir is elsewhere,
-# also find the same prefix.
 get_filename_component(_sk_root "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
-set(SK_WIN_DEPS "${_sk_root}/build/win-deps" CACHE PATH
+# scripts/build passes the prefix that scripts/win-deps prints; the
+# third-party builds of scripts/win-deps themselves go without one.
+set(SK_WIN_DEPS "" CACHE PATH
     "Prefix holding the Windows builds of the third-party libraries (scripts/win-deps)")
 # try_compile projects re-read this file without the cache; pass it along.
 list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES SK_WIN_DEPS)
