@@ -51,8 +51,7 @@ const stats = await app.evaluate(async ({ folder, sort, name }) => {
   const longTasks = [];
   new PerformanceObserver((list) => { for (const e of list.getEntries()) longTasks.push(e.duration); })
     .observe({ type: 'longtask' });
-  roots = [folder];
-  renderLocs();
+  setRoots([folder]);
   document.getElementById('qName').value = name;
   if (sort) headerClick(sort);
   let lastR = 0;
@@ -96,7 +95,7 @@ const stats = await app.evaluate(async ({ folder, sort, name }) => {
     requestAnimationFrame(step);
   });
   return {
-    hits: results.length, rEvents, streamMs: doneAt - started, lastRToRedraw: painted - lastR,
+    hits: state.results.length, rEvents, streamMs: doneAt - started, lastRToRedraw: painted - lastR,
     doneToRedraw: painted - doneAt, longest: Math.max(0, ...streamTasks), longTasks: streamTasks.length,
     status: document.getElementById('stText').textContent, frames,
     rowsInDocument: document.querySelectorAll('#spacer .tr').length,

@@ -91,7 +91,7 @@ test('the main page has no serious axe faults in any state, in either theme', as
           await checkAxe(page, `${theme}, ${cmd} dialog`, faults);
           await page.keyboard.press('Escape');
         }
-        await page.evaluate(() => { openPicker(); browse(INFO.home); });
+        await page.evaluate(() => { openPicker(); browse(state.info.home); });
         await page.waitForSelector('#pick .pickRow');
         await checkAxe(page, `${theme}, folder picker`, faults);
         await page.evaluate(() => browse('/no/such/folder'));
@@ -203,7 +203,7 @@ test('the results grid tells its size, order, position and selection, and the ke
 
     await page.keyboard.press('ArrowDown');
     g = await grid(page);
-    const first = await page.evaluate(() => view[0]);
+    const first = await page.evaluate(() => state.view[0]);
     assert.deepEqual(g.sel, { index: '2', selected: 'true', name: first.n,
       label: await page.evaluate((h) => [h.n, h.d, fmtSize(h.s, false), fmtDate(h.m)].join(', '), first) });
     assert.equal(g.selectedRows, 1);
@@ -213,7 +213,7 @@ test('the results grid tells its size, order, position and selection, and the ke
     await page.keyboard.press('End');
     g = await grid(page);
     assert.equal(g.sel.index, '61');
-    assert.equal(g.sel.name, await page.evaluate(() => view[view.length - 1].n));
+    assert.equal(g.sel.name, await page.evaluate(() => state.view[state.view.length - 1].n));
     await page.keyboard.press('Home');
     assert.equal((await grid(page)).sel.index, '2');
     const pageRows = await page.evaluate(() => pageRows());
@@ -262,8 +262,8 @@ test('the results grid tells its size, order, position and selection, and the ke
     // In a view of 300,000 hits, of which a few dozen rows exist, a row
     // deep inside still tells its place in the whole.
     await page.evaluate(() => {
-      const hit = view[0];
-      results = Array.from({ length: 300000 }, (_, i) => ({ ...hit, n: `big-${i}.txt` }));
+      const hit = state.view[0];
+      state.results = Array.from({ length: 300000 }, (_, i) => ({ ...hit, n: `big-${i}.txt` }));
       clearSelection();
       applyView();
     });
@@ -315,7 +315,7 @@ test('a search, its end, a stop, an error and a toast are announced politely', a
 
     // A search for a text inside large files is stopped at once.
     await page.evaluate((f) => {
-      roots = [f];
+      state.roots = [f];
       $('qName').value = '';
       $('content').value = 'no such text anywhere';
       search();
@@ -385,7 +385,7 @@ async function markPickRow(page, text) {
 test('keyboard only: add a folder, search, choose, preview, open, export and change a setting', async () => {
   await withPage({ files: mainFiles }, async (app, page) => {
     const kb = page.keyboard;
-    const home = await page.evaluate(() => INFO.home);
+    const home = await page.evaluate(() => state.info.home);
     assert.equal((await focusInfo(page)).id, 'qName', 'the name box has the focus at start');
 
     // Add a folder through the picker, then drop the home folder.
@@ -402,10 +402,10 @@ test('keyboard only: add a folder, search, choose, preview, open, export and cha
     await kb.press('Enter');
     assert.equal(await page.isVisible('#ovPick'), false);
     assert.equal((await focusInfo(page)).id, 'btnAddLoc');
-    assert.deepEqual(await page.evaluate(() => roots), [home, join(home, 'tree', 'docs')]);
+    assert.deepEqual(await page.evaluate(() => state.roots), [home, join(home, 'tree', 'docs')]);
     await tabTo(page, `#locs button[data-i="0"]`);
     await kb.press('Enter');
-    assert.deepEqual(await page.evaluate(() => roots), [join(app.tree, 'docs')]);
+    assert.deepEqual(await page.evaluate(() => state.roots), [join(app.tree, 'docs')]);
     assert.equal(await page.evaluate(() => document.activeElement.dataset.i), '0', 'the focus stays in the list');
 
     // Search from the name box.
@@ -418,8 +418,8 @@ test('keyboard only: add a folder, search, choose, preview, open, export and cha
     await kb.press('Control+L');
     await tabTo(page, '#tbody');
     await expectFocusShown(page, 'grid');
-    for (let i = 0; i < 10 && !(await page.evaluate(() => view[selIdx]?.n === 'letter.txt')); i++) await kb.press('ArrowDown');
-    assert.equal(await page.evaluate(() => view[selIdx].n), 'letter.txt');
+    for (let i = 0; i < 10 && !(await page.evaluate(() => state.view[state.selIdx]?.n === 'letter.txt')); i++) await kb.press('ArrowDown');
+    assert.equal(await page.evaluate(() => state.view[state.selIdx].n), 'letter.txt');
     await page.waitForFunction(() => document.querySelector('#pv pre')?.textContent.startsWith('Dear reader'));
     const rowOutline = await page.evaluate(() => getComputedStyle(document.getElementById('selRow')).outlineStyle);
     assert.notEqual(rowOutline, 'none', 'the chosen row shows the focus');

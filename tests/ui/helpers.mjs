@@ -103,7 +103,7 @@ export function pageForAllTests(options) {
 // Replaces the search folders with `folder` and runs a search for `name`
 // from the name box; resolves with the final status text.
 export async function searchFor(page, folder, name = '') {
-  await page.evaluate((f) => { roots = [f]; renderLocs(); }, folder);
+  await page.evaluate((f) => setRoots([f]), folder);
   await page.fill('#qName', name);
   await page.press('#qName', 'Enter');
   await page.waitForFunction(() => /^(Done|Stopped|Error)/.test(document.getElementById('stText').textContent));

@@ -156,11 +156,11 @@ test('choosing a line scrolls the text preview to it, from the mouse or the keyb
   assert.ok(await page.evaluate(() => document.querySelector('#pv pre').scrollTop > 0));
 
   // The arrows move through the list, not through the results.
-  const chosen = await page.evaluate(() => selIdx);
+  const chosen = await page.evaluate(() => state.selIdx);
   await page.focus('#pv .pvLine[data-n="2"]');
   await page.keyboard.press('ArrowDown');
   assert.equal(await page.evaluate(() => document.activeElement.dataset.n), '60');
-  assert.equal(await page.evaluate(() => selIdx), chosen);
+  assert.equal(await page.evaluate(() => state.selIdx), chosen);
   await page.keyboard.press('Enter');
   assert.deepEqual(await marker(), { inSight: true, line: 'row 60 has the NEEDLE, needle' });
   await page.keyboard.press('Home');

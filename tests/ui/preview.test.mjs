@@ -48,7 +48,7 @@ after(async () => {
   await browser?.close();
 });
 beforeEach(async () => {
-  await page.evaluate(() => { if (!pvOn) setPv(true); pvEmpty(); });
+  await page.evaluate(() => { if (!state.pvOn) setPv(true); pvEmpty(); });
 });
 
 async function preview(name) {
@@ -104,7 +104,7 @@ test('a PDF chosen from the keyboard leaves the keys with the results', async ()
   // The page may believe the grid has the focus while the keys go to the viewer.
   for (const [key, row] of [['Home', 'first'], ['End', 'last'], ['Home', 'first']]) {
     await page.keyboard.press(key);
-    assert.equal(await page.evaluate(() => selIdx === 0 ? 'first' : selIdx === view.length - 1 ? 'last' : selIdx), row);
+    assert.equal(await page.evaluate(() => state.selIdx === 0 ? 'first' : state.selIdx === state.view.length - 1 ? 'last' : state.selIdx), row);
   }
 });
 
@@ -205,7 +205,7 @@ test('the folder picker browses, goes up to This PC and adds the marked folder',
   const waitPath = (p) => page.waitForFunction((want) => document.getElementById('ppath').textContent === want, p,
     { timeout: 5000 }).catch(async (e) => { throw new Error(`path line ${await path()}, wanted ${p}: ${e.message}`); });
   const dblclick = (text) => page.dblclick(`#pick .pickRow:text-is("${text}")`);
-  await page.evaluate(() => { roots = []; renderLocs(); });
+  await page.evaluate(() => setRoots([]));
   await page.click('#btnAddLoc');
   await waitPath(app.home);
   assert.ok((await page.$$eval('#quick .chip', (c) => c.map((x) => x.textContent))).includes('Documents'));
@@ -238,7 +238,7 @@ test('the folder picker browses, goes up to This PC and adds the marked folder',
   assert.equal(await page.getAttribute('#pick .pickRow:text-is("📁 Reports")', 'class'), 'pickRow cur');
   await page.click('#pickAdd');
   assert.equal(await page.isVisible('#ovPick'), false);
-  assert.deepEqual(await page.evaluate(() => roots), [join(app.home, 'Documents', 'Reports')]);
+  assert.deepEqual(await page.evaluate(() => state.roots), [join(app.home, 'Documents', 'Reports')]);
 
   // Reopened, it shows the same folder; with no row marked the shown folder is added, once.
   await page.click('#btnAddLoc');
@@ -246,7 +246,7 @@ test('the folder picker browses, goes up to This PC and adds the marked folder',
   await page.click('#pickAdd');
   await page.click('#btnAddLoc');
   await page.click('#pickAdd');
-  assert.deepEqual(await page.evaluate(() => roots), [join(app.home, 'Documents', 'Reports'), join(app.home, 'Documents')]);
+  assert.deepEqual(await page.evaluate(() => state.roots), [join(app.home, 'Documents', 'Reports'), join(app.home, 'Documents')]);
 
   await page.click('#btnAddLoc');
   await page.evaluate((p) => browse(p), join(app.tree, 'media', 'pic.png'));
@@ -267,7 +267,7 @@ test('a slow folder listing never replaces the one asked for after it', async ()
     if (new URL(route.request().url()).searchParams.get('path') === slow) await held;
     await route.continue();
   });
-  await page.evaluate(() => { roots = []; renderLocs(); });
+  await page.evaluate(() => setRoots([]));
   await page.click('#btnAddLoc');
   await page.evaluate((p) => browse(p), slow);
   const wanted = join(app.home, 'Documents');
@@ -278,5 +278,5 @@ test('a slow folder listing never replaces the one asked for after it', async ()
   await page.unroute('**/api/ls*');
   assert.equal(await page.textContent('#ppath'), wanted);
   await page.click('#pickAdd');
-  assert.deepEqual(await page.evaluate(() => roots), [wanted]);
+  assert.deepEqual(await page.evaluate(() => state.roots), [wanted]);
 });

@@ -71,7 +71,7 @@ test('"This PC" asks for every drive to be indexed', async () => {
   }));
   await openSettings();
   await page.click('#sIndexAll');
-  assert.deepEqual(await asked, { roots: await page.evaluate(() => INFO.drives) });
+  assert.deepEqual(await asked, { roots: await page.evaluate(() => state.info.drives) });
   await page.unroute('**/api/index');
   await closeSettings();
 });

@@ -38,8 +38,8 @@ beforeEach(async () => {
   await page.evaluate(() => {
     command('new');
     document.getElementById('filterIn').value = '';
-    sortK = null;
-    sortDir = 1;
+    state.sortK = null;
+    state.sortDir = 1;
   });
 });
 after(async () => {
@@ -80,7 +80,7 @@ test('an invalid pattern ends the search with the error in the status and a toas
 });
 
 test('Stop ends a running search with "Stopped · " and keeps the busy look until then', async () => {
-  await page.evaluate((f) => { roots = [f]; renderLocs(); }, join(app.tree, 'slow'));
+  await page.evaluate((f) => setRoots([f]), join(app.tree, 'slow'));
   await page.fill('#content', 'needle-that-is-not-there');
   await page.click('#btnSearch');
   await page.waitForSelector('#btnStop', { state: 'visible' });
@@ -133,14 +133,14 @@ test('keys move the selection, Enter opens, the context menu acts on the row and
 
   app.clearOpened();
   await page.keyboard.press('Enter');
-  const selPath = await page.evaluate(() => fullPath(view[selIdx]));
+  const selPath = await page.evaluate(() => fullPath(state.view[state.selIdx]));
   await waitFor(() => app.opened().length > 0);
   assert.deepEqual(app.opened(), [`xdg-open ${selPath}`]);
 
   const row = page.locator('#spacer .tr[data-i="0"]');
   await row.click({ button: 'right', position: { x: 5, y: 5 } });
   assert.equal(await page.getAttribute('#spacer .tr.sel', 'data-i'), '0');
-  const firstPath = await page.evaluate(() => fullPath(view[0]));
+  const firstPath = await page.evaluate(() => fullPath(state.view[0]));
   await page.click('#menu [data-act="copy"]');
   assert.equal(await page.isVisible('#menu'), false);
   await page.waitForFunction(() => document.getElementById('toast').textContent === 'Path copied');
@@ -187,7 +187,7 @@ test('the selection stays on the chosen hit through sorting, filtering and new h
   assert.equal(await selectedName(), 'alpha-one.txt');
   // Hits arriving during a search take their place in the sorted view.
   await page.evaluate(() => {
-    results.push({ ...results[0], n: 'alpha-zz-big.txt', s: 1e9 }, { ...results[0], n: 'alpha-aa-big.txt', s: 1e8 });
+    state.results.push({ ...state.results[0], n: 'alpha-zz-big.txt', s: 1e9 }, { ...state.results[0], n: 'alpha-aa-big.txt', s: 1e8 });
     applyView();
   });
   assert.deepEqual(await rowNames(page), ['alpha-zz-big.txt', 'alpha-aa-big.txt', 'Alpha-two.md', 'alpha-one.txt',
@@ -238,33 +238,33 @@ test('a sorted, filtered view that grows batch by batch equals the whole list so
     cases.push({ k: null, dir: 1, filter: '', dup: true }, { k: null, dir: 1, filter: 'x/', dup: true });
     const bad = [];
     for (const { k, dir, filter, dup } of cases) {
-      isDup = !!dup;
-      results = [];
-      sortK = k;
-      sortDir = dir;
+      state.isDup = !!dup;
+      state.results = [];
+      state.sortK = k;
+      state.sortDir = dir;
       document.getElementById('filterIn').value = filter;
       applyView();
       let chosen = null;
       for (let i = 0; i < 700; i++) {
-        results.push(make(i));
+        state.results.push(make(i));
         if (i % 97 === 0) {
           applyView();
-          if (!chosen && view.length > 3) select(3), (chosen = view[3]);
+          if (!chosen && state.view.length > 3) select(3), (chosen = state.view[3]);
         }
       }
       applyView();
       // More hits at once than a sorted view takes in at a time: the rest
       // come in by tasks of their own.
-      for (let i = 700; i < 5200; i++) results.push(make(i));
+      for (let i = 700; i < 5200; i++) state.results.push(make(i));
       applyView();
       while (viewBehind) await new Promise((resolve) => setTimeout(resolve, 5));
-      const fresh = results.filter((h) => (h.d + '/' + h.n).toLowerCase().includes(filter));
+      const fresh = state.results.filter((h) => (h.d + '/' + h.n).toLowerCase().includes(filter));
       const expected = byIdFully(fresh, k ? keys[k] : (h) => h.g, k ? dir : 1);
-      const got = view.map((h) => h.id);
+      const got = state.view.map((h) => h.id);
       if (JSON.stringify(got) !== JSON.stringify(expected)) bad.push(`order, sorted by ${k} ${dir} filter "${filter}"`);
-      if (view[selIdx] !== chosen) bad.push(`selection, sorted by ${k} ${dir} filter "${filter}"`);
+      if (state.view[state.selIdx] !== chosen) bad.push(`selection, sorted by ${k} ${dir} filter "${filter}"`);
     }
-    isDup = false;
+    state.isDup = false;
     return bad;
   });
   assert.deepEqual(mismatches, []);
@@ -272,11 +272,11 @@ test('a sorted, filtered view that grows batch by batch equals the whole list so
 
 test('what waits for the view to hold every hit runs once the view has caught up, and never for a replaced search', async () => {
   const got = await page.evaluate(async () => {
-    isDup = false;
-    sortK = 'n';
-    sortDir = 1;
+    state.isDup = false;
+    state.sortK = 'n';
+    state.sortDir = 1;
     document.getElementById('filterIn').value = '';
-    results = [];
+    state.results = [];
     applyView();
     const make = (i) => ({ n: `f-${(i * 7919) % 100003}.txt`, d: '/x', s: 0, m: 0, c: 0, f: false, g: 0 });
     const heard = [];
@@ -285,18 +285,18 @@ test('what waits for the view to hold every hit runs once the view has caught up
     };
     // Hits in, and the view left to catch up, as a redraw that ran out of
     // time leaves it.
-    for (let i = 0; i < 20000; i++) results.push(make(i));
+    for (let i = 0; i < 20000; i++) state.results.push(make(i));
     viewBehind = setTimeout(catchUpView);
-    whenViewComplete(() => heard.push(view.length));
+    whenViewComplete(() => heard.push(state.view.length));
     await caughtUp();
-    for (let i = 0; i < 20000; i++) results.push(make(i));
+    for (let i = 0; i < 20000; i++) state.results.push(make(i));
     viewBehind = setTimeout(catchUpView);
     whenViewComplete(() => heard.push('the replaced search'));
-    results = [];
+    state.results = [];
     applyView();
     await new Promise((resolve) => setTimeout(resolve, 50));
     whenViewComplete(() => heard.push('at once'));
-    sortK = null;
+    state.sortK = null;
     applyView();
     return heard;
   });

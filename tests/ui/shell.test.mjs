@@ -42,10 +42,10 @@ test('formatting helpers', async () => {
   assert.equal(got.date, '05 Mar 2024, 14:07');
 
   const paths = await page.evaluate(() => {
-    const saved = INFO;
-    INFO = { drives: ['C:\\'] };
+    const saved = state.info;
+    state.info = { drives: ['C:\\'] };
     const out = [fullPath({ d: 'C:\\', n: 'name' }), fullPath({ d: 'C:\\Users', n: 'a.txt' })];
-    INFO = saved;
+    state.info = saved;
     return out.concat(fullPath({ d: '/', n: 'etc' }), fullPath({ d: '/home/u', n: 'x' }));
   });
   assert.deepEqual(paths, ['C:\\name', 'C:\\Users\\a.txt', '/etc', '/home/u/x']);
@@ -122,6 +122,40 @@ test('browser keys are swallowed; shortcuts run their commands even in text fiel
   assert.equal(await page.isVisible('#ovHelp'), false);
   assert.equal(await page.isVisible('#ovSettings'), false);
 });
+
+// A shortcut the page names (Ctrl+… or a function key) as the keyboard names it.
+const isShortcut = (keys) => /^(Ctrl\+|F\d+$)/.test(keys);
+const pressName = (keys) => keys.replace('Ctrl+', 'Control+').replace(/,$/, 'Comma');
+
+test('the help and the menus show the same shortcuts, each runs the command it stands beside, and no other key runs one',
+  async () => {
+    await page.evaluate(() => {
+      window.ran = [];
+      window.realCommand = command;
+      command = (id) => window.ran.push(id);
+    });
+    const ranAfter = async (key) => {
+      await page.evaluate(() => { window.ran = []; });
+      await page.focus('#qName');
+      await page.keyboard.press(key);
+      return page.evaluate(() => window.ran);
+    };
+    try {
+      const help = (await page.$$eval('#keysGrid kbd', (k) => k.map((x) => x.textContent))).filter(isShortcut);
+      const menus = (await page.$$eval('.mItem', (items) => items.map((i) => [i.querySelector('.key').textContent, i.dataset.cmd])))
+        .filter(([keys]) => isShortcut(keys));
+      assert.deepEqual(help.slice().sort(), menus.map(([keys]) => keys).sort());
+      for (const [keys, id] of menus) assert.deepEqual(await ranAfter(pressName(keys)), [id], keys);
+
+      const tried = [...'abcdefghijklmnopqrstuvwxyz'].map((c) => 'Control+' + c.toUpperCase())
+        .concat('Control+Comma', 'Control+Period', 'Control+Slash', Array.from({ length: 12 }, (_, i) => `F${i + 1}`));
+      const working = [];
+      for (const key of tried) if ((await ranAfter(key)).length > 0) working.push(key);
+      assert.deepEqual(working.sort(), help.map(pressName).filter((k) => tried.includes(k)).sort());
+    } finally {
+      await page.evaluate(() => { command = window.realCommand; });
+    }
+  });
 
 test('theme and text size survive a reload through the stored preferences', async () => {
   await page.keyboard.press('Control+D');
@@ -211,18 +245,18 @@ test('recent searches: newest first, one entry per text ignoring case, off by pr
 });
 
 test('the folder list is kept, and the search form builds the criteria', async () => {
-  await page.evaluate(() => { roots = ['/one', '/two']; renderLocs(); });
+  await page.evaluate(() => setRoots(['/one', '/two']));
   assert.deepEqual(await page.evaluate(() => JSON.parse(localStorage.getItem('sk_roots'))), ['/one', '/two']);
   await page.click('#locs .loc:first-child button');
-  assert.deepEqual(await page.evaluate(() => roots), ['/two']);
+  assert.deepEqual(await page.evaluate(() => state.roots), ['/two']);
   await page.click('#btnAllDrives');
-  assert.deepEqual(await page.evaluate(() => roots), ['/']);
+  assert.deepEqual(await page.evaluate(() => state.roots), ['/']);
   await page.click('#locs .loc button');
   assert.equal(await page.textContent('#locs'), 'Add a folder or choose “This PC”.');
   await page.click('#btnSearch');
   assert.equal(await page.textContent('#toast'), 'Choose where to look first');
 
-  await page.evaluate(() => { roots = ['/r']; });
+  await page.evaluate(() => { state.roots = ['/r']; });
   await page.click('#typeChips [data-type="fonts"]');
   await page.click('#typeChips [data-type="audio"]');
   await page.fill('#customExt', '*.PDF, .docx; cdr *');
@@ -248,19 +282,19 @@ test('the folder list is kept, and the search form builds the criteria', async (
 
 test('"Remember the folders I search in" off forgets the stored folders, and so does Restore defaults', async () => {
   const stored = () => page.evaluate(() => JSON.parse(localStorage.getItem('sk_roots')));
-  await page.evaluate(() => { localStorage.removeItem('sk_prefs'); roots = ['/one']; renderLocs(); });
+  await page.evaluate(() => { localStorage.removeItem('sk_prefs'); setRoots(['/one']); });
   assert.deepEqual(await stored(), ['/one']);
   await page.keyboard.press('Control+Comma');
   await page.uncheck('#sKeepLoc');
   assert.equal(await stored(), null);
-  await page.evaluate(() => { roots.push('/two'); renderLocs(); });
+  await page.evaluate(() => { state.roots.push('/two'); renderLocs(); });
   assert.equal(await stored(), null);
 
   // A list stored earlier is not brought back while the option is off.
   await page.evaluate(() => localStorage.setItem('sk_roots', '["/stale"]'));
   await page.reload();
   await page.waitForSelector('#typeChips .chip');
-  assert.deepEqual(await page.evaluate(() => roots), [app.home]);
+  assert.deepEqual(await page.evaluate(() => state.roots), [app.home]);
 
   await page.keyboard.press('Control+Comma');
   await page.check('#sKeepLoc');

@@ -8,20 +8,23 @@ const NEWS_KINDS = new Map([
   ['update', ['⬆', '#d94f1e']], ['offer', ['🎁', '#7c3aed']], ['warning', ['⚠', '#c2410c']], ['info', ['ℹ', '#2563eb']],
 ]);
 
+// The feed's last reply, or null when it could not be had.
+let feed = null;
+
 function newsCheck(manual) {
   if (!manual && !prefs().news) return Promise.resolve();
   return api('/api/news' + (manual ? '?quiet=1' : ''))
     .then((reply) => (reply.ok ? reply : null), () => null)
     .then((reply) => {
-      NEWS = reply;
+      feed = reply;
       renderNews();
       refreshBell();
       refreshUpdBar();
-      if (manual && NEWS && !NEWS.update) toast('✓ You have the latest version (' + NEWS.current + ')');
+      if (manual && feed && !feed.update) toast('✓ You have the latest version (' + feed.current + ')');
     });
 }
 function updatePutOff() {
-  return NEWS && NEWS.latest && storeGet('sk_upd_later') === NEWS.latest.version;
+  return feed && feed.latest && storeGet('sk_upd_later') === feed.latest.version;
 }
 function newsItem(icon, color, isNew, inner) {
   return `<div class="newsItem${isNew ? ' new' : ''}"><span class="newsIcon" style="background:${color}">${icon}</span>` +
@@ -29,21 +32,21 @@ function newsItem(icon, color, isNew, inner) {
 }
 function renderNews() {
   const list = $('newsList');
-  if (!NEWS) {
+  if (!feed) {
     list.innerHTML = `<div class="newsNote">Could not reach ${esc(SITE_DOMAIN)}.<br>Check your internet connection.</div>`;
     return;
   }
   let html = '';
-  if (NEWS.update) {
-    const latest = NEWS.latest || {};
+  if (feed.update) {
+    const latest = feed.latest || {};
     html += newsItem('⬆', '#d94f1e', true,
       `<b>Version ${esc(latest.version)} is available</b>` +
       `<div class="newsBody">${esc(latest.notes || 'A new version of Seekwell is ready.')}</div>` +
-      `<div class="small">You have ${esc(NEWS.current)}</div>` +
+      `<div class="small">You have ${esc(feed.current)}</div>` +
       `<a class="link" href="#" data-open="${esc(latest.url || '')}">Download update →</a>`);
   }
-  const read = (NEWS.read || []).map(String);
-  for (const m of NEWS.messages || []) {
+  const read = (feed.read || []).map(String);
+  for (const m of feed.messages || []) {
     const [icon, color] = NEWS_KINDS.get(m.kind) || NEWS_KINDS.get('info');
     html += newsItem(icon, color, !read.includes(String(m.id)),
       `<b>${esc(m.title)}</b>` + (m.body ? `<div class="newsBody">${esc(m.body)}</div>` : '') +
@@ -53,8 +56,8 @@ function renderNews() {
   list.innerHTML = html || '<div class="newsNote">✓ You have the latest version.<br>No new messages.</div>';
 }
 function bellCount() {
-  if (!NEWS) return 0;
-  return (NEWS.unread || 0) + (NEWS.update && !updatePutOff() ? 1 : 0);
+  if (!feed) return 0;
+  return (feed.unread || 0) + (feed.update && !updatePutOff() ? 1 : 0);
 }
 function refreshBell() {
   const n = bellCount();
@@ -70,11 +73,11 @@ function refreshBell() {
   }
 }
 function refreshUpdBar() {
-  const show = NEWS && NEWS.update && !updatePutOff();
+  const show = feed && feed.update && !updatePutOff();
   $('updBar').hidden = !show;
   if (!show) return;
-  const latest = NEWS.latest || {};
-  $('updTitle').textContent = 'Seekwell ' + latest.version + ' is available (you have ' + NEWS.current + ')';
+  const latest = feed.latest || {};
+  $('updTitle').textContent = 'Seekwell ' + latest.version + ' is available (you have ' + feed.current + ')';
   $('updNotes').textContent = latest.notes || '';
 }
 // The panel stands at the end of the page; the focus goes to it when it
@@ -90,13 +93,13 @@ function bellClick() {
     return;
   }
   showNewsPanel();
-  if (!NEWS) {
+  if (!feed) {
     newsCheck(true);
-  } else if (NEWS.unread > 0) {
-    const ids = (NEWS.messages || []).map((m) => String(m.id));
+  } else if (feed.unread > 0) {
+    const ids = (feed.messages || []).map((m) => String(m.id));
     api('/api/news/read', { ids }).catch(() => {});
-    NEWS.read = (NEWS.read || []).concat(ids);
-    NEWS.unread = 0;
+    feed.read = (feed.read || []).concat(ids);
+    feed.unread = 0;
     setTimeout(() => {
       renderNews();
       refreshBell();
@@ -123,9 +126,9 @@ function installNews() {
     if (!e.target.closest('#newsPanel, #btnBell')) $('newsPanel').hidden = true;
   });
   $('updLater').addEventListener('click', () => {
-    storeSet('sk_upd_later', NEWS.latest.version);
+    storeSet('sk_upd_later', feed.latest.version);
     refreshUpdBar();
     refreshBell();
   });
-  $('updGet').addEventListener('click', () => openUrl((NEWS.latest && NEWS.latest.url) || SITE + '/seekwell/'));
+  $('updGet').addEventListener('click', () => openUrl((feed.latest && feed.latest.url) || SITE + '/seekwell/'));
 }

@@ -12,7 +12,7 @@ let pickInto = null;
 function openPicker(into) {
   pickInto = into;
   openOv('ovPick');
-  browse(pickPath || INFO.home || '');
+  browse(pickPath || state.info.home || '');
 }
 function joinChild(folder, name) {
   return folder.endsWith(sep()) ? folder + name : folder + sep() + name;
@@ -75,10 +75,10 @@ function pickKey(e) {
   const rows = [...$('pick').querySelectorAll('.pickRow')];
   if (rows.length === 0) return;
   const at = rows.findIndex((r) => r.classList.contains('cur'));
-  const moves = { ArrowDown: Math.min(rows.length - 1, at + 1), ArrowUp: Math.max(0, at - 1), Home: 0, End: rows.length - 1 };
-  if (Object.hasOwn(moves, e.key)) {
+  const to = listStep(e.key, at, rows.length);
+  if (to !== null) {
     e.preventDefault();
-    markPickRow(rows[moves[e.key]]);
+    markPickRow(rows[to]);
   } else if (e.key === 'Enter' && at >= 0) {
     e.preventDefault();
     browseInto(rows[at]);
@@ -106,7 +106,7 @@ function installPicker() {
   });
 }
 function renderQuickPlaces() {
-  const places = (INFO.places || []).map((p) => `<button class="chip" data-path="${esc(p.path)}">${esc(p.name)}</button>`);
-  const drives = (INFO.drives || []).map((d) => `<button class="chip" data-path="${esc(d)}">${esc('💽 ' + d)}</button>`);
+  const places = (state.info.places || []).map((p) => `<button class="chip" data-path="${esc(p.path)}">${esc(p.name)}</button>`);
+  const drives = (state.info.drives || []).map((d) => `<button class="chip" data-path="${esc(d)}">${esc('💽 ' + d)}</button>`);
   $('quick').innerHTML = places.concat(drives).join('');
 }

@@ -29,15 +29,14 @@ function pvEmpty() {
     '<p>Click any result to preview images, PDFs, documents, music and videos here.</p></div>';
 }
 function setPv(on) {
-  pvOn = on;
+  state.pvOn = on;
   $('pv').hidden = !on;
   $('res').classList.toggle('pv', on);
   $('btnPv').classList.toggle('on', on);
   $('btnPv').setAttribute('aria-pressed', on);
   storeSet('sk_pv', on ? '1' : '0');
   draw();
-  refreshMenuMarks();
-  if (on && selected()) showPreview(view[selIdx]);
+  if (on && selected()) showPreview(state.view[state.selIdx]);
 }
 
 function mediaBox(kind, hit, url) {
@@ -66,12 +65,12 @@ function pvHeadLine(hit) {
   return fmtSize(hit.s, false) + ' · ' + (ext ? ext.toUpperCase() + ' file' : 'File');
 }
 function showPreview(hit) {
-  if (!pvOn || !hit) return;
+  if (!state.pvOn || !hit) return;
   const path = fullPath(hit);
   if (path === pvCur) return;
   pvCur = path;
   const kind = pvKind(hit);
-  const needle = searchCrit && !hit.f ? searchCrit.content : '';
+  const needle = state.searchCrit && !hit.f ? state.searchCrit.content : '';
   const url = fileUrl(path);
   const info = [['Folder', esc(hit.d)]];
   if (!hit.f) info.push(['Size', esc(fmtSize(hit.s, false)) + ' (' + fmtN(hit.s) + ' bytes)']);
@@ -251,15 +250,14 @@ function matchItem(line, jumps) {
 }
 // The keys that move through or scroll the list stay with it: the results
 // table would otherwise take the arrows.
-const LIST_KEYS = { ArrowDown: 1, ArrowUp: -1, PageDown: 10, PageUp: -10, Home: -Infinity, End: Infinity };
 function linesKey(e, list) {
-  if (!Object.hasOwn(LIST_KEYS, e.key)) return;
-  e.stopPropagation();
   const items = [...list.querySelectorAll('button')];
   const at = items.indexOf(document.activeElement);
+  const next = listStep(e.key, at, items.length, { page: 10 });
+  if (next === null) return;
+  e.stopPropagation();
   if (at < 0) return;
   e.preventDefault();
-  const next = Math.max(0, Math.min(items.length - 1, at + LIST_KEYS[e.key]));
   takeTurn(items[next]);
   items[next].focus();
 }
@@ -333,7 +331,7 @@ function hideZoom() {
   zoomFrom = null;
 }
 function installPreview() {
-  $('btnPv').addEventListener('click', () => setPv(!pvOn));
+  $('btnPv').addEventListener('click', () => setPv(!state.pvOn));
   document.addEventListener('keydown', (e) => { tabbing = e.key === 'Tab'; }, true);
   document.addEventListener('pointerdown', () => { tabbing = false; }, true);
   document.addEventListener('focusin', (e) => { if (!e.target.matches('#pvBox iframe')) focusBefore = e.target; }, true);
@@ -352,6 +350,6 @@ function installPreview() {
       e.preventDefault();
     }
   });
-  pvOn = storeGet('sk_pv') !== '0';
+  state.pvOn = storeGet('sk_pv') !== '0';
   pvEmpty();
 }

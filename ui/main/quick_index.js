@@ -55,7 +55,7 @@ function setIndexPlaces(list) {
 }
 function lastIndexPlaces() {
   const stored = load('indexRoots');
-  return Array.isArray(stored) && stored.length > 0 ? stored : [INFO.home];
+  return Array.isArray(stored) && stored.length > 0 ? stored : [state.info.home];
 }
 function addIndexPlace(path) {
   if (path && !indexPlaces.includes(path)) setIndexPlaces([...indexPlaces, path]);
@@ -69,5 +69,5 @@ function installQuickIndex() {
       setIndexPlaces(list);
     }, $('sIndexAdd')));
   $('sIndexAdd').addEventListener('click', () => openPicker(addIndexPlace));
-  $('sIndexAll').addEventListener('click', () => setIndexPlaces((INFO.drives || []).slice()));
+  $('sIndexAll').addEventListener('click', () => setIndexPlaces((state.info.drives || []).slice()));
 }

@@ -1,6 +1,6 @@
 'use strict';
 // ======================================================================
-// Results table
+// Results table: drawing the view, and what the user does with it
 // ======================================================================
 const ROW = 34;
 const COLS = [['n', 'Name'], ['d', 'Folder'], ['s', 'Size'], ['m', 'Modified'], ['x', 'Type']];
@@ -8,123 +8,10 @@ const COLS = [['n', 'Name'], ['d', 'Folder'], ['s', 'Size'], ['m', 'Modified'], 
 const EXTCOLOR = new Map();
 for (const t of TYPES) for (const e of t.exts.split(' ')) EXTCOLOR.set(e, t.color);
 
-// Lower-cased keys are worked out once per hit: a sort or a filter over
-// hundreds of thousands of hits would otherwise repeat them at every redraw.
-function filterKey(hit) {
-  return hit._f || (hit._f = (hit.d + '/' + hit.n).toLowerCase());
-}
-// Hits of one folder arrive together and share one copy of its path, so
-// the last folder's lower-cased path serves most of them; sharing it also
-// makes two of them compare equal without reading their characters.
-let lastFolder = null;
-let lastFolderKey = '';
-function folderKey(dir) {
-  if (dir !== lastFolder) {
-    lastFolder = dir;
-    lastFolderKey = dir.toLowerCase();
-  }
-  return lastFolderKey;
-}
-// A function of its own per column: a sort calls it twice per comparison,
-// millions of times, and a plain property read then costs no more than one.
-const SORT_KEYS = new Map([
-  ['n', (hit) => hit._n ?? (hit._n = hit.n.toLowerCase())],
-  ['d', (hit) => hit._d ?? (hit._d = folderKey(hit.d))],
-  ['x', (hit) => hit._x ?? (hit._x = extOf(hit.n))],
-  ['s', (hit) => hit.s],
-  ['m', (hit) => hit.m],
-]);
-// The order the view is kept in, or null for arrival order: a key per hit
-// and a direction. Ties keep arrival order in either direction.
-function viewOrder() {
-  if (sortK) return { key: SORT_KEYS.get(sortK), dir: sortDir };
-  if (isDup) return { key: (hit) => hit.g || 0, dir: 1 };
-  return null;
-}
-function compareKeys(a, b, dir) {
-  return a < b ? -dir : a > b ? dir : 0;
-}
-// A sorted copy of the hits; the sort is stable. Each hit keeps its key,
-// so a comparison looks the two keys up: pairing every hit with its key
-// made as many small arrays as there are hits, garbage at once, and a sort
-// of 300,000 hits took a third longer.
-function sortedHits(hits, order) {
-  const { key, dir } = order;
-  return hits.slice().sort((a, b) => compareKeys(key(a), key(b), dir));
-}
-
-// What the view was last built from. While hits stream, a redraw takes in
-// only those that arrived since: sorting every hit again four times a
-// second froze the page for a fifth of a second at 300,000 hits.
-let built = null;
-
-function rebuildView(filter, order) {
-  // Without a filter or an order the view is the result list itself:
-  // copying hundreds of thousands of hits while they stream would only feed
-  // the garbage collector.
-  const hits = filter ? results.filter((h) => filterKey(h).includes(filter)) : results;
-  view = order ? sortedHits(hits, order) : hits;
-}
-// Merges `fresh`, hits that arrived after those in the view, into it in
-// place. The newcomers are sorted on their own, then laid in from the back;
-// on equal keys an older hit stays first, which is where a stable sort of
-// the whole list puts it. Hits that sort after every older one cost no
-// moves.
-function mergeIn(fresh, filter, order) {
-  if (filter) fresh = fresh.filter((h) => filterKey(h).includes(filter));
-  if (!order) {
-    if (view !== results) for (const hit of fresh) view.push(hit);
-    return;
-  }
-  fresh = sortedHits(fresh, order);
-  const { key, dir } = order;
-  let end = view.length; // view[0, end): older hits not yet in their final place
-  view.length = end + fresh.length;
-  for (let j = fresh.length - 1; j >= 0; j--) {
-    const k = key(fresh[j]);
-    let lo = 0;
-    let hi = end;
-    while (lo < hi) {
-      const mid = (lo + hi) >>> 1;
-      if (compareKeys(key(view[mid]), k, dir) > 0) hi = mid;
-      else lo = mid + 1;
-    }
-    // The older hits that sort after this newcomer move up by one place
-    // for it and for every newcomer before it, all at once.
-    view.copyWithin(lo + j + 1, lo, end);
-    view[lo + j] = fresh[j];
-    end = lo;
-  }
-}
-// Hits merged into a sorted view at a time. Tens of thousands arrive
-// between two redraws of a fast search; taken in one go, with a garbage
-// collection landing in it, they made the page's longest pause.
-const MERGE_PIECE = 2000;
-// Merges the hits that arrived since the view was last extended into it,
-// in pieces, for some 8 ms; true once every hit is in.
-function extendView(filter, order) {
-  const until = performance.now() + 8;
-  do {
-    const upTo = order ? Math.min(results.length, built.upTo + MERGE_PIECE) : results.length;
-    mergeIn(results.slice(built.upTo, upTo), filter, order);
-    built.upTo = upTo;
-  } while (built.upTo < results.length && performance.now() < until);
-  return built.upTo === results.length;
-}
-// Brings the view up to date with the filter, the order and the hits;
-// false when hits are left for another call.
-function buildView(filter) {
-  const order = viewOrder();
-  const same = built && built.source === results && built.filter === filter && built.sortK === sortK &&
-    built.sortDir === sortDir && built.isDup === isDup && built.upTo <= results.length;
-  if (same) return extendView(filter, order);
-  built = { source: results, filter, sortK, sortDir, isDup, upTo: results.length };
-  rebuildView(filter, order);
-  return true;
-}
 function countText(filter) {
-  if (results.length === 0) return es ? 'Searching…' : 'No results';
-  if (isDup) {
+  const { results, view } = state;
+  if (results.length === 0) return state.stream ? 'Searching…' : 'No results';
+  if (state.isDup) {
     const groups = new Set(view.map((h) => h.g)).size;
     return fmtN(view.length) + ' duplicate files in ' + fmtN(groups) + ' groups';
   }
@@ -158,9 +45,9 @@ let viewWaiters = [];
 // another search has begun.
 function whenViewComplete(callback) {
   if (!viewBehind) return callback();
-  const source = results;
+  const source = state.results;
   viewWaiters.push(() => {
-    if (results === source) callback();
+    if (state.results === source) callback();
   });
 }
 function runViewWaiters() {
@@ -171,12 +58,12 @@ function runViewWaiters() {
 function showView(filter) {
   followSelection();
   $('count').textContent = countText(filter);
-  $('spacer').style.height = view.length * ROW + 'px';
+  $('spacer').style.height = state.view.length * ROW + 'px';
   for (const cell of $('theadRow').children) {
     const k = cell.dataset.k;
     const label = COLS.find((c) => c[0] === k)[1];
-    cell.textContent = label + (k === sortK ? (sortDir === 1 ? ' ▲' : ' ▼') : '');
-    cell.classList.toggle('sorted', k === sortK);
+    cell.textContent = label + (k === state.sortK ? (state.sortDir === 1 ? ' ▲' : ' ▼') : '');
+    cell.classList.toggle('sorted', k === state.sortK);
   }
   draw();
 }
@@ -202,7 +89,7 @@ function rowLabel(hit) {
 // A row counts its position from the header row, which is row 1, so a
 // virtualised row still reports where it stands in the whole list.
 function rowHtml(hit, i) {
-  const sel = i === selIdx;
+  const sel = i === state.selIdx;
   return `<div class="tr cols${i % 2 ? ' odd' : ''}${sel ? ' sel' : ''}" role="row" aria-rowindex="${i + 2}" ` +
     `aria-selected="${sel}"${sel ? ' id="selRow"' : ''} aria-label="${esc(rowLabel(hit))}" data-i="${i}" ` +
     `style="top:${i * ROW}px">` +
@@ -216,19 +103,20 @@ function rowHtml(hit, i) {
 // matched marked.
 function fillNames() {
   for (const row of $('spacer').children) {
-    const name = view[Number(row.dataset.i)].n;
-    fillMarked(row.querySelector('.nm'), name, nameSpans(name, searchCrit));
+    const name = state.view[Number(row.dataset.i)].n;
+    fillMarked(row.querySelector('.nm'), name, nameSpans(name, state.searchCrit));
   }
 }
 function markHeaders() {
   for (const cell of $('theadRow').children) {
-    const sort = cell.dataset.k !== sortK ? 'none' : sortDir === 1 ? 'ascending' : 'descending';
+    const sort = cell.dataset.k !== state.sortK ? 'none' : state.sortDir === 1 ? 'ascending' : 'descending';
     cell.setAttribute('aria-sort', sort);
   }
 }
 function draw() {
   $('stSel').textContent = selected() ? '1 selected' : '';
   const body = $('tbody');
+  const view = state.view;
   const first = Math.max(0, Math.floor(body.scrollTop / ROW) - 5);
   const last = Math.min(view.length, Math.ceil((body.scrollTop + body.clientHeight) / ROW) + 5);
   let html = '';
@@ -241,19 +129,8 @@ function draw() {
   markHeaders();
 }
 
-// Three states per column: its first order (largest and newest first for
-// size and date), the other order, then arrival order again.
 function headerClick(k) {
-  const first = k === 's' || k === 'm' ? -1 : 1;
-  if (sortK !== k) {
-    sortK = k;
-    sortDir = first;
-  } else if (sortDir === first) {
-    sortDir = -first;
-  } else {
-    sortK = null;
-    sortDir = 1;
-  }
+  cycleSort(k);
   applyView();
 }
 
@@ -269,7 +146,7 @@ function act(action, hit) {
   }
 }
 function actSel(action) {
-  if (selected()) act(action, view[selIdx]);
+  if (selected()) act(action, state.view[state.selIdx]);
 }
 function exportResults() {
   api('/api/export', {})
@@ -296,10 +173,10 @@ function hideCtxMenu() {
 function ctxMenuKey(e) {
   const items = [...$('menu').children];
   const at = items.indexOf(document.activeElement);
-  const moves = { ArrowDown: at + 1, ArrowUp: at - 1, Home: 0, End: items.length - 1 };
-  if (Object.hasOwn(moves, e.key)) {
+  const to = listStep(e.key, at, items.length, { wrap: true });
+  if (to !== null) {
     e.preventDefault();
-    items[(moves[e.key] + items.length) % items.length].focus();
+    items[to].focus();
   } else if (e.key === 'Enter' || e.key === ' ') {
     e.preventDefault();
     e.stopPropagation();
@@ -314,39 +191,14 @@ function rowAt(e) {
   return row ? Number(row.dataset.i) : -1;
 }
 function select(i) {
-  selIdx = i;
-  selHit = i >= 0 ? view[i] : null;
+  setSelection(i);
   draw();
-}
-function clearSelection() {
-  selIdx = -1;
-  selHit = null;
-}
-// A rebuilt view moves the chosen hit's row with it: whatever the user
-// then opens or copies is the file they chose. A filter that hides it ends
-// the selection; the preview keeps showing it.
-function followSelection() {
-  selIdx = selHit ? view.indexOf(selHit) : -1;
-  if (selIdx < 0) selHit = null;
 }
 // Rows a page key moves: those that fit below the header, less one so
 // that the row last seen stays in sight.
 function pageRows() {
   const body = $('tbody');
   return Math.max(1, Math.floor((body.clientHeight - $('thead').offsetHeight) / ROW) - 1);
-}
-// Where a movement key takes the selection, or null for other keys.
-function keyTarget(key) {
-  const last = view.length - 1;
-  switch (key) {
-    case 'ArrowDown': return selIdx < 0 ? 0 : Math.min(last, selIdx + 1);
-    case 'ArrowUp': return Math.max(0, selIdx - 1);
-    case 'PageDown': return Math.min(last, Math.max(0, selIdx + pageRows()));
-    case 'PageUp': return Math.max(0, selIdx - pageRows());
-    case 'Home': return 0;
-    case 'End': return last;
-    default: return null;
-  }
 }
 // Scrolls the body just enough to show row i below the header.
 function scrollToRow(i) {
@@ -360,6 +212,7 @@ function tableKey(e) {
   const focus = document.activeElement;
   if (isTextField(focus) || (focus && ['SELECT', 'TEXTAREA'].includes(focus.tagName))) return;
   if (focus && focus.closest('#menu, #menubar, #newsPanel, [role=columnheader], pre')) return;
+  const view = state.view;
   if (anyOvOpen() || view.length === 0) return;
   // The arrows move the selection from anywhere outside a field; the other
   // keys act only in the grid itself or with the focus nowhere, so that
@@ -369,19 +222,19 @@ function tableKey(e) {
   if (e.key === 'Enter') {
     if (selected()) {
       e.preventDefault();
-      act('open', view[selIdx]);
+      act('open', view[state.selIdx]);
     }
     return;
   }
   if ((e.key === 'ContextMenu' || (e.shiftKey && e.key === 'F10')) && selected()) {
     e.preventDefault();
-    scrollToRow(selIdx);
+    scrollToRow(state.selIdx);
     draw();
     const box = $('selRow').getBoundingClientRect();
     showCtxMenu(box.left + 40, box.bottom);
     return;
   }
-  const next = keyTarget(e.key);
+  const next = listStep(e.key, state.selIdx, view.length, { page: pageRows() });
   if (next === null) return;
   e.preventDefault();
   scrollToRow(next);
@@ -401,11 +254,11 @@ function installTable() {
     if (e.target.closest('#thead')) return;
     const i = rowAt(e);
     select(i);
-    if (i >= 0) showPreview(view[i]);
+    if (i >= 0) showPreview(state.view[i]);
   });
   body.addEventListener('dblclick', (e) => {
     const i = rowAt(e);
-    if (i >= 0) act('open', view[i]);
+    if (i >= 0) act('open', state.view[i]);
   });
   body.addEventListener('contextmenu', (e) => {
     e.preventDefault();

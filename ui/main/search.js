@@ -79,7 +79,7 @@ function criteria() {
   const [minSize, maxSize] = sizeBounds();
   const [from, to] = dateBounds();
   const crit = {
-    roots: roots.slice(),
+    roots: state.roots.slice(),
     name: $('qName').value,
     nameMode: $('qMode').value,
     matchCase: $('optCase').checked,
@@ -113,6 +113,15 @@ function setBusy(on) {
 function setStatus(text) {
   $('stText').textContent = text;
 }
+// The status bar's line for a search that ended, from its "done" event:
+// one part for each thing worth saying.
+function doneStatus(done) {
+  const parts = [done.stopped ? 'Stopped' : 'Done', fmtN(done.count) + ' found',
+    'scanned ' + fmtN(done.scanned) + ' items in ' + (done.ms / 1000).toFixed(1) + 's'];
+  if (done.indexed === true) parts.push('from the index');
+  if (done.indexed === true && done.catchingUp === true) parts.push('catching up');
+  return parts.join(' · ');
+}
 function showEmpty(head, html) {
   $('emptyHead').textContent = head;
   $('emptyText').innerHTML = html;
@@ -120,18 +129,18 @@ function showEmpty(head, html) {
 }
 
 function search() {
-  if (roots.length === 0) {
+  if (state.roots.length === 0) {
     toast('Choose where to look first');
     return;
   }
   const text = $('qName').value.trim();
   addRecent(text);
   setTitle(text);
-  if (es) es.close();
+  if (state.stream) state.stream.close();
   const crit = criteria();
-  searchCrit = crit;
-  isDup = crit.duplicates;
-  results = [];
+  state.searchCrit = crit;
+  state.isDup = crit.duplicates;
+  state.results = [];
   clearSelection();
   pvEmpty();
   $('empty').hidden = true;
@@ -156,16 +165,14 @@ function search() {
       const p = JSON.parse(data);
       setStatus(p.phase === 'hash'
         ? 'Comparing file contents… ' + fmtN(p.scanned)
-        : 'Scanned ' + fmtN(p.scanned) + ' items · ' + fmtN(results.length) + ' found');
+        : 'Scanned ' + fmtN(p.scanned) + ' items · ' + fmtN(state.results.length) + ' found');
       $('stDir').textContent = p.dir || '';
     },
     done: (data) => incoming.afterAll(() => {
       const d = JSON.parse(data);
       endStream();
       $('stDir').textContent = '';
-      setStatus((d.stopped ? 'Stopped · ' : 'Done · ') + fmtN(d.count) + ' found · scanned ' + fmtN(d.scanned) +
-        ' items in ' + (d.ms / 1000).toFixed(1) + 's' +
-        (d.indexed === true ? ' · from the index' + (d.catchingUp === true ? ' · catching up' : '') : ''));
+      setStatus(doneStatus(d));
       if (d.count === 0) {
         showEmpty('No files found', 'Try fewer words, a different type or date, or add more folders.');
       }
@@ -181,12 +188,12 @@ function search() {
   };
   const url = tokenUrl('/api/search', '&packed=1&q=' + encodeURIComponent(JSON.stringify(crit)));
   const stream = eventStream(url, (name, data) => {
-    if (es === stream && Object.hasOwn(handlers, name)) handlers[name](data);
+    if (state.stream === stream && Object.hasOwn(handlers, name)) handlers[name](data);
   }, () => {
     // A refused request or a broken connection: the server said nothing to show.
-    if (es === stream) incoming.afterAll(endStream);
+    if (state.stream === stream) incoming.afterAll(endStream);
   });
-  es = stream;
+  state.stream = stream;
   applyView();
   setBusy(true);
   setStatus('Searching…');
@@ -194,13 +201,13 @@ function search() {
   lastRedraw = 0;
 }
 function endStream() {
-  es.close();
-  es = null;
+  state.stream.close();
+  state.stream = null;
   setBusy(false);
   applyView();
 }
 function stopSearch() {
-  if (es) api('/api/stop', {}).catch(() => {});
+  if (state.stream) api('/api/stop', {}).catch(() => {});
 }
 
 function resetFilters() {
@@ -220,8 +227,8 @@ function resetFilters() {
 }
 function newSearch() {
   resetFilters();
-  results = [];
-  searchCrit = null;
+  state.results = [];
+  state.searchCrit = null;
   clearSelection();
   pvEmpty();
   applyView();
@@ -250,14 +257,18 @@ function removeFolderRow(e, list, box, rerender, fallback) {
   if (hadFocus) (box.querySelectorAll('button')[Math.min(i, list.length - 1)] || fallback).focus();
 }
 function renderLocs() {
-  $('locs').innerHTML = folderRows(roots, 'Add a folder or choose “This PC”.');
-  if (prefs().keepLoc) save('roots', roots);
+  $('locs').innerHTML = folderRows(state.roots, 'Add a folder or choose “This PC”.');
+  if (prefs().keepLoc) save('roots', state.roots);
+}
+function setRoots(list) {
+  state.roots = list;
+  renderLocs();
 }
 function forgetRoots() {
   storeDel('sk_roots');
 }
 function addRoot(path) {
-  if (path && !roots.includes(path)) roots.push(path);
+  if (path && !state.roots.includes(path)) state.roots.push(path);
   renderLocs();
 }
 
@@ -294,10 +305,7 @@ function installSearchPanel() {
   $('sizePreset').addEventListener('change', () => { $('sizeCustom').hidden = $('sizePreset').value !== 'custom'; });
   $('datePreset').addEventListener('change', () => { $('dateCustom').hidden = $('datePreset').value !== 'custom'; });
   $('btnReset').addEventListener('click', resetFilters);
-  $('locs').addEventListener('click', (e) => removeFolderRow(e, roots, $('locs'), renderLocs, $('btnAddLoc')));
-  $('btnAllDrives').addEventListener('click', () => {
-    roots = (INFO.drives || []).slice();
-    renderLocs();
-  });
+  $('locs').addEventListener('click', (e) => removeFolderRow(e, state.roots, $('locs'), renderLocs, $('btnAddLoc')));
+  $('btnAllDrives').addEventListener('click', () => setRoots((state.info.drives || []).slice()));
   $('btnAddLoc').addEventListener('click', () => openPicker(addRoot));
 }

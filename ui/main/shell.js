@@ -1,31 +1,15 @@
 'use strict';
 // ======================================================================
-// Shell: state, storage, preferences, API client, dialogs, menus, keys
+// Shell: storage, preferences, API client, announcements, dialogs,
+// formatting; it uses nothing of the sections after it
 // ======================================================================
 const SITE = '@VENDOR_SITE@';
 const SITE_HOST = new URL(SITE).host;
 const SITE_DOMAIN = SITE_HOST.replace(/^www\./, '');
 const BASE_TITLE = 'Seekwell — Tarnwick';
 const $ = (id) => document.getElementById(id);
-
-let TOKEN = '';
-let INFO = {};
-let roots = [];
-let results = [];
-let view = [];
-let sortK = null;
-let sortDir = 1;
-let selIdx = -1;
-// The hit the user chose; selIdx is where it stands in `view` right now.
-let selHit = null;
-let es = null;
-// The criteria of the search whose hits `results` holds, or null: what its
-// hits matched is marked from these, not from the form, which may have
-// changed since.
-let searchCrit = null;
-let isDup = false;
-let pvOn = true;
-let NEWS = null;
+// The API token, taken from the address once, as the page loads.
+const TOKEN = takeToken();
 
 const PREF_DEF = {
   sub: true, hidden: false, recent: true, keepLoc: true, theme: 'light', size: 'm', news: true, docs: true,
@@ -54,24 +38,6 @@ function prefs() {
   const isRecord = stored && typeof stored === 'object' && !Array.isArray(stored);
   // Spread, not assignment: a stored "__proto__" stays a plain key.
   return { ...PREF_DEF, ...(isRecord ? stored : {}) };
-}
-function setPref(key, value) {
-  const p = prefs();
-  p[key] = value;
-  storeSet('sk_prefs', JSON.stringify(p));
-  applyPrefs();
-}
-
-const darkQuery = matchMedia('(prefers-color-scheme: dark)');
-function isDark() {
-  const theme = prefs().theme;
-  return theme === 'dark' || (theme === 'system' && darkQuery.matches);
-}
-function applyPrefs() {
-  const root = document.documentElement;
-  root.dataset.theme = isDark() ? 'dark' : 'light';
-  root.dataset.size = prefs().size;
-  refreshMenuMarks();
 }
 
 function api(path, body) {
@@ -151,6 +117,13 @@ function trapTab(e) {
   list[next].focus();
 }
 
+function installDialogs() {
+  for (const button of document.querySelectorAll('[data-close]')) {
+    button.addEventListener('click', () => closeOv(button.closest('.ov').id));
+  }
+  $('btnAbout').addEventListener('click', () => openOv('ovAbout'));
+}
+
 function setTitle(text) {
   document.title = text ? text + ' — Seekwell' : BASE_TITLE;
 }
@@ -194,7 +167,7 @@ function extOf(name) {
   return dot > 0 ? name.slice(dot + 1).toLowerCase() : '';
 }
 function sep() {
-  const first = (INFO.drives || [])[0];
+  const first = (state.info.drives || [])[0];
   return first && first.includes('\\') ? '\\' : '/';
 }
 function fullPath(hit) {
@@ -207,274 +180,6 @@ function isTextField(el) {
     .includes(el.type);
 }
 
-// ---- commands and the menu bar ----
-// Later sections define the commands' actions: each runs through an arrow,
-// which looks the action up only when the command runs.
-const COMMANDS = [
-  { id: 'new', menu: 'File', label: 'New search', key: 'Ctrl+N', run: () => newSearch() },
-  { id: 'search', menu: 'File', label: 'Search', key: 'Enter', run: () => search() },
-  { id: 'stop', menu: 'File', label: 'Stop search', key: 'Esc', run: () => stopSearch(), when: () => es !== null },
-  { id: 'export', menu: 'File', label: 'Export results…', key: 'Ctrl+E', sep: true, run: () => exportResults(),
-    when: () => results.length > 0 },
-  { id: 'settings', menu: 'File', label: 'Settings…', key: 'Ctrl+,', run: openSettings },
-  { id: 'exit', menu: 'File', label: 'Exit', key: 'Alt+F4', sep: true, run: () => window.close() },
-  { id: 'find', menu: 'Edit', label: 'Find…', key: 'Ctrl+F', run: () => { $('qName').focus(); $('qName').select(); } },
-  { id: 'open', menu: 'Edit', label: 'Open selected file', key: 'Enter', sep: true, run: () => actSel('open'), when: selected },
-  { id: 'folder', menu: 'Edit', label: 'Show in folder', key: 'Ctrl+O', run: () => actSel('folder'), when: selected },
-  { id: 'copy', menu: 'Edit', label: 'Copy full path', key: 'Ctrl+Shift+C', run: () => actSel('copy'), when: selected },
-  { id: 'copyname', menu: 'Edit', label: 'Copy name', run: () => actSel('copyname'), when: selected },
-  { id: 'filter', menu: 'Edit', label: 'Filter these results', key: 'Ctrl+L', sep: true, run: () => $('filterIn').focus() },
-  { id: 'reset', menu: 'Edit', label: 'Reset all filters', run: () => resetFilters() },
-  { id: 'preview', menu: 'View', label: 'Preview panel', key: 'F3', run: () => setPv(!pvOn), mark: () => pvOn },
-  { id: 'dark', menu: 'View', label: 'Dark mode', key: 'Ctrl+D', run: () => setPref('theme', isDark() ? 'light' : 'dark'),
-    mark: isDark },
-  { id: 'text-s', menu: 'View', label: 'Text size: Small', sep: true, run: () => setPref('size', 's'),
-    mark: () => prefs().size === 's' },
-  { id: 'text-m', menu: 'View', label: 'Text size: Normal', run: () => setPref('size', 'm'), mark: () => prefs().size === 'm' },
-  { id: 'text-l', menu: 'View', label: 'Text size: Large', run: () => setPref('size', 'l'), mark: () => prefs().size === 'l' },
-  { id: 'howto', menu: 'Help', label: 'How to use Seekwell', key: 'F1', run: () => openOv('ovHelp') },
-  { id: 'keys', menu: 'Help', label: 'Keyboard shortcuts', run: () => openOv('ovKeys') },
-  { id: 'web', menu: 'Help', label: 'Visit ' + SITE_DOMAIN, sep: true, run: () => openUrl(SITE) },
-  { id: 'updates', menu: 'Help', label: 'Check for updates', run: () => newsCheck(true).then(showNewsPanel) },
-  { id: 'about', menu: 'Help', label: 'About Seekwell', sep: true, run: () => openOv('ovAbout') },
-];
-const commandById = new Map(COMMANDS.map((c) => [c.id, c]));
-
-function command(id) {
-  commandById.get(id).run();
-}
-function selected() {
-  return selIdx >= 0 && selIdx < view.length;
-}
-
-function buildMenus() {
-  const bar = $('menubar');
-  for (const menu of ['File', 'Edit', 'View', 'Help']) {
-    const title = document.createElement('div');
-    title.className = 'mTitle';
-    title.dataset.menu = menu;
-    let html = '';
-    for (const c of COMMANDS.filter((c) => c.menu === menu)) {
-      if (c.sep) html += '<div class="mSep"></div>';
-      html += `<div class="mItem" role="menuitem" tabindex="-1" data-cmd="${c.id}"><span class="lbl"></span>` +
-        `<span class="key">${esc(c.key || '')}</span></div>`;
-    }
-    title.innerHTML = `<span class="mLabel" role="button" tabindex="0" aria-haspopup="menu" aria-expanded="false">` +
-      `${menu}</span><div class="drop" role="menu" aria-label="${menu}" hidden>${html}</div>`;
-    bar.insertBefore(title, bar.querySelector('.grow'));
-  }
-  refreshMenuMarks();
-  bar.addEventListener('mousedown', (e) => {
-    const title = e.target.closest('.mTitle');
-    if (!title || e.target.closest('.drop')) return;
-    e.preventDefault();
-    if (title.classList.contains('open')) closeMenus();
-    else openMenu(title);
-  });
-  bar.addEventListener('mouseover', (e) => {
-    const title = e.target.closest('.mTitle');
-    if (title && !title.classList.contains('open') && bar.querySelector('.mTitle.open')) openMenu(title);
-  });
-  bar.addEventListener('click', (e) => {
-    const item = e.target.closest('.mItem');
-    if (!item || item.classList.contains('off')) return;
-    closeMenus();
-    command(item.dataset.cmd);
-  });
-  bar.addEventListener('keydown', menuKey);
-  document.addEventListener('mousedown', (e) => {
-    if (!e.target.closest('#menubar')) closeMenus();
-  });
-}
-function openMenu(title) {
-  closeMenus();
-  for (const item of title.querySelectorAll('.mItem')) {
-    const c = commandById.get(item.dataset.cmd);
-    const off = c.when !== undefined && !c.when();
-    item.classList.toggle('off', off);
-    item.setAttribute('aria-disabled', off);
-  }
-  title.classList.add('open');
-  title.querySelector('.mLabel').setAttribute('aria-expanded', 'true');
-  title.querySelector('.drop').hidden = false;
-}
-// A menu closed while one of its entries had the focus gives it back to
-// the menu's title.
-function closeMenus() {
-  for (const title of document.querySelectorAll('.mTitle.open')) {
-    const hadFocus = title.querySelector('.drop').contains(document.activeElement);
-    title.classList.remove('open');
-    title.querySelector('.mLabel').setAttribute('aria-expanded', 'false');
-    title.querySelector('.drop').hidden = true;
-    if (hadFocus) title.querySelector('.mLabel').focus();
-  }
-}
-// Keys of the menu bar: a title opens its menu with Enter, Space or Down;
-// inside a menu the arrows move between entries and, sideways, to the
-// neighbouring menu; Enter runs the entry; Tab leaves.
-function menuKey(e) {
-  const title = e.target.closest('.mTitle');
-  if (!title) return;
-  const titles = [...document.querySelectorAll('.mTitle')];
-  const openAt = (t) => {
-    openMenu(t);
-    t.querySelector('.mItem:not(.off)')?.focus();
-  };
-  if (e.target.classList.contains('mLabel')) {
-    if (!['Enter', ' ', 'ArrowDown'].includes(e.key)) return;
-    e.preventDefault();
-    openAt(title);
-    return;
-  }
-  const items = [...title.querySelectorAll('.mItem:not(.off)')];
-  const at = items.indexOf(e.target.closest('.mItem'));
-  const side = titles[(titles.indexOf(title) + (e.key === 'ArrowRight' ? 1 : -1) + titles.length) % titles.length];
-  e.preventDefault();
-  if (e.key === 'ArrowDown' || e.key === 'ArrowUp') {
-    items[(at + (e.key === 'ArrowDown' ? 1 : -1) + items.length) % items.length]?.focus();
-  } else if (e.key === 'Home' || e.key === 'End') {
-    items[e.key === 'Home' ? 0 : items.length - 1]?.focus();
-  } else if (e.key === 'ArrowLeft' || e.key === 'ArrowRight') {
-    openAt(side);
-  } else if (e.key === 'Enter' || e.key === ' ') {
-    e.stopPropagation();
-    items[at]?.click();
-  } else if (e.key === 'Tab') {
-    closeMenus();
-  }
-}
-function refreshMenuMarks() {
-  for (const item of document.querySelectorAll('.mItem')) {
-    const c = commandById.get(item.dataset.cmd);
-    item.querySelector('.lbl').textContent = c.mark ? (c.mark() ? '✓ ' : '   ') + c.label : c.label;
-    if (c.mark) {
-      item.setAttribute('role', 'menuitemcheckbox');
-      item.setAttribute('aria-checked', c.mark());
-    }
-  }
-}
-
-// ---- keyboard routing ----
-const BLOCKED_CTRL = new Set(['r', 'p', 's', 'u', 'j', 'h', 't', 'g', 'w', '+', '=', '-', '0', 'k', 'b']);
-const BLOCKED_CTRL_SHIFT = new Set(['i', 'j', 'r', 'delete', 'n']);
-const SHORTCUT_CTRL = { n: 'new', f: 'find', l: 'filter', e: 'export', d: 'dark', ',': 'settings', o: 'folder' };
-
-function keyAction(e) {
-  const ctrl = e.ctrlKey || e.metaKey;
-  // With Shift held the comma key reports '<' on most layouts.
-  const key = e.code === 'Comma' ? ',' : e.key.length === 1 ? e.key.toLowerCase() : e.key;
-  if (['F5', 'F7', 'F12', 'BrowserBack', 'BrowserForward'].includes(key)) return 'block';
-  if (ctrl && BLOCKED_CTRL.has(key)) return 'block';
-  if (ctrl && e.shiftKey && BLOCKED_CTRL_SHIFT.has(key.toLowerCase())) return 'block';
-  if (e.altKey && ['ArrowLeft', 'ArrowRight', 'Home'].includes(key)) return 'block';
-  if (key === 'F1') return 'howto';
-  if (key === 'F3') return 'preview';
-  if (ctrl && e.shiftKey && key === 'c') return 'copy';
-  if (ctrl && SHORTCUT_CTRL[key]) return SHORTCUT_CTRL[key];
-  if (key === 'Backspace' && !isTextField(document.activeElement)) return 'block';
-  return null;
-}
-function installKeys() {
-  window.addEventListener('keydown', (e) => {
-    const action = keyAction(e);
-    if (!action) return;
-    e.preventDefault();
-    e.stopImmediatePropagation();
-    if (action !== 'block') command(action);
-  }, true);
-  document.addEventListener('keydown', (e) => {
-    trapTab(e);
-    if (e.key === 'Escape') {
-      if (es) stopSearch();
-      closeAllOv();
-      hideCtxMenu();
-      closeMenus();
-    } else {
-      tableKey(e);
-    }
-  });
-  window.addEventListener('wheel', (e) => { if (e.ctrlKey) e.preventDefault(); }, { passive: false });
-  document.addEventListener('contextmenu', (e) => {
-    const t = e.target;
-    const allowed = (isTextField(t) || t.closest('pre')) && !t.closest('#tbody');
-    if (!allowed) e.preventDefault();
-  });
-  document.addEventListener('dragstart', (e) => e.preventDefault());
-}
-
-// ---- dialogs of the shell ----
-const KEY_HELP = [
-  ['Ctrl+F', 'Go to the search box'], ['Enter', 'Search / open selected file'],
-  ['Esc', 'Stop search, close windows'], ['↑ ↓', 'Move through results'],
-  ['Home End', 'First / last result'], ['PgUp PgDn', 'Move a page of results'],
-  ['Ctrl+O', 'Show selected file in its folder'], ['Ctrl+Shift+C', 'Copy full path'],
-  ['Ctrl+L', 'Filter these results'], ['Ctrl+N', 'New search'],
-  ['Ctrl+E', 'Export results'], ['F3', 'Show / hide preview'],
-  ['Ctrl+D', 'Dark mode'], ['Ctrl+,', 'Settings'],
-  ['F1', 'Help'], ['Alt+F4', 'Exit'],
-];
-
-function installDialogs() {
-  $('keysGrid').innerHTML = KEY_HELP.map(([k, t]) => `<div><kbd>${esc(k)}</kbd>${esc(t)}</div>`).join('');
-  for (const button of document.querySelectorAll('[data-close]')) {
-    button.addEventListener('click', () => closeOv(button.closest('.ov').id));
-  }
-  $('btnAbout').addEventListener('click', () => openOv('ovAbout'));
-  const sets = { sSub: 'sub', sHidden: 'hidden', sRecent: 'recent', sKeepLoc: 'keepLoc', sDocs: 'docs', sNews: 'news' };
-  for (const [id, key] of Object.entries(sets)) {
-    $(id).addEventListener('change', () => {
-      const on = $(id).checked;
-      setPref(key, on);
-      if (key === 'keepLoc' && on) save('roots', roots);
-      if (key === 'keepLoc' && !on) forgetRoots();
-      if (key === 'sub') $('optSub').checked = on;
-      if (key === 'hidden') $('optHidden').checked = on;
-      if (key === 'news' && on) newsCheck(false);
-    });
-  }
-  $('sPv').addEventListener('change', () => setPv($('sPv').checked));
-  for (const [id, key] of [['sTheme', 'theme'], ['sSize', 'size']]) {
-    $(id).addEventListener('click', (e) => {
-      const button = e.target.closest('button');
-      if (!button) return;
-      setPref(key, button.dataset.v);
-      fillSettings();
-    });
-  }
-  $('sClearRecent').addEventListener('click', () => {
-    storeDel('sk_recent');
-    renderRecent();
-    toast('Recent searches cleared');
-  });
-  $('sRestore').addEventListener('click', () => {
-    storeDel('sk_prefs');
-    forgetRoots();
-    applyPrefs();
-    setPv(true);
-    fillSettings();
-    toast('Settings restored');
-  });
-}
-function openSettings() {
-  fillSettings();
-  openOv('ovSettings');
-  followIndex();
-}
-function fillSettings() {
-  const p = prefs();
-  $('sSub').checked = p.sub;
-  $('sHidden').checked = p.hidden;
-  $('sRecent').checked = p.recent;
-  $('sKeepLoc').checked = p.keepLoc;
-  $('sDocs').checked = p.docs;
-  $('sNews').checked = p.news;
-  $('sPv').checked = pvOn;
-  for (const [id, value] of [['sTheme', p.theme], ['sSize', p.size]]) {
-    for (const b of $(id).children) b.setAttribute('aria-pressed', b.classList.toggle('on', b.dataset.v === value));
-  }
-}
-
-// Links to the vendor's site open in the user's browser, never in the app window.
 function installSiteLinks() {
   document.addEventListener('click', (e) => {
     const link = e.target.closest('[data-url]');

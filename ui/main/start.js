@@ -4,28 +4,29 @@
 // ======================================================================
 function init() {
   api('/api/info').then((info) => {
-    INFO = info;
+    state.info = info;
     $('aboutVer').textContent = $('mbVer').textContent = 'Version ' + info.version;
     const stored = prefs().keepLoc ? load('roots') : null;
-    roots = Array.isArray(stored) && stored.length > 0 ? stored : [info.home];
-    renderLocs();
+    setRoots(Array.isArray(stored) && stored.length > 0 ? stored : [info.home]);
     renderTypeChips();
     renderQuickPlaces();
   }).catch(() => {});
 }
 
-TOKEN = takeToken();
 installSiteLinks();
 openAliveStream();
-buildMenus();
 installKeys();
 installDialogs();
+installSettings();
 installSearchPanel();
 installPicker();
 installQuickIndex();
 installTable();
 installPreview();
 installNews();
+// After the sections, so that the menus' marks start from their state.
+buildMenus();
+renderKeyHelp();
 darkQuery.addEventListener('change', applyPrefs);
 $('optSub').checked = prefs().sub;
 $('optHidden').checked = prefs().hidden;
@@ -33,6 +34,6 @@ setTimeout(() => newsCheck(false), 3000);
 setInterval(() => newsCheck(false), 21600000);
 renderRecent();
 setTitle('');
-setPv(pvOn);
+setPv(state.pvOn);
 applyPrefs();
 init();

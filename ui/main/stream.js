@@ -78,9 +78,9 @@ function keptHit(packed, dir) {
 
 // Hits arrive faster than they can be parsed in one go without freezing the
 // page for a fraction of a second. Batches wait here as text and are parsed
-// into `results` in slices of a few milliseconds, in arrival order; `onHits`
-// runs after each slice, and `afterAll` runs its callback once every batch
-// received before it is in.
+// into the state's `results` in slices of a few milliseconds, in arrival
+// order; `onHits` runs after each slice, and `afterAll` runs its callback
+// once every batch received before it is in.
 function hitQueue(onHits) {
   const waiting = [];
   let next = 0;
@@ -98,7 +98,8 @@ function hitQueue(onHits) {
       if (dir === undefined) folders.set(dirs[i], dirs[i]);
       else dirs[i] = dir;
     }
-    for (const hit of hits) results.push(keptHit(hit, dirs[hit[1]]));
+    const into = state.results;
+    for (const hit of hits) into.push(keptHit(hit, dirs[hit[1]]));
   };
   const slice = () => {
     timer = 0;
