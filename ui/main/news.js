@@ -9,22 +9,22 @@ const NEWS_KINDS = new Map([
 ]);
 
 // The feed's last reply, or null when it could not be had.
-let feed = null;
+let newsFeed = null;
 
 function newsCheck(manual) {
   if (!manual && !prefs().news) return Promise.resolve();
   return api('/api/news' + (manual ? '?quiet=1' : ''))
     .then((reply) => (reply.ok ? reply : null), () => null)
     .then((reply) => {
-      feed = reply;
+      newsFeed = reply;
       renderNews();
       refreshBell();
       refreshUpdBar();
-      if (manual && feed && !feed.update) toast('✓ You have the latest version (' + feed.current + ')');
+      if (manual && newsFeed && !newsFeed.update) toast('✓ You have the latest version (' + newsFeed.current + ')');
     });
 }
 function updatePutOff() {
-  return feed && feed.latest && storeGet('sk_upd_later') === feed.latest.version;
+  return newsFeed && newsFeed.latest && storeGet('sk_upd_later') === newsFeed.latest.version;
 }
 function newsItem(icon, color, isNew, inner) {
   return `<div class="newsItem${isNew ? ' new' : ''}"><span class="newsIcon" style="background:${color}">${icon}</span>` +
@@ -32,21 +32,21 @@ function newsItem(icon, color, isNew, inner) {
 }
 function renderNews() {
   const list = $('newsList');
-  if (!feed) {
+  if (!newsFeed) {
     list.innerHTML = `<div class="newsNote">Could not reach ${esc(SITE_DOMAIN)}.<br>Check your internet connection.</div>`;
     return;
   }
   let html = '';
-  if (feed.update) {
-    const latest = feed.latest || {};
+  if (newsFeed.update) {
+    const latest = newsFeed.latest || {};
     html += newsItem('⬆', '#d94f1e', true,
       `<b>Version ${esc(latest.version)} is available</b>` +
       `<div class="newsBody">${esc(latest.notes || 'A new version of Seekwell is ready.')}</div>` +
-      `<div class="small">You have ${esc(feed.current)}</div>` +
+      `<div class="small">You have ${esc(newsFeed.current)}</div>` +
       `<a class="link" href="#" data-open="${esc(latest.url || '')}">Download update →</a>`);
   }
-  const read = (feed.read || []).map(String);
-  for (const m of feed.messages || []) {
+  const read = (newsFeed.read || []).map(String);
+  for (const m of newsFeed.messages || []) {
     const [icon, color] = NEWS_KINDS.get(m.kind) || NEWS_KINDS.get('info');
     html += newsItem(icon, color, !read.includes(String(m.id)),
       `<b>${esc(m.title)}</b>` + (m.body ? `<div class="newsBody">${esc(m.body)}</div>` : '') +
@@ -56,8 +56,8 @@ function renderNews() {
   list.innerHTML = html || '<div class="newsNote">✓ You have the latest version.<br>No new messages.</div>';
 }
 function bellCount() {
-  if (!feed) return 0;
-  return (feed.unread || 0) + (feed.update && !updatePutOff() ? 1 : 0);
+  if (!newsFeed) return 0;
+  return (newsFeed.unread || 0) + (newsFeed.update && !updatePutOff() ? 1 : 0);
 }
 function refreshBell() {
   const n = bellCount();
@@ -73,11 +73,11 @@ function refreshBell() {
   }
 }
 function refreshUpdBar() {
-  const show = feed && feed.update && !updatePutOff();
+  const show = newsFeed && newsFeed.update && !updatePutOff();
   $('updBar').hidden = !show;
   if (!show) return;
-  const latest = feed.latest || {};
-  $('updTitle').textContent = 'Seekwell ' + latest.version + ' is available (you have ' + feed.current + ')';
+  const latest = newsFeed.latest || {};
+  $('updTitle').textContent = 'Seekwell ' + latest.version + ' is available (you have ' + newsFeed.current + ')';
   $('updNotes').textContent = latest.notes || '';
 }
 // The panel stands at the end of the page; the focus goes to it when it
@@ -93,13 +93,13 @@ function bellClick() {
     return;
   }
   showNewsPanel();
-  if (!feed) {
+  if (!newsFeed) {
     newsCheck(true);
-  } else if (feed.unread > 0) {
-    const ids = (feed.messages || []).map((m) => String(m.id));
+  } else if (newsFeed.unread > 0) {
+    const ids = (newsFeed.messages || []).map((m) => String(m.id));
     api('/api/news/read', { ids }).catch(() => {});
-    feed.read = (feed.read || []).concat(ids);
-    feed.unread = 0;
+    newsFeed.read = (newsFeed.read || []).concat(ids);
+    newsFeed.unread = 0;
     setTimeout(() => {
       renderNews();
       refreshBell();
@@ -126,9 +126,9 @@ function installNews() {
     if (!e.target.closest('#newsPanel, #btnBell')) $('newsPanel').hidden = true;
   });
   $('updLater').addEventListener('click', () => {
-    storeSet('sk_upd_later', feed.latest.version);
+    storeSet('sk_upd_later', newsFeed.latest.version);
     refreshUpdBar();
     refreshBell();
   });
-  $('updGet').addEventListener('click', () => openUrl((feed.latest && feed.latest.url) || SITE + '/seekwell/'));
+  $('updGet').addEventListener('click', () => openUrl((newsFeed.latest && newsFeed.latest.url) || SITE + '/seekwell/'));
 }
