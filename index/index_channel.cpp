@@ -75,9 +75,9 @@ class SavedIndexFolders final : public FolderSource {
   SavedIndexFolders(MappedFile file, IndexFileView view, std::vector<Root> roots, std::vector<std::string> fromDisk)
       : file_(std::move(file)), view_(std::move(view)), roots_(std::move(roots)), fromDisk_(std::move(fromDisk)) {}
 
-  std::unique_ptr<FolderEntries> open(const std::string& folder) const override {
+  std::unique_ptr<FolderEntries> open(const std::string& folder, std::string* whyNot) const override {
     for (const std::string& own : fromDisk_)
-      if (samePath(own, folder)) return diskFolders().open(folder);
+      if (samePath(own, folder)) return diskFolders().open(folder, whyNot);
     // Below a root the walk spells every path from the root's spelling.
     for (const Root& root : roots_) {
       const auto elements = relativeElements(root.path, folder, false);

@@ -37,7 +37,7 @@ class IndexSnapshot final : public FolderSource, public std::enable_shared_from_
  public:
   explicit IndexSnapshot(std::vector<SnapshotRoot> roots) : roots_(std::move(roots)) {}
 
-  std::unique_ptr<FolderEntries> open(const std::string& folder) const override {
+  std::unique_ptr<FolderEntries> open(const std::string& folder, std::string*) const override {
     const FolderNode* node = childOfLastOpened(folder);
     if (!node) node = lookUp(folder);
     if (!node) return nullptr;

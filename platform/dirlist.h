@@ -73,8 +73,11 @@ class DirListing {
   // sysfs, cgroup…), which are never entered. With `parent`, the open
   // folder holding `folder`, the last name of `folder` is opened relative
   // to it, and never through a link that has replaced the folder since
-  // `parent` was listed.
-  static std::unique_ptr<DirListing> open(const std::string& folder, const DirHandle* parent = nullptr);
+  // `parent` was listed. With `whyNot`, a folder that could not be read
+  // gets the system's reason there; one never listed by design (a pseudo
+  // file system) gets none.
+  static std::unique_ptr<DirListing> open(const std::string& folder, const DirHandle* parent = nullptr,
+                                          std::string* whyNot = nullptr);
 
   // This folder, kept open for listing its sub-folders as long as someone
   // holds it; nullptr on Windows.

@@ -18,6 +18,7 @@
 #include <optional>
 
 #include "platform/open_path.h"
+#include "platform/os_error.h"
 #include "platform/paths.h"
 
 namespace {
@@ -154,16 +155,26 @@ struct DirListing::Native {
 
 namespace {
 
+// Keeps the reason of the system call that just failed, when asked for.
+void keepReason(std::string* whyNot) {
+  if (whyNot) *whyNot = lastErrorReason();
+}
+
 // The folder at `fd` (taken over) unless it is on a file system never
 // listed.
-std::shared_ptr<const DirHandle> checkedFolder(int fd) {
-  if (fd < 0) return nullptr;
+std::shared_ptr<const DirHandle> checkedFolder(int fd, std::string* whyNot) {
+  if (fd < 0) {
+    keepReason(whyNot);
+    return nullptr;
+  }
   struct statfs fs;
-  const auto type = fstatfs(fd, &fs) == 0 ? static_cast<unsigned long>(fs.f_type) : 0;
-  if (type == 0 || isPseudoFileSystem(fd, type)) {
+  const bool known = fstatfs(fd, &fs) == 0;
+  if (!known) keepReason(whyNot);
+  if (!known || isPseudoFileSystem(fd, static_cast<unsigned long>(fs.f_type))) {
     close(fd);
     return nullptr;
   }
+  const auto type = static_cast<unsigned long>(fs.f_type);
   return std::make_shared<const DirHandle>(fd, readsToTheEnd(type));
 }
 
@@ -171,13 +182,16 @@ std::shared_ptr<const DirHandle> checkedFolder(int fd) {
 // never through a link, and then without a look at its file system unless
 // it may be another one (a mount point, or a system that cannot tell);
 // else by path. nullptr when it must not or cannot be listed.
-std::shared_ptr<const DirHandle> openFolder(const std::string& folder, const DirHandle* parent) {
-  if (!parent) return checkedFolder(openPath(folder, O_RDONLY | O_DIRECTORY));
+std::shared_ptr<const DirHandle> openFolder(const std::string& folder, const DirHandle* parent, std::string* whyNot) {
+  if (!parent) return checkedFolder(openPath(folder, O_RDONLY | O_DIRECTORY), whyNot);
   const std::string name = baseName(folder);
   const int fd = openSubFolder(parent->fd, name.c_str());
   if (fd >= 0) return std::make_shared<const DirHandle>(fd, parent->readsToTheEnd);
-  if (errno != EXDEV && errno != ENOSYS) return nullptr;
-  return checkedFolder(openat(parent->fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (errno != EXDEV && errno != ENOSYS) {
+    keepReason(whyNot);
+    return nullptr;
+  }
+  return checkedFolder(openat(parent->fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC), whyNot);
 }
 
 }  // namespace
@@ -186,8 +200,9 @@ DirListing::~DirListing() = default;
 
 std::shared_ptr<const DirHandle> DirListing::handle() const { return native_->dir; }
 
-std::unique_ptr<DirListing> DirListing::open(const std::string& folder, const DirHandle* parent) {
-  std::shared_ptr<const DirHandle> dir = openFolder(folder, parent);
+std::unique_ptr<DirListing> DirListing::open(const std::string& folder, const DirHandle* parent,
+                                             std::string* whyNot) {
+  std::shared_ptr<const DirHandle> dir = openFolder(folder, parent, whyNot);
   if (!dir) return nullptr;
   auto native = std::make_unique<Native>(Native{std::move(dir)});
   const DirHandle& opened = *native->dir;
@@ -196,7 +211,10 @@ std::unique_ptr<DirListing> DirListing::open(const std::string& folder, const Di
   thread_local const std::unique_ptr<char[]> buffer(new char[kListBufferSize]);
   while (true) {
     const ssize_t n = getdents64(opened.fd, buffer.get(), kListBufferSize);
-    if (n < 0) return nullptr;
+    if (n < 0) {
+      keepReason(whyNot);
+      return nullptr;
+    }
     if (n == 0) break;
     for (ssize_t pos = 0; pos < n;) {
       const auto* d = reinterpret_cast<const struct dirent64*>(buffer.get() + pos);

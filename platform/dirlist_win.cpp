@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/os_error.h"
 #include "platform/reparse_point.h"
 #include "platform/win.h"
 
@@ -66,9 +67,17 @@ std::shared_ptr<const DirHandle> DirListing::handle() const { return nullptr; }
 
 size_t heldFolderHandles() { return 0; }
 
-std::unique_ptr<DirListing> DirListing::open(const std::string& folder, const DirHandle*) {
+std::unique_ptr<DirListing> DirListing::open(const std::string& folder, const DirHandle*, std::string* whyNot) {
+  // Keeps the reason of the call that just failed, when asked for.
+  const auto failed = [whyNot] {
+    if (whyNot) *whyNot = lastErrorReason();
+    return nullptr;
+  };
   const std::wstring wideFolder = systemPath(folder);
-  if (wideFolder.empty()) return nullptr;
+  if (wideFolder.empty()) {
+    SetLastError(ERROR_INVALID_NAME);
+    return failed();
+  }
   const std::wstring pattern = searchPattern(wideFolder);
 
   WIN32_FIND_DATAW data;
@@ -80,14 +89,18 @@ std::unique_ptr<DirListing> DirListing::open(const std::string& folder, const Di
   if (find.get() == INVALID_HANDLE_VALUE) {
     // A drive root has no "." entry, so an empty one answers "no file"
     // instead of listing nothing.
-    if (GetLastError() != ERROR_FILE_NOT_FOUND) return nullptr;
+    if (GetLastError() != ERROR_FILE_NOT_FOUND) return failed();
     const DWORD attrs = GetFileAttributesW(wideFolder.c_str());
-    if (attrs == INVALID_FILE_ATTRIBUTES || !(attrs & FILE_ATTRIBUTE_DIRECTORY)) return nullptr;
+    if (attrs == INVALID_FILE_ATTRIBUTES) return failed();
+    if (!(attrs & FILE_ATTRIBUTE_DIRECTORY)) {
+      SetLastError(ERROR_DIRECTORY);
+      return failed();
+    }
   } else {
     do {
       if (!isDotOrDotDot(data.cFileName)) found.push_back(describe(data));
     } while (FindNextFileW(find.get(), &data));
-    if (GetLastError() != ERROR_NO_MORE_FILES) return nullptr;
+    if (GetLastError() != ERROR_NO_MORE_FILES) return failed();
   }
 
   std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) { return a.entry.name < b.entry.name; });

@@ -22,17 +22,18 @@ class DiskEntries final : public FolderEntries {
 
 class DiskFolders final : public FolderSource {
  public:
-  std::unique_ptr<FolderEntries> open(const std::string& folder) const override {
-    return read(folder, nullptr);
+  std::unique_ptr<FolderEntries> open(const std::string& folder, std::string* whyNot) const override {
+    return read(folder, nullptr, whyNot);
   }
-  std::unique_ptr<FolderEntries> openBelow(const std::string& folder,
-                                           const DirHandle& parent) const override {
-    return read(folder, &parent);
+  std::unique_ptr<FolderEntries> openBelow(const std::string& folder, const DirHandle& parent,
+                                           std::string* whyNot) const override {
+    return read(folder, &parent, whyNot);
   }
 
  private:
-  static std::unique_ptr<FolderEntries> read(const std::string& folder, const DirHandle* parent) {
-    std::unique_ptr<DirListing> listing = DirListing::open(folder, parent);
+  static std::unique_ptr<FolderEntries> read(const std::string& folder, const DirHandle* parent,
+                                             std::string* whyNot) {
+    std::unique_ptr<DirListing> listing = DirListing::open(folder, parent, whyNot);
     if (!listing) return nullptr;
     return std::make_unique<DiskEntries>(std::move(listing));
   }

@@ -36,13 +36,16 @@ class FolderEntries {
 class FolderSource {
  public:
   virtual ~FolderSource() = default;
-  // The folder's entries; nullptr when it cannot be listed. Safe to call
-  // from several threads at once.
-  virtual std::unique_ptr<FolderEntries> open(const std::string& folder) const = 0;
+  // The folder's entries; nullptr when it cannot be listed, and then, with
+  // `whyNot`, the reason there when the folder could not be read (as
+  // DirListing::open tells it; a copy in memory has none to give). Safe to
+  // call from several threads at once.
+  virtual std::unique_ptr<FolderEntries> open(const std::string& folder, std::string* whyNot) const = 0;
   // The same for a sub-folder of `parent`, an open folder that one of this
   // source's listings handed out.
-  virtual std::unique_ptr<FolderEntries> openBelow(const std::string& folder, const DirHandle&) const {
-    return open(folder);
+  virtual std::unique_ptr<FolderEntries> openBelow(const std::string& folder, const DirHandle&,
+                                                   std::string* whyNot) const {
+    return open(folder, whyNot);
   }
 };
 

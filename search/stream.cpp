@@ -27,6 +27,9 @@ constexpr size_t kQueueCapacity = 2048;
 constexpr auto kTick = 150ms;
 constexpr size_t kBatch = 500;
 constexpr size_t kGroupedBatch = 1000;
+// Folders that could not be read are all counted; the page is given this
+// many of them with their reasons.
+constexpr size_t kUnreadableKept = 100;
 
 std::mutex searchMu;  // guards cancelSearch; never held while waiting
 std::optional<Cancellation> cancelSearch;
@@ -41,6 +44,30 @@ Progress snapshot(const Progress& progress, std::mutex& progressMu) {
   std::lock_guard lock(progressMu);
   return progress;
 }
+
+// The folders a search could not read, told by its walkers.
+class UnreadableFolders {
+ public:
+  void add(const std::string& folder, const std::string& reason) {
+    std::lock_guard lock(mu_);
+    ++count_;
+    if (kept_.size() < kUnreadableKept) kept_.push_back({{"path", folder}, {"reason", reason}});
+  }
+
+  // "unreadable" and the folders kept, into the "done" event; nothing when
+  // every folder was read.
+  void addTo(nlohmann::json& done) const {
+    std::lock_guard lock(mu_);
+    if (count_ == 0) return;
+    done["unreadable"] = count_;
+    done["unreadableFolders"] = kept_;
+  }
+
+ private:
+  mutable std::mutex mu_;  // guards the two fields below
+  std::int64_t count_ = 0;
+  nlohmann::json kept_ = nlohmann::json::array();
+};
 
 // One search, from registration to "done", on the request's thread.
 class SearchRun {
@@ -68,7 +95,8 @@ class SearchRun {
     WalkOutcome outcome;
     std::thread walkTask([&] {
       outcome = Search(search_, c_.Duplicates ? kDuplicatesLimit : kLimit, queue, progress_, progressMu_, c_,
-                       indexed ? *indexed->folders : diskFolders());
+                       indexed ? *indexed->folders : diskFolders(), HitDetail::full,
+                       [this](const std::string& folder, const std::string& reason) { unreadable_.add(folder, reason); });
     });
     drain(queue);
     walkTask.join();
@@ -101,6 +129,7 @@ class SearchRun {
       done["indexed"] = true;
       if (indexed->catchingUp) done["catchingUp"] = true;
     }
+    unreadable_.addTo(done);
     stream_.send("done", done);
     search_.cancel();
   }
@@ -183,6 +212,7 @@ class SearchRun {
   const Cancellation search_ = request_.child();
   Progress progress_;
   std::mutex progressMu_;  // guards progress_
+  UnreadableFolders unreadable_;
   std::vector<Result> all_;
   size_t pending_ = 0;        // all_[pending_, end) is the batch not yet sent
   std::uint64_t number_ = 0;  // this search's turn at the last results

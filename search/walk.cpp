@@ -152,7 +152,7 @@ class Walk {
  public:
   Walk(const FolderSource& source, const Matcher& matcher, const Criteria& criteria,
        const Cancellation& signal, std::int64_t limit, ResultQueue& queue, Progress& progress,
-       std::mutex& progressMu, HitDetail detail)
+       std::mutex& progressMu, HitDetail detail, const UnreadableFolderSink& unreadable)
       : source_(source),
         matcher_(matcher),
         fileInfoOptional_(detail == HitDetail::pathOnly && !matcher.testsFileInfo()),
@@ -162,7 +162,8 @@ class Walk {
         limit_(limit),
         queue_(queue),
         progress_(progress),
-        progressMu_(progressMu) {}
+        progressMu_(progressMu),
+        unreadable_(unreadable) {}
 
   void run(const std::vector<std::string>& roots) {
     dirs_.start(roots);
@@ -229,9 +230,13 @@ class Walk {
     if (stop_.cancelled()) return;
     const std::string& folder = queued.path;
     setDir(folder);
+    std::string whyNot;
     const std::unique_ptr<FolderEntries> listing =
-        queued.parent ? source_.openBelow(folder, *queued.parent) : source_.open(folder);
-    if (!listing) return;
+        queued.parent ? source_.openBelow(folder, *queued.parent, &whyNot) : source_.open(folder, &whyNot);
+    if (!listing) {
+      if (!whyNot.empty() && unreadable_) unreadable_(folder, whyNot);
+      return;
+    }
 
     // Counted per folder and added once: one shared counter bumped per
     // entry by eight threads would cost more than the entry's own tests.
@@ -292,6 +297,7 @@ class Walk {
   ResultQueue& queue_;
   Progress& progress_;
   std::mutex& progressMu_;
+  const UnreadableFolderSink& unreadable_;
   DirQueue dirs_;
   std::atomic<std::int64_t> scanned_{0};
   std::atomic<std::int64_t> found_{0};
@@ -308,7 +314,7 @@ struct CloseOnExit {
 
 WalkOutcome Search(const Cancellation& search, std::int64_t limit, ResultQueue& queue, Progress& progress,
                    std::mutex& progressMu, const Criteria& criteria, const FolderSource& source,
-                   HitDetail detail) {
+                   HitDetail detail, const UnreadableFolderSink& unreadable) {
   CloseOnExit closer{queue};
   MatcherOrError built = newMatcher(criteria);
   if (!built.matcher) return {false, std::move(built.error)};
@@ -316,7 +322,7 @@ WalkOutcome Search(const Cancellation& search, std::int64_t limit, ResultQueue& 
   const Cancellation walkSignal = search.child();
   // Walkers waiting on a full queue must look at the signal again once it fires.
   const Cancellation::Registration wake = walkSignal.onCancel([&queue] { queue.wakeAll(); });
-  Walk walk(source, *built.matcher, criteria, walkSignal, limit, queue, progress, progressMu, detail);
+  Walk walk(source, *built.matcher, criteria, walkSignal, limit, queue, progress, progressMu, detail, unreadable);
   walk.run(normaliseRoots(criteria.Roots));
   const bool limitReached = walk.limitReached();
   walkSignal.cancel();

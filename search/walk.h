@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -31,9 +32,14 @@ struct WalkOutcome {
 // it (Linux) and the criteria do not test it.
 enum class HitDetail { full, pathOnly };
 
+// Told of each folder that could not be read, with the system's reason,
+// from any walker thread; the walk goes on without it.
+using UnreadableFolderSink = std::function<void(const std::string& folder, const std::string& reason)>;
+
 WalkOutcome Search(const Cancellation& search, std::int64_t limit, ResultQueue& queue, Progress& progress,
                    std::mutex& progressMu, const Criteria& criteria,
-                   const FolderSource& source = diskFolders(), HitDetail detail = HitDetail::full);
+                   const FolderSource& source = diskFolders(), HitDetail detail = HitDetail::full,
+                   const UnreadableFolderSink& unreadable = {});
 
 // The roots as the walk takes them: trimmed, cleaned, a bare drive turned
 // into its root, each folder once (the first spelling wins; on Windows two

@@ -62,6 +62,22 @@ test('hits stream in batches of at most 500, then one done with its five keys', 
   assert.match(first, /^\[\{"n":"file\d+\.txt","d":"[^"]+","s":1,"m":\d+,"c":\d+\}/);
 });
 
+test('folders that cannot be read are counted in done, the first 100 listed with their reasons', async () => {
+  const missing = Array.from({ length: 150 }, (_, i) => join(tree, 'missing', `m${String(i).padStart(3, '0')}`));
+  const { events } = await search({ roots: [join(tree, 'many'), ...missing] });
+  assert.equal(names(events).length, 1234);
+  const done = events.at(-1).data;
+  assert.equal(done.unreadable, 150);
+  assert.equal(done.unreadableFolders.length, 100);
+  for (const f of done.unreadableFolders) {
+    assert.ok(missing.includes(f.path), f.path);
+    assert.equal(f.reason, 'No such file or directory');
+  }
+  // Every folder read: neither key.
+  const clean = (await search({ roots: [join(tree, 'names')] })).events.at(-1).data;
+  assert.equal('unreadable' in clean || 'unreadableFolders' in clean, false);
+});
+
 const byPath = (hits) => hits.map((h) => JSON.stringify(h)).sort();
 
 test('packed hits are the plain hits, in the same batches and order', async () => {

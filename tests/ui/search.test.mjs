@@ -79,6 +79,24 @@ test('an invalid pattern ends the search with the error in the status and a toas
   assert.equal(await page.isVisible('#btnSearch'), true);
 });
 
+test('folders that could not be read are said after the status and listed with their reasons', async () => {
+  // A folder name that holds markup, shown as text.
+  const missing = join(app.tree, '<b>gone</b>');
+  await page.evaluate((roots) => setRoots(roots), [join(app.tree, 'names'), missing]);
+  await page.fill('#qName', 'report');
+  await page.press('#qName', 'Enter');
+  await page.waitForFunction(() => /^Done/.test(document.getElementById('stText').textContent));
+  assert.equal(await page.textContent('#stUnreadBtn'), '1 folder could not be read');
+  await page.click('#stUnreadBtn');
+  assert.equal(await page.isVisible('#ovUnread'), true);
+  assert.deepEqual(await page.$$eval('#unreadList li', (items) => items.map((li) => li.innerText.split('\n'))),
+    [[missing, 'No such file or directory']]);
+  await page.keyboard.press('Escape');
+  // The next search that reads every folder says nothing of it.
+  await searchFor(page, join(app.tree, 'names'), 'report');
+  assert.equal(await page.isVisible('#stUnread'), false);
+});
+
 test('Stop ends a running search with "Stopped · " and keeps the busy look until then', async () => {
   await page.evaluate((f) => setRoots([f]), join(app.tree, 'slow'));
   await page.fill('#content', 'needle-that-is-not-there');

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <thread>
 
@@ -37,14 +38,20 @@ class Walk : public ::testing::Test {
     std::vector<Result> results;
     WalkOutcome walk;
     Progress progress;
+    std::map<std::string, std::string> unreadable;  // folder: reason
   };
 
-  Outcome run(Criteria c, std::int64_t limit = 1000, HitDetail detail = HitDetail::full) {
+  Outcome run(Criteria c, std::int64_t limit = 1000, HitDetail detail = HitDetail::full,
+              const FolderSource& source = diskFolders()) {
     if (c.Roots.empty()) c.Roots = {root_.string()};
     Outcome out;
     ResultQueue queue(64);
     std::mutex mu;
-    std::thread t([&] { out.walk = Search(Cancellation(), limit, queue, out.progress, mu, c, diskFolders(), detail); });
+    const UnreadableFolderSink sink = [&](const std::string& folder, const std::string& reason) {
+      std::lock_guard lock(mu);
+      out.unreadable.emplace(folder, reason);
+    };
+    std::thread t([&] { out.walk = Search(Cancellation(), limit, queue, out.progress, mu, c, source, detail, sink); });
     while (queue.popSome(out.results, 100, std::chrono::steady_clock::now() + std::chrono::seconds(5)) !=
            ResultQueue::PopStatus::closed) {
     }
@@ -171,12 +178,12 @@ TEST_F(Walk, WideFolderIsWalkedWholeAndLeavesNothingOpen) {
 // walk (a server thread) keeps its own.
 TEST_F(Walk, WalkersYieldTheProcessorsAndTheCallerKeepsItsShare) {
   struct NiceRecorder final : FolderSource {
-    std::unique_ptr<FolderEntries> open(const std::string& folder) const override {
+    std::unique_ptr<FolderEntries> open(const std::string& folder, std::string* whyNot) const override {
       errno = 0;
       const int nice = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
       std::lock_guard lock(mu);
       seen.insert(errno == 0 ? nice : -100);
-      return diskFolders().open(folder);
+      return diskFolders().open(folder, whyNot);
     }
     mutable std::mutex mu;
     mutable std::set<int> seen;
@@ -197,6 +204,28 @@ TEST_F(Walk, WalkersYieldTheProcessorsAndTheCallerKeepsItsShare) {
   EXPECT_EQ(results.size(), 1u);
   EXPECT_EQ(recorder.seen, (std::set<int>{std::max(callerNice, 10)}));
   EXPECT_EQ(getpriority(PRIO_PROCESS, static_cast<id_t>(gettid())), callerNice);
+}
+
+// A folder that cannot be read is told with its reason and the walk goes
+// on; a pseudo file system, never entered by design, is not an error.
+TEST_F(Walk, FoldersThatCannotBeReadAreToldAndTheWalkGoesOn) {
+  // Removed between its parent's listing and its own, as a user may.
+  struct Vanishing final : FolderSource {
+    std::unique_ptr<FolderEntries> open(const std::string& folder, std::string* whyNot) const override {
+      if (folder.ends_with("gone")) fs::remove_all(folder);
+      return diskFolders().open(folder, whyNot);
+    }
+  } vanishing;
+  file("sub/gone/lost.txt");
+  file("sub/kept.txt");
+  file("top.txt");
+  Criteria c = everything();
+  c.Roots = {root_.string(), (root_ / "missing").string(), "/proc/self"};
+  const Outcome out = run(c, 1000, HitDetail::full, vanishing);
+  EXPECT_EQ(out.hits, (std::set<std::string>{"sub/kept.txt", "top.txt"}));
+  const std::string notFound = std::generic_category().message(ENOENT);
+  EXPECT_EQ(out.unreadable, (std::map<std::string, std::string>{{(root_ / "missing").string(), notFound},
+                                                                {(root_ / "sub/gone").string(), notFound}}));
 }
 
 TEST_F(Walk, NoRootsEndsAtOnce) {

@@ -113,6 +113,33 @@ function setBusy(on) {
 function setStatus(text) {
   $('stText').textContent = text;
 }
+// The folders a search could not read, as its "done" event gives them: a
+// note after the status line, which lists them with their reasons.
+let unreadable = null;
+function showUnreadable(done) {
+  unreadable = Number.isInteger(done.unreadable) && done.unreadable > 0 ? done : null;
+  $('stUnread').hidden = unreadable === null;
+  if (unreadable === null) return;
+  const n = unreadable.unreadable;
+  $('stUnreadBtn').textContent = fmtN(n) + (n === 1 ? ' folder' : ' folders') + ' could not be read';
+}
+function openUnreadable() {
+  const listed = Array.isArray(unreadable.unreadableFolders) ? unreadable.unreadableFolders : [];
+  $('unreadNote').textContent = listed.length < unreadable.unreadable
+    ? 'The first ' + fmtN(listed.length) + ' of ' + fmtN(unreadable.unreadable) + ' are listed.' : '';
+  $('unreadList').replaceChildren(...listed.map((f) => {
+    const item = document.createElement('li');
+    const path = document.createElement('div');
+    path.className = 'unreadPath';
+    path.textContent = String(f.path);
+    const reason = document.createElement('div');
+    reason.className = 'small';
+    reason.textContent = String(f.reason);
+    item.append(path, reason);
+    return item;
+  }));
+  openOv('ovUnread');
+}
 // The status bar's line for a search that ended, from its "done" event:
 // one part for each thing worth saying.
 function doneStatus(done) {
@@ -173,6 +200,7 @@ function search() {
       endStream();
       $('stDir').textContent = '';
       setStatus(doneStatus(d));
+      showUnreadable(d);
       if (d.count === 0) {
         showEmpty('No files found', 'Try fewer words, a different type or date, or add more folders.');
       }
@@ -197,6 +225,7 @@ function search() {
   applyView();
   setBusy(true);
   setStatus('Searching…');
+  showUnreadable({});
   announce('Searching…');
   lastRedraw = 0;
 }
@@ -290,6 +319,7 @@ function renderRecent() {
 function installSearchPanel() {
   $('btnSearch').addEventListener('click', search);
   $('btnStop').addEventListener('click', stopSearch);
+  $('stUnreadBtn').addEventListener('click', openUnreadable);
   for (const id of ['qName', 'customExt', 'exclude', 'content']) {
     $(id).addEventListener('keydown', (e) => {
       if (e.key === 'Enter') {
