@@ -8,12 +8,13 @@
 
 #include "core/reply.h"
 #include "files/content_type.h"
-#include "files/docx_text.h"
+#include "files/document_peek.h"
 #include "files/http_file.h"
 #include "files/text_peek.h"
 #include "platform/mime_registry.h"
 #include "platform/random.h"
 #include "platform/random_access_file.h"
+#include "search/office_text.h"
 
 namespace {
 
@@ -199,8 +200,8 @@ void handlePeek(const httplib::Request& req, httplib::Response& res) {
                          {{"kind", "text"}, {"text", std::move(peek.text)}, {"truncated", peek.truncated}});
     }
   }
-  if (extension == ".docx") {
-    std::optional<DocumentText> doc = extractDocumentText(path);
+  if (isOfficeDocument(path)) {
+    std::optional<DocumentPeek> doc = peekDocument(path);
     if (!doc) return writeJSON(res, {{"error", "Cannot read this document"}, {"kind", "error"}});
     return writeJSON(
         res,

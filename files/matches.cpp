@@ -5,7 +5,7 @@
 #include "core/cancel.h"
 #include "core/reply.h"
 #include "files/content_type.h"
-#include "files/docx_text.h"
+#include "files/document_peek.h"
 #include "files/text_peek.h"
 #include "platform/file_reader.h"
 #include "platform/unicode.h"
@@ -129,7 +129,7 @@ std::optional<Matches> textFileMatches(const std::string& path, std::string_view
 }
 
 std::optional<Matches> documentMatches(const std::string& path, std::string_view needle) {
-  const std::optional<ConcurrencyLimit::Slot> turn = documentExtractLimit().enter(kDocumentExtractPatience);
+  const std::optional<ConcurrencyLimit::Slot> turn = documentReadLimit().enter(kDocumentReadPatience);
   if (!turn) return std::nullopt;
   MatchCollector collector(needle);
   std::int64_t number = 0;

@@ -6,11 +6,13 @@
 #include "core/app_info.h"
 #include "core/reply.h"
 #include "files/listing.h"
+#include "files/text_peek.h"
 #include "platform/dirlist.h"
 #include "platform/drives.h"
 #include "platform/env.h"
 #include "platform/folder_check.h"
 #include "platform/paths.h"
+#include "search/office_text.h"
 
 namespace {
 
@@ -26,6 +28,17 @@ nlohmann::json places(const std::string& home) {
   return list;
 }
 
+// The extensions, without their dot, whose text /api/peek shows: the page
+// offers a text preview for these alone.
+nlohmann::json previewExtensions() {
+  const auto withoutDot = [](const auto& extensions) {
+    nlohmann::json list = nlohmann::json::array();
+    for (std::string_view extension : extensions) list.push_back(extension.substr(1));
+    return list;
+  };
+  return {{"documents", withoutDot(officeDocumentExtensions())}, {"text", withoutDot(textExtensions())}};
+}
+
 }  // namespace
 
 void handleInfo(const httplib::Request&, httplib::Response& res) {
@@ -34,6 +47,7 @@ void handleInfo(const httplib::Request&, httplib::Response& res) {
                   {"drives", listDrives()},
                   {"home", home},
                   {"places", places(home)},
+                  {"preview", previewExtensions()},
                   {"version", appVersion},
                   {"website", SK_VENDOR_SITE_DEFAULT}});
 }

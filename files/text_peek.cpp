@@ -30,6 +30,8 @@ size_t validUtf8PrefixLength(std::string_view text) {
 
 }  // namespace
 
+std::span<const std::string_view> textExtensions() { return kTextExtensions; }
+
 bool isTextExtension(std::string_view extension) {
   return std::binary_search(std::begin(kTextExtensions), std::end(kTextExtensions), extension);
 }

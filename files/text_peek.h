@@ -3,14 +3,18 @@
 #pragma once
 
 #include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 
 // The most bytes an extract holds.
 inline constexpr std::size_t kPeekBytes = 65536;
 
-// True for the lower-case extensions (with their dot) that are previewed
-// as plain text.
+// The lower-case extensions (with their dot) that are previewed as plain
+// text, sorted; the page learns them from /api/info.
+std::span<const std::string_view> textExtensions();
+
+// True for one of textExtensions().
 bool isTextExtension(std::string_view extension);
 
 struct TextPeek {

@@ -1,16 +1,20 @@
 // Office documents as a user's disk may hold them: the input is read as an
 // archive of each of the six kinds, through a file as a search reads one.
 // Every paragraph handed over is trimmed and not blank, and all of them
-// together stay within the text limit.
+// together stay within the text limit; the preview's extract of the same
+// file keeps to its code-point limit and says it was cut only there.
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "files/document_peek.h"
 #include "platform/unicode.h"
+#include "platform/utf.h"
 #include "search/office_text.h"
 
 namespace {
@@ -38,6 +42,18 @@ const std::string& archivePath(const char* extension) {
   std::abort();
 }
 
+void checkPeek(const std::string& path) {
+  const std::optional<DocumentPeek> peek = peekDocument(path);
+  if (!peek) return;
+  std::size_t codePoints = 0;
+  for (std::size_t pos = 0; pos < peek->text.size(); ++codePoints) {
+    std::size_t length = 1;
+    decodeUtf8(peek->text, pos, length);
+    pos += length;
+  }
+  if (codePoints > kDocumentPeekLimit || (peek->truncated && codePoints != kDocumentPeekLimit)) std::abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -56,6 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       return true;
     });
     if (total > kOfficeTextLimit) std::abort();
+    checkPeek(path);
   }
   return 0;
 }

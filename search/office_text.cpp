@@ -18,11 +18,12 @@ namespace {
 
 enum class Kind : std::uint8_t { word, excel, powerpoint, openDocument };
 
+constexpr std::pair<std::string_view, Kind> kKinds[] = {
+    {".docx", Kind::word},        {".xlsx", Kind::excel},       {".pptx", Kind::powerpoint},
+    {".odt", Kind::openDocument}, {".ods", Kind::openDocument}, {".odp", Kind::openDocument},
+};
+
 std::optional<Kind> kindOf(std::string_view path) {
-  static constexpr std::pair<std::string_view, Kind> kKinds[] = {
-      {".docx", Kind::word},        {".xlsx", Kind::excel},       {".pptx", Kind::powerpoint},
-      {".odt", Kind::openDocument}, {".ods", Kind::openDocument}, {".odp", Kind::openDocument},
-  };
   // The extension starts at the last dot of the last path element.
   const size_t dot = path.find_last_of("./\\");
   if (dot == std::string_view::npos || path[dot] != '.') return std::nullopt;
@@ -482,6 +483,12 @@ void readOpenDocument(PartReader& parts, ParagraphSink& sink) {
 }
 
 }  // namespace
+
+std::vector<std::string_view> officeDocumentExtensions() {
+  std::vector<std::string_view> extensions;
+  for (const auto& [extension, kind] : kKinds) extensions.push_back(extension);
+  return extensions;
+}
 
 bool isOfficeDocument(std::string_view path) { return kindOf(path).has_value(); }
 

@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/cancel.h"
 
@@ -19,8 +20,12 @@ inline constexpr std::size_t kOfficeXmlLimit = 16 * 1024 * 1024;
 // XML it came from.
 inline constexpr std::size_t kOfficeTextLimit = 4 * kOfficeXmlLimit;
 
-// True when the path's extension, ignoring case, is ".docx", ".xlsx",
-// ".pptx", ".odt", ".ods" or ".odp".
+// The extensions of the documents read, lower-case with their dot:
+// ".docx", ".xlsx", ".pptx", ".odt", ".ods" and ".odp".
+std::vector<std::string_view> officeDocumentExtensions();
+
+// True when the path's extension, ignoring case, is one of
+// officeDocumentExtensions().
 bool isOfficeDocument(std::string_view path);
 
 // One paragraph: its text, trimmed of white space and never blank, with

@@ -1,12 +1,13 @@
 // File delivery (/api/file) and quick preview (/api/peek) on the real
 // binary: standard file serving with ranges and conditions, text extracts
-// and Word documents.
+// and office documents.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync, writeFileSync, utimesSync, openSync, ftruncateSync, writeSync, closeSync } from 'node:fs';
 import { join } from 'node:path';
 import { startApp, request, scratchDir, openStream } from './helpers.mjs';
 import { zip } from './zip.mjs';
+import { docx, xlsx, pptx, odt, ods, odp } from './office.mjs';
 
 let app;
 let alive;
@@ -71,6 +72,14 @@ before(async () => {
       ['word/document.xml', docXml(para('<w:t>second copy</w:t>'))],
     ]),
     'long.docx': zip([['word/document.xml', docXml(para(`<w:t>${'ab€'.repeat(3000)}</w:t>`))]]),
+    // Deleted text that search and the list of matches skip.
+    'changes.docx': docx(['<w:p><w:r><w:t>Kept</w:t></w:r><w:del w:id="1"><w:r><w:delText>deleted words</w:delText></w:r></w:del>' +
+      '<w:ins w:id="2"><w:r><w:t xml:space="preserve"> and added</w:t></w:r></w:ins></w:p>'], 'Header'),
+    'cells.xlsx': xlsx(['Total'], ['Inline']),
+    'deck.pptx': pptx('Slide', 'Spoken'),
+    'letter.odt': odt('Dear reader'),
+    'table.ods': ods('Cell'),
+    'talk.odp': odp('Frame'),
     'broken.docx': 'PK\x03\x04 this is no archive',
     'partless.docx': zip([contentTypes, ['word/styles.xml', '<w:styles/>']]),
   };
@@ -283,9 +292,31 @@ test('text extracts: the byte limit, a byte-order mark, a zero byte, text that i
   assert.equal((await peek('ten.txt')).raw, '{"kind":"text","text":"0123456789","truncated":false}\n');
 });
 
-test('Word documents: paragraphs, breaks, tabs, entities, the length cut, broken ones', async () => {
+test('the extensions /api/info lists for the preview are the ones whose text /api/peek shows', async () => {
+  const info = JSON.parse((await request(`${app.base}/api/info?t=${app.token}`)).body);
+  assert.deepEqual(info.preview.documents, ['docx', 'xlsx', 'pptx', 'odt', 'ods', 'odp']);
+  assert.ok(info.preview.text.includes('txt') && info.preview.text.includes('yaml'));
+  const plain = [...info.preview.text, 'png', 'zip', 'xyz', 'doc'];
+  for (const ext of plain) writeFileSync(join(dir, `listed.${ext}`), 'words');
+  for (const ext of plain) {
+    const kind = info.preview.text.includes(ext) ? 'text' : 'none';
+    assert.equal((await peek(`listed.${ext}`)).json.kind, kind, ext);
+  }
+  for (const ext of info.preview.documents) {
+    writeFileSync(join(dir, `listed.${ext}`), 'not an archive');
+    assert.equal((await peek(`listed.${ext}`)).json.error, 'Cannot read this document', ext);
+  }
+});
+
+test('office documents: the paragraphs search reads, breaks, tabs, entities, the length cut, broken ones', async () => {
   const rows = [
-    { name: 'report.DOCX', text: 'A\n\nB', truncated: false },
+    { name: 'report.DOCX', text: 'A\nB', truncated: false },
+    { name: 'changes.docx', text: 'Kept and added\nHeader', truncated: false },
+    { name: 'cells.xlsx', text: 'Data!A1: Total\nData!B1: Inline', truncated: false },
+    { name: 'deck.pptx', text: 'Slide\nSpoken', truncated: false },
+    { name: 'letter.odt', text: 'Dear reader', truncated: false },
+    { name: 'table.ods', text: 'Cell', truncated: false },
+    { name: 'talk.odp', text: 'Frame', truncated: false },
     {
       name: 'mixed.docx',
       text:
@@ -298,7 +329,7 @@ test('Word documents: paragraphs, breaks, tabs, entities, the length cut, broken
   for (const row of rows) {
     assert.deepEqual((await peek(row.name)).json, { doc: true, kind: 'text', text: row.text, truncated: row.truncated }, row.name);
   }
-  assert.equal((await peek('report.DOCX')).raw, '{"doc":true,"kind":"text","text":"A\\n\\nB","truncated":false}\n');
+  assert.equal((await peek('report.DOCX')).raw, '{"doc":true,"kind":"text","text":"A\\nB","truncated":false}\n');
   for (const name of ['broken.docx', 'partless.docx', 'missing.docx']) {
     assert.deepEqual((await peek(name)).json, { error: 'Cannot read this document', kind: 'error' }, name);
   }

@@ -134,12 +134,13 @@ test('info names the app, the drives, the home folder and the places that exist,
     const { homeVar, home: shown = home, places } = row.prepare(home);
     const text = await call(await app(filesEnv(home, homeVar)), '/api/info');
     const info = JSON.parse(text);
-    assert.deepEqual(Object.keys(info), ['app', 'drives', 'home', 'places', 'version', 'website'], row.name);
+    assert.deepEqual(Object.keys(info), ['app', 'drives', 'home', 'places', 'preview', 'version', 'website'], row.name);
     assert.deepEqual(info, {
       app: 'Tarnwick Seekwell',
       drives: ['/'],
       home: shown,
       places: places.map((name) => ({ name, path: join(shown, name) })),
+      preview: info.preview,
       version: '1.3.0',
       website: info.website,
     }, row.name);

@@ -5,6 +5,7 @@ import { join } from 'node:path';
 import { writeFileSync, mkdirSync } from 'node:fs';
 import { launchBrowser, startWithPage, searchFor } from './helpers.mjs';
 import { png1x1, wav, pdf, docx, webm } from './fixtures.mjs';
+import { xlsx } from '../api/office.mjs';
 
 const files = {
   'media/pic.png': png1x1,
@@ -19,6 +20,7 @@ const files = {
   'media/empty.txt': '',
   'media/binary.log': 'line one\0line two',
   'media/letter.docx': docx(['Dear reader,', 'Hello from Word.']),
+  'media/sheet.xlsx': xlsx(['Total']),
   'media/setup.msi': 'msi',
   'media/thing.xyz': 'xyz',
   'media/sub/inner.txt': 'inner',
@@ -108,7 +110,7 @@ test('a PDF chosen from the keyboard leaves the keys with the results', async ()
   }
 });
 
-test('text and Word documents show their text; other kinds show their icon', async () => {
+test('text files and office documents show their text; other kinds show their icon', async () => {
   const textOf = async (name) => {
     await preview(name);
     await page.waitForFunction(() => !document.getElementById('pvBox').textContent.includes('Loading…'));
@@ -128,6 +130,9 @@ test('text and Word documents show their text; other kinds show their icon', asy
   const letter = await textOf('letter.docx');
   assert.equal(letter.doc, true);
   assert.match(letter.pre, /Dear reader,\s+Hello from Word\./);
+  // Every kind of document that search reads, as the server lists them.
+  const sheet = await textOf('sheet.xlsx');
+  assert.deepEqual([sheet.doc, sheet.pre], [true, 'Data!A1: Total']);
 
   await preview('setup.msi');
   assert.equal(await pvText(), '⚙️No preview for this type.Click Open to use its normal Windows app.');

@@ -7,8 +7,6 @@ const PV_KINDS = {
   video: 'mp4 m4v webm mov ogv',
   music: 'mp3 wav ogg m4a aac flac opus weba',
   pdf: 'pdf',
-  text: 'txt md csv log json xml html htm css js ts py php go c cpp h cs java ini cfg conf sql yml yaml bat cmd ps1 sh ' +
-    'srt vtt rtf tsv docx',
 };
 const PROGRAM_EXTS = TYPES.find((t) => t.key === 'programs').exts.split(' ');
 const OPEN_NOTE = '<br>Click <b>Open</b> to use its normal Windows app.';
@@ -18,7 +16,16 @@ function pvKind(hit) {
   if (hit.f) return 'folder';
   const ext = extOf(hit.n);
   for (const [kind, exts] of Object.entries(PV_KINDS)) if (ext && exts.split(' ').includes(ext)) return kind;
-  return 'other';
+  return pvTextKind(ext) ? 'text' : 'other';
+}
+// Whether the server shows the text of files with this extension, as
+// /api/info lists them: 'plain' for a text file, 'document' for an office
+// document (its paragraphs), '' for neither.
+function pvTextKind(ext) {
+  const lists = INFO.preview || {};
+  if (!ext) return '';
+  if ((lists.text || []).includes(ext)) return 'plain';
+  return (lists.documents || []).includes(ext) ? 'document' : '';
 }
 function fileUrl(path) {
   return tokenUrl('/api/file', '&path=' + encodeURIComponent(path));
@@ -95,9 +102,9 @@ function showPreview(hit) {
   const media = pane.querySelector('.media');
   if (media) wireMedia(media, kind);
   if (kind === 'pdf') guardPdfFocus(pane.querySelector('iframe'));
-  // A Word document's preview is its text without the paragraph numbers
-  // of the list, so only plain text can be scrolled to a line.
-  if (needle) listMatches(path, $('pvMatches'), needle, kind === 'text' && extOf(hit.n) !== 'docx');
+  // A document's preview is its text without the paragraph numbers of the
+  // list, so only plain text can be scrolled to a line.
+  if (needle) listMatches(path, $('pvMatches'), needle, pvTextKind(extOf(hit.n)) === 'plain');
   if (kind === 'text') peekText(path, pane.querySelector('.pvText'), needle);
 }
 function wireMedia(media, kind) {
