@@ -23,17 +23,6 @@ class OpenEntry {
 
 }  // namespace
 
-bool goToZipEntry(void* zip, std::string_view name, unz_file_info64& info) {
-  for (int at = unzGoToFirstFile(zip); at == UNZ_OK; at = unzGoToNextFile(zip)) {
-    if (unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) return false;
-    if (info.size_filename != name.size()) continue;
-    const std::optional<std::string> found = currentZipEntryName(zip, info, name.size());
-    if (!found) return false;
-    if (*found == name) return true;
-  }
-  return false;
-}
-
 std::optional<std::string> currentZipEntryName(void* zip, const unz_file_info64& info,
                                                std::size_t maxLength) {
   if (info.size_filename > maxLength) return std::nullopt;

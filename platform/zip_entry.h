@@ -1,5 +1,5 @@
-// Finding and reading single entries of an open ZIP archive, bounded in
-// the bytes taken: the steps every reader of office documents shares.
+// The name and the bytes of an open ZIP archive's current entry, bounded
+// in the bytes taken: the steps the reader of office documents takes.
 #pragma once
 
 #include <minizip/unzip.h>
@@ -7,12 +7,6 @@
 #include <cstddef>
 #include <optional>
 #include <string>
-#include <string_view>
-
-// Moves to the archive's first entry, in directory order, named exactly
-// `name`; false when there is none or the directory cannot be read. Sets
-// `info` to the entry's record.
-bool goToZipEntry(void* zip, std::string_view name, unz_file_info64& info);
 
 // The name of the archive's current entry; nullopt when its record cannot
 // be read or the name is longer than maxLength bytes.

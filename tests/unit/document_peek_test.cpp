@@ -15,14 +15,7 @@
 
 namespace {
 
-class DocumentPeekTest : public ScratchDirTest {
- protected:
-  std::string write(const std::string& name, const std::vector<ZipEntry>& entries) {
-    const std::string path = (dir_ / name).string();
-    EXPECT_TRUE(writeZip(path, entries)) << name;
-    return path;
-  }
-};
+using DocumentPeekTest = OfficeDocumentTest;
 
 TEST_F(DocumentPeekTest, ShowsWhatSearchReadsOneParagraphToALine) {
   const struct Row {

@@ -1,11 +1,23 @@
 // Small office documents for tests of the readers: the parts each kind
-// needs around the XML a test cares about, written as ZIP archives.
+// needs around the XML a test cares about, written as ZIP archives into a
+// scratch folder.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "tests/unit/scratch_dir.h"
 #include "zip_writer.h"
+
+// A scratch folder that documents are written into.
+class OfficeDocumentTest : public ScratchDirTest {
+ protected:
+  std::string write(const std::string& name, const std::vector<ZipEntry>& entries) {
+    const std::string path = (dir_ / name).string();
+    EXPECT_TRUE(writeZip(path, entries)) << name;
+    return path;
+  }
+};
 
 inline std::string wordPart(const std::string& body) {
   return R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"

@@ -28,14 +28,7 @@ std::optional<Paragraphs> officeParagraphs(const std::string& path) {
   return paragraphs;
 }
 
-class OfficeTextTest : public ScratchDirTest {
- protected:
-  std::string write(const std::string& name, const std::vector<ZipEntry>& entries) {
-    const std::string path = (dir_ / name).string();
-    EXPECT_TRUE(writeZip(path, entries)) << name;
-    return path;
-  }
-};
+using OfficeTextTest = OfficeDocumentTest;
 
 TEST(OfficeDocument, KnowsTheSixKindsByExtension) {
   for (const char* path : {"a.docx", "b.XLSX", "c.PpTx", "/d/e.odt", "f.ods", "g.ODP"})
