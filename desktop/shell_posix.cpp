@@ -1,8 +1,5 @@
 #include "desktop/shell.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <cstdio>
 #include <vector>
 
@@ -11,32 +8,24 @@
 #include "platform/fs.h"
 #include "platform/paths.h"
 #include "platform/process.h"
-
-extern char** environ;
+#include "platform/process_posix.h"
 
 namespace {
 
 // Runs a program found on PATH and waits for it; its exit status, or -1
 // when it is missing or could not run.
-int runAndWait(const std::string& program, const std::vector<std::string>& args) {
+int runFromPath(const std::string& program, const std::vector<std::string>& args) {
   const std::string exe = findOnPath(program);
   if (exe.empty()) return -1;
-  std::vector<char*> argv{const_cast<char*>(exe.c_str())};
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  if (posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return -1;
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
+  return runAndWait(exe, args).value_or(-1);
 }
 
 // Shows a dialog through zenity or kdialog; the exit status of the first
 // one that could be run, or -1.
 int dialog(const std::vector<std::string>& zenityArgs, const std::vector<std::string>& kdialogArgs) {
   if (!hasGraphicalDisplay()) return -1;
-  int status = runAndWait("zenity", zenityArgs);
-  if (status < 0) status = runAndWait("kdialog", kdialogArgs);
+  int status = runFromPath("zenity", zenityArgs);
+  if (status < 0) status = runFromPath("kdialog", kdialogArgs);
   return status;
 }
 
