@@ -15,10 +15,6 @@
 // Pieces reach the sink in at most this many bytes.
 inline constexpr std::size_t kExportBufferSize = 4096;
 
-// The UTF-8 byte-order mark that starts the file, so that spreadsheet
-// programs read the text as UTF-8.
-inline constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-
 // "Seekwell-2025-03-09-141502.csv" for the first attempt; from the second
 // on, " (2)", " (3)"… before ".csv", for when the name is taken.
 std::string exportFileName(const LocalTime& at, int attempt);

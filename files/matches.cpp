@@ -16,7 +16,6 @@ namespace {
 
 constexpr std::string_view kEllipsis = "\xE2\x80\xA6";
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 // The byte offset of every code point of text, and its end; an invalid
 // byte counts as one code point, as lowering turns it into one.

@@ -11,6 +11,7 @@
 #include "platform/new_file.h"
 #include "platform/paths.h"
 #include "platform/user_dirs.h"
+#include "platform/utf.h"
 #include "search/last_results.h"
 
 namespace {
@@ -47,6 +48,8 @@ CreatedExport createExportFile(const std::string& folder, const LocalTime& at) {
   return result;
 }
 
+// The byte-order mark first, so that spreadsheet programs read the text as
+// UTF-8.
 FileStatus writeExport(NewFile& file, const std::vector<Result>& hits) {
   FileStatus status = file.write(kByteOrderMark);
   if (status.ok())

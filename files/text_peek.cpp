@@ -16,8 +16,6 @@ constexpr std::string_view kTextExtensions[] = {
 };
 static_assert(std::is_sorted(std::begin(kTextExtensions), std::end(kTextExtensions)));
 
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-
 size_t validUtf8PrefixLength(std::string_view text) {
   size_t pos = 0;
   while (pos < text.size()) {

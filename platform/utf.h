@@ -34,6 +34,10 @@ inline constexpr char32_t kInvalidCodePoint = static_cast<char32_t>(-1);
 size_t characterStartAtOrAfter(std::string_view text, size_t pos);
 size_t characterStartAtOrBefore(std::string_view text, size_t pos);
 
+// U+FEFF in UTF-8, the byte-order mark: at the start of a file it marks
+// the text as UTF-8.
+inline constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
 // Appends the UTF-8 form of a code point (surrogates in three-byte form).
 void appendUtf8(std::string& out, char32_t cp);
 
