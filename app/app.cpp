@@ -13,8 +13,8 @@
 #include "core/launch_code.h"
 #include "core/liveness.h"
 #include "core/locations.h"
+#include "core/random_token.h"
 #include "core/server.h"
-#include "core/token.h"
 #include "desktop/branding.h"
 #include "desktop/launcher.h"
 #include "desktop/shell.h"
@@ -77,7 +77,7 @@ int runApp(const std::vector<std::string>& args) {
   const WindowSpec& window = context.setupMode ? kSetupWindow : kMainWindow;
   LaunchCodes launchCodes(launchCodeLifetime());
   context.launchCodes = &launchCodes;
-  const std::optional<std::string> token = makeApiToken();
+  const std::optional<std::string> token = makeRandomToken();
   const std::optional<std::string> code = token ? launchCodes.issue(window.pagePath) : std::nullopt;
   if (!code) {
     messageBox(appName, "Could not start: the system's secure random source failed");

@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "core/guard.h"
-#include "core/token.h"
+#include "core/random_token.h"
 
 std::optional<std::string> LaunchCodes::issue(std::string pagePath, Clock::time_point now) {
-  std::optional<std::string> code = makeApiToken();
+  std::optional<std::string> code = makeRandomToken();
   if (!code) return std::nullopt;
   std::lock_guard lock(mutex_);
   issued_.push_back({*code, std::move(pagePath), now + lifetime_});

@@ -6,13 +6,13 @@
 #include <utility>
 #include <vector>
 
+#include "core/random_token.h"
 #include "core/reply.h"
 #include "files/content_type.h"
 #include "files/document_peek.h"
 #include "files/http_file.h"
 #include "files/text_peek.h"
 #include "platform/mime_registry.h"
-#include "platform/random.h"
 #include "platform/random_access_file.h"
 #include "search/office_text.h"
 
@@ -79,18 +79,6 @@ std::optional<std::string> headerValue(const httplib::Request& req, const char* 
 // whole exchange; handlers merely receive it as const.
 void keepLibraryFromCutting(const httplib::Request& req) {
   const_cast<httplib::Request&>(req).ranges.clear();
-}
-
-std::optional<std::string> randomBoundary() {
-  unsigned char bytes[16];
-  if (!secureRandomBytes(bytes, sizeof bytes)) return std::nullopt;
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out;
-  for (unsigned char b : bytes) {
-    out += kHex[b >> 4];
-    out += kHex[b & 15];
-  }
-  return out;
 }
 
 // `length` is the pieces' bodyLength, which the caller has made sure a reply
@@ -166,7 +154,7 @@ void handleFile(const httplib::Request& req, httplib::Response& res) {
 
   const std::string contentType = chooseContentType(path, systemContentType, [&] { return readHead(*file); });
   if (plan.status == 206 && plan.parts.size() > 1) {
-    const std::optional<std::string> boundary = randomBoundary();
+    const std::optional<std::string> boundary = makeRandomToken();
     std::vector<BodyPiece> body;
     if (boundary) body = multipartBody(plan.parts, info.size, contentType, *boundary);
     if (const std::optional<std::int64_t> length = bodyLength(body); boundary && length)

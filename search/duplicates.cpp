@@ -10,7 +10,7 @@
 #include <unordered_map>
 #include <utility>
 
-#include "core/token.h"
+#include "core/hex.h"
 #include "platform/file_reader.h"
 #include "platform/paths.h"
 #include "platform/random_access_file.h"
@@ -74,7 +74,7 @@ std::optional<std::string> hashWhole(const std::string& path, char* buffer) {
   }
   const std::optional<Sha256Digest> digest = hasher->finish();
   if (!digest) return std::nullopt;
-  return toHex(digest->data(), digest->size());
+  return hexText(*digest);
 }
 
 // Whether the two files hold the same bytes, read side by side through

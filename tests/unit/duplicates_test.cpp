@@ -8,7 +8,7 @@
 #include <string>
 #include <utility>
 
-#include "core/token.h"
+#include "core/hex.h"
 #include "platform/paths.h"
 #include "platform/sha256.h"
 
@@ -178,7 +178,7 @@ TEST_F(Duplicates, HashFileGivesLowerCaseHexOfTheWholeFile) {
   } rows[] = {
       {"a", "0967115f2813a3541eaef77de9d9d5773f1c0c04314b0bbfe4ff3b3b1c55b5d5"},
       {"empty1", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
-      {"big1", toHex(bigDigest.data(), bigDigest.size())},
+      {"big1", hexText(bigDigest)},
       {"missing", std::nullopt},
       {".", std::nullopt},  // the folder itself
   };

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <string>
 
-#include "core/token.h"
+#include "core/hex.h"
 
 namespace {
 
@@ -16,7 +16,7 @@ std::string hashInPieces(const std::string& input, size_t piece) {
     if (!hasher->update(input.data() + pos, std::min(piece, input.size() - pos))) return "update failed";
   }
   const std::optional<Sha256Digest> digest = hasher->finish();
-  return digest ? toHex(digest->data(), digest->size()) : "finish failed";
+  return digest ? hexText(*digest) : "finish failed";
 }
 
 TEST(Sha256, KnownVectors) {
@@ -55,7 +55,7 @@ TEST(Sha256, MovedHasherKeepsItsState) {
   ASSERT_TRUE(moved.update("c", 1));
   const std::optional<Sha256Digest> digest = moved.finish();
   ASSERT_TRUE(digest);
-  EXPECT_EQ(toHex(digest->data(), digest->size()), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+  EXPECT_EQ(hexText(*digest), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
 }
 
 }  // namespace

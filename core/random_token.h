@@ -1,4 +1,5 @@
-// Random tokens: the API token the page presents, and the launch codes.
+// Random tokens, for whatever must not be guessed: the API token the page
+// presents, the launch codes, the boundaries of multipart replies.
 #pragma once
 
 #include <optional>
@@ -7,7 +8,4 @@
 // 16 bytes from the cryptographic random source as 32 lower-case hex
 // digits, high nibble first; nullopt when the source fails (a predictable
 // token must never be used instead).
-std::optional<std::string> makeApiToken();
-
-// Bytes as lower-case hexadecimal, high nibble first.
-std::string toHex(const unsigned char* bytes, size_t size);
+std::optional<std::string> makeRandomToken();
