@@ -1,4 +1,4 @@
-#include "files/delivery.h"
+#include "files/file_api.h"
 
 #include <algorithm>
 #include <chrono>
@@ -9,12 +9,9 @@
 #include "core/random_token.h"
 #include "core/reply.h"
 #include "files/content_type.h"
-#include "files/document_peek.h"
 #include "files/http_file.h"
-#include "files/text_peek.h"
 #include "platform/mime_registry.h"
 #include "platform/random_access_file.h"
-#include "search/office_text.h"
 
 namespace {
 
@@ -172,28 +169,4 @@ void handleFile(const httplib::Request& req, httplib::Response& res) {
     return sendBody(res, std::move(*file), {BodyPiece{{}, part}}, part.length, contentType);
   }
   sendBody(res, std::move(*file), {BodyPiece{{}, ByteRange{0, info.size}}}, info.size, contentType);
-}
-
-void handlePeek(const httplib::Request& req, httplib::Response& res) {
-  const std::string path = req.get_param_value("path");
-  const std::string extension = extensionOf(path);
-  if (isTextExtension(extension)) {
-    TextPeek peek = peekTextFile(path);
-    switch (peek.kind) {
-      case TextPeek::Kind::cannotOpen:
-        return writeJSON(res, {{"error", "Cannot open this file"}, {"kind", "error"}});
-      case TextPeek::Kind::none: return writeJSON(res, {{"kind", "none"}});
-      case TextPeek::Kind::text:
-        return writeJSON(res,
-                         {{"kind", "text"}, {"text", std::move(peek.text)}, {"truncated", peek.truncated}});
-    }
-  }
-  if (isOfficeDocument(path)) {
-    std::optional<DocumentPeek> doc = peekDocument(path);
-    if (!doc) return writeJSON(res, {{"error", "Cannot read this document"}, {"kind", "error"}});
-    return writeJSON(
-        res,
-        {{"doc", true}, {"kind", "text"}, {"text", std::move(doc->text)}, {"truncated", doc->truncated}});
-  }
-  writeJSON(res, {{"kind", "none"}});
 }

@@ -1,15 +1,12 @@
-// Routes of file delivery and quick text preview. Both take the file's
+// Route "/api/peek": the quick text preview of a file, and the kinds of
+// file it reads, which the page learns from /api/info. Takes the file's
 // full path in the query parameter "path" (the first value when repeated),
-// accept any method, keep no state and may run on any number of threads.
+// accepts any method, keeps no state and may run on any number of threads.
 #pragma once
 
 #include <httplib.h>
 
-// The file's bytes with standard file serving: Last-Modified, conditional
-// requests, byte ranges (one, several, unsatisfiable), HEAD, streaming.
-// 404 "cannot open" when the path cannot be opened, 400 "not a file" for a
-// folder or anything that is not a regular file.
-void handleFile(const httplib::Request& req, httplib::Response& res);
+#include <nlohmann/json.hpp>
 
 // A JSON object with a short plain-text extract, always with status 200:
 // {"kind":"text","text","truncated"} for a file with a plain-text
@@ -18,3 +15,8 @@ void handleFile(const httplib::Request& req, httplib::Response& res);
 // {"error","kind":"error"} when the file cannot be opened or the document
 // cannot be read.
 void handlePeek(const httplib::Request& req, httplib::Response& res);
+
+// {"documents","text"}: the extensions, lower-case without their dot, of
+// the office documents and of the plain-text files whose text handlePeek
+// shows; any other file gets {"kind":"none"}.
+nlohmann::json peekedExtensions();
