@@ -57,7 +57,7 @@ function prefixDrives() {
 test('info lists the ready drives in letter order and the places under the Windows home folder', async () => {
   const text = await call('/api/info');
   const info = JSON.parse(text);
-  assert.deepEqual(Object.keys(info), ['app', 'drives', 'home', 'places', 'version', 'website']);
+  assert.deepEqual(Object.keys(info), ['app', 'drives', 'home', 'places', 'preview', 'version', 'website']);
   assert.equal(info.app, 'Tarnwick Seekwell');
   assert.equal(info.version, '1.3.0');
   assert.deepEqual(info.drives, prefixDrives());
