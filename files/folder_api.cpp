@@ -8,6 +8,7 @@
 #include "files/listing.h"
 #include "platform/dirlist.h"
 #include "platform/drives.h"
+#include "platform/folder_check.h"
 
 void handleLs(const httplib::Request& req, httplib::Response& res) {
   const std::string requested = req.get_param_value("path");
