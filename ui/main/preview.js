@@ -22,7 +22,7 @@ function pvKind(hit) {
 // /api/info lists them: 'plain' for a text file, 'document' for an office
 // document (its paragraphs), '' for neither.
 function pvTextKind(ext) {
-  const lists = INFO.preview || {};
+  const lists = state.info.preview || {};
   if (!ext) return '';
   if ((lists.text || []).includes(ext)) return 'plain';
   return (lists.documents || []).includes(ext) ? 'document' : '';
