@@ -2,8 +2,10 @@
 
 #include <algorithm>
 
+#include "index/folder_lookup.h"
 #include "platform/paths.h"
 #include "platform/unicode.h"
+#include "search/walked_entry.h"
 
 FileInfo IndexRecord::info() const {
   FileInfo out;
@@ -19,9 +21,8 @@ FileInfo IndexRecord::info() const {
 }
 
 bool IndexRecord::isWalkedFolder() const {
-  if (kListingCarriesInfo || kind == EntryKind::unknown)
-    return hasInfo() && (flags & kIsDir) && !(flags & kIsLink);
-  return kind == EntryKind::dir;
+  const FileInfo known = info();
+  return walkedAs(kind, hasInfo() ? &known : nullptr) == WalkedAs::folder;
 }
 
 IndexRecord makeRecord(EntryKind kind, const std::optional<FileInfo>& info) {
@@ -136,11 +137,7 @@ void sumUp(FolderNode& node) {
   node.total = static_cast<std::uint32_t>(std::min<std::uint64_t>(total, UINT32_MAX));
 }
 
-namespace {
-
 bool equalIgnoringCase(std::string_view a, std::string_view b) { return a == b || toLower(a) == toLower(b); }
-
-}  // namespace
 
 void appendElement(std::string& path, std::string_view name) {
   if (path.empty() || path.back() != pathSeparator()) path += pathSeparator();
@@ -170,20 +167,7 @@ std::optional<std::vector<std::string_view>> relativeElements(std::string_view r
 
 const FolderNode* findNode(const FolderNode& root, const std::vector<std::string_view>& elements,
                            bool ignoreCase, bool* passedStale) {
-  const FolderNode* node = &root;
-  bool stale = root.stale;
-  for (std::string_view name : elements) {
-    const FolderNode* next = node->child(name);
-    if (!next && ignoreCase) {
-      for (const NodePtr& sub : node->subs)
-        if (equalIgnoringCase(sub->name, name)) next = sub.get();
-    }
-    if (!next) return nullptr;
-    node = next;
-    stale = stale || node->stale;
-  }
-  if (passedStale) *passedStale = stale;
-  return node;
+  return followElements(NodeTree(), &root, elements, ignoreCase, passedStale).value_or(nullptr);
 }
 
 namespace {

@@ -34,9 +34,7 @@ struct IndexRecord {
   bool operator==(const IndexRecord&) const = default;
   bool hasInfo() const { return flags & kHasInfo; }
   FileInfo info() const;
-  // Whether a walk enters this entry: the same rule as the walk's, which
-  // trusts the listing's kind where the listing does not carry the
-  // information.
+  // Whether a walk enters this entry (see walkedAs).
   bool isWalkedFolder() const;
 };
 
@@ -115,15 +113,17 @@ void sumUp(FolderNode& node);
 // Appends one name to a folder's path, as the walk builds its paths.
 void appendElement(std::string& path, std::string_view name);
 
+// Whether two names are alike as Windows compares them, ignoring case.
+bool equalIgnoringCase(std::string_view a, std::string_view b);
+
 // The elements of `folder` below `root` ("a", "b" for "/r/a/b" under
 // "/r"), nullopt when the folder is not `root` or below it. With
 // `ignoreCase` (Windows names) the root is compared case-insensitively.
 std::optional<std::vector<std::string_view>> relativeElements(std::string_view root, std::string_view folder,
                                                               bool ignoreCase);
 
-// The node at `elements` below `root`, nullptr when there is none. With
-// `ignoreCase` a name that is not found exactly is matched ignoring case.
-// `passedStale`, when given, is set when the node or one above it is stale.
+// The node at `elements` below `root`, nullptr when there is none; as
+// followElements (see folder_lookup.h).
 const FolderNode* findNode(const FolderNode& root, const std::vector<std::string_view>& elements,
                            bool ignoreCase, bool* passedStale = nullptr);
 

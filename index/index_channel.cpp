@@ -6,12 +6,12 @@
 #include <cstdio>
 
 #include "core/locations.h"
+#include "index/folder_lookup.h"
 #include "index/index_file.h"
 #include "index/index_places.h"
 #include "index/index_snapshot.h"
 #include "platform/mapped_file.h"
 #include "platform/paths.h"
-#include "platform/unicode.h"
 
 namespace {
 
@@ -41,28 +41,6 @@ bool samePath(const std::string& a, const std::string& b) {
 
 using Folder = IndexFileView::Folder;
 
-// The folder `root` in the saved place, when nothing at, above or below it
-// is stale; as answeringFolder does for the index in memory.
-std::optional<Folder> answeringFolder(const IndexFileView& view, const IndexFileView::Place& place,
-                                      const std::string& root) {
-  const auto elements = relativeElements(place.root, root, kIgnoreCase);
-  if (!elements) return std::nullopt;
-  Folder folder = place.folder;
-  bool stale = view.stale(folder);
-  for (std::string_view name : *elements) {
-    std::optional<Folder> next = view.child(folder, name);
-    if (!next && kIgnoreCase) {
-      for (Folder sub : view.subs(folder))
-        if (toLower(view.name(sub)) == toLower(name)) next = sub;
-    }
-    if (!next) return std::nullopt;
-    folder = *next;
-    stale = stale || view.stale(folder);
-  }
-  if (stale || view.staleBelow(folder)) return std::nullopt;
-  return folder;
-}
-
 // The saved index, read where it lies, with the two folders that every
 // save changes read from the disk.
 class SavedIndexFolders final : public FolderSource {
@@ -82,9 +60,7 @@ class SavedIndexFolders final : public FolderSource {
     for (const Root& root : roots_) {
       const auto elements = relativeElements(root.path, folder, false);
       if (!elements) continue;
-      std::optional<Folder> at = root.folder;
-      for (std::string_view name : *elements)
-        if (!(at = view_.child(*at, name))) break;
+      const std::optional<Folder> at = followElements(view_, root.folder, *elements, false);
       if (at) return indexEntries(std::make_shared<const FolderContents>(view_.contents(*at)));
     }
     return nullptr;
@@ -123,7 +99,7 @@ std::optional<IndexedFolders> savedIndexFor(const std::vector<std::string>& root
   for (const std::string& root : roots) {
     std::optional<Folder> folder;
     for (const IndexFileView::Place& place : view->places())
-      if ((folder = answeringFolder(*view, place, root))) break;
+      if ((folder = answeringFolderIn(*view, place.folder, place.root, root))) break;
     if (!folder) return std::nullopt;
     found.push_back({root, *folder});
   }

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <utility>
 
+#include "index/folder_lookup.h"
 #include "platform/paths.h"
 
 namespace {
@@ -105,10 +106,5 @@ std::shared_ptr<const FolderSource> makeIndexSnapshot(std::vector<SnapshotRoot> 
 }
 
 const FolderNode* answeringFolder(const std::string& placeRoot, const FolderNode& tree, const std::string& root) {
-  constexpr bool kIgnoreCase = kNativePathStyle == PathStyle::windows;
-  const auto elements = relativeElements(placeRoot, root, kIgnoreCase);
-  if (!elements) return nullptr;
-  bool stale = false;
-  const FolderNode* node = findNode(tree, *elements, kIgnoreCase, &stale);
-  return node && !stale && !node->staleBelow ? node : nullptr;
+  return answeringFolderIn(NodeTree(), &tree, placeRoot, root).value_or(nullptr);
 }

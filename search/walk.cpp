@@ -14,6 +14,7 @@
 #include "search/document_content.h"
 #include "search/matcher.h"
 #include "search/office_text.h"
+#include "search/walked_entry.h"
 
 namespace {
 
@@ -256,19 +257,17 @@ class Walk {
     const std::string_view name = listing.name(index);
     const EntryKind kind = listing.kind(index);
     FileInfo info;
-    bool haveInfo = false;
+    bool haveInfo = walkNeedsInfo(kind) && listing.info(index, info);
     const auto needInfo = [&] { return haveInfo || (haveInfo = listing.info(index, info)); };
-
-    if (kListingCarriesInfo || kind == EntryKind::unknown) {
-      if (!needInfo()) return;
-    }
+    const WalkedAs as = walkedAs(kind, haveInfo ? &info : nullptr);
+    if (as == WalkedAs::unreadable) return;
     if (!c_.Hidden && (name.starts_with('.') || (haveInfo && info.hiddenAttr))) return;
 
     const std::string& path = setChildPath(pathBuffer, folder, name);
     if (matcher_.excluded(path)) return;
-    if (haveInfo ? info.isLink : kind == EntryKind::link) return;
+    if (as == WalkedAs::link) return;
 
-    if (haveInfo ? info.isDir : kind == EntryKind::dir) {
+    if (as == WalkedAs::folder) {
       if (!c_.Hidden && isSkipFolder(name)) return;
       if (c_.Folders && matcher_.matchName(name) && needInfo() && matcher_.metaMatch(name, info))
         emit(batch, toResult(folder, name, info));

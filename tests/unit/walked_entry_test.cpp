@@ -1,0 +1,87 @@
+// The rule by which the walk and the quick index tell what an entry is,
+// for both kinds of listing on any machine: one that carries every entry's
+// information (Windows) and one that names only the kind (Linux).
+#include "search/walked_entry.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "index/folder_node.h"
+
+namespace {
+
+FileInfo folderInfo() {
+  FileInfo info;
+  info.isDir = true;
+  return info;
+}
+
+FileInfo linkInfo() {
+  FileInfo info;
+  info.isLink = true;
+  return info;
+}
+
+FileInfo fileInfo() {
+  FileInfo info;
+  info.isRegular = true;
+  return info;
+}
+
+FileInfo junctionInfo() {
+  FileInfo info;
+  info.isJunction = true;
+  return info;
+}
+
+TEST(WalkedEntry, KindAndInformationDecideWhatTheWalkTakesAnEntryFor) {
+  struct Row {
+    const char* name;
+    EntryKind kind;
+    std::optional<FileInfo> info;  // nullopt: it could not be read
+    bool listingCarriesInfo;
+    bool needsInfo;
+    WalkedAs want;
+  };
+  const Row rows[] = {
+      // The listing names the kind: its word is taken, the information unread.
+      {"named folder", EntryKind::dir, std::nullopt, false, false, WalkedAs::folder},
+      {"named link", EntryKind::link, std::nullopt, false, false, WalkedAs::link},
+      {"named file", EntryKind::file, std::nullopt, false, false, WalkedAs::other},
+      {"named other", EntryKind::other, std::nullopt, false, false, WalkedAs::other},
+      {"named folder, information disagreeing", EntryKind::dir, linkInfo(), false, false, WalkedAs::folder},
+      // It did not say: the information tells, and without it the entry is passed over.
+      {"unknown, a folder", EntryKind::unknown, folderInfo(), false, true, WalkedAs::folder},
+      {"unknown, a link", EntryKind::unknown, linkInfo(), false, true, WalkedAs::link},
+      {"unknown, a file", EntryKind::unknown, fileInfo(), false, true, WalkedAs::other},
+      {"unknown, unreadable", EntryKind::unknown, std::nullopt, false, true, WalkedAs::unreadable},
+      // A listing that carries the information: it always decides.
+      {"carried folder", EntryKind::dir, folderInfo(), true, true, WalkedAs::folder},
+      {"carried, kind disagreeing", EntryKind::file, folderInfo(), true, true, WalkedAs::folder},
+      {"carried link to a folder", EntryKind::link, linkInfo(), true, true, WalkedAs::link},
+      {"carried junction", EntryKind::other, junctionInfo(), true, true, WalkedAs::other},
+      {"carried, unreadable", EntryKind::dir, std::nullopt, true, true, WalkedAs::unreadable},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(walkNeedsInfo(row.kind, row.listingCarriesInfo), row.needsInfo);
+    EXPECT_EQ(walkedAs(row.kind, row.info ? &*row.info : nullptr, row.listingCarriesInfo), row.want);
+  }
+}
+
+// The index keeps a node for exactly the entries this system's walk enters.
+TEST(WalkedEntry, TheIndexEntersWhatTheWalkEnters) {
+  const std::optional<FileInfo> infos[] = {std::nullopt, folderInfo(), linkInfo(), fileInfo(), junctionInfo()};
+  for (const EntryKind kind :
+       {EntryKind::file, EntryKind::dir, EntryKind::link, EntryKind::other, EntryKind::unknown}) {
+    for (const std::optional<FileInfo>& info : infos) {
+      SCOPED_TRACE(testing::Message() << "kind " << static_cast<int>(kind) << ", information "
+                                      << (info ? (info->isDir ? "dir" : info->isLink ? "link" : "file") : "none"));
+      const bool walkEnters = walkedAs(kind, walkNeedsInfo(kind) && info ? &*info : nullptr) == WalkedAs::folder;
+      EXPECT_EQ(makeRecord(kind, info).isWalkedFolder(), walkEnters);
+    }
+  }
+}
+
+}  // namespace
