@@ -1,12 +1,11 @@
 #include "index/tree_scan.h"
 
 #include <algorithm>
-#include <condition_variable>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 #include "platform/thread_priority.h"
+#include "search/work_stack.h"
 
 namespace {
 
@@ -44,18 +43,17 @@ class TreeScan {
   NodePtr run(const std::string& path, const std::string& name, const FolderNode* old) {
     auto top = std::make_shared<FolderNode>();
     top->name = name;
-    push({path, top.get(), old, options_.deep || !old || old->stale});
+    created_.push_back(top.get());
+    WorkStack<ScanTask> tasks({{path, top.get(), old, options_.deep || !old || old->stale}}, options_.cancel);
+    const auto work = [this](const ScanTask& task, std::vector<ScanTask>& found) { list(task, found); };
     const int threads = std::max(1, options_.threads);
     if (threads == 1) {
-      work();
+      tasks.workThrough(work);
     } else {
-      std::vector<std::thread> workers;
-      for (int i = 0; i < threads; ++i)
-        workers.emplace_back([this] {
-          if (options_.lowPriority) lowerThreadPriority();
-          work();
-        });
-      for (std::thread& t : workers) t.join();
+      onThreads(threads, [&] {
+        if (options_.lowPriority) lowerThreadPriority();
+        tasks.workThrough(work);
+      });
     }
     if (cancelled()) return nullptr;
     applyRereads();
@@ -72,37 +70,8 @@ class TreeScan {
  private:
   bool cancelled() const { return options_.cancel && options_.cancel->cancelled(); }
 
-  void push(ScanTask task) {
-    {
-      std::lock_guard lock(mu_);
-      created_.push_back(task.node);
-      tasks_.push_back(std::move(task));
-    }
-    cond_.notify_one();
-  }
-
-  void work() {
-    for (;;) {
-      ScanTask task;
-      {
-        std::unique_lock lock(mu_);
-        cond_.wait(lock, [this] { return !tasks_.empty() || active_ == 0; });
-        if (tasks_.empty()) return;
-        task = std::move(tasks_.back());
-        tasks_.pop_back();
-        ++active_;
-      }
-      if (!cancelled()) list(task);
-      bool idle;
-      {
-        std::lock_guard lock(mu_);
-        idle = --active_ == 0 && tasks_.empty();
-      }
-      if (idle) cond_.notify_all();
-    }
-  }
-
-  void list(const ScanTask& task) {
+  // Lists the task's folder; its sub-folders to list are added to `found`.
+  void list(const ScanTask& task, std::vector<ScanTask>& found) {
     FolderNode& node = *task.node;
     const WatchStart watch = options_.beforeListing ? options_.beforeListing(task.path) : WatchStart::kept;
     if (watch == WatchStart::refused) node.stale = true;
@@ -134,9 +103,13 @@ class TreeScan {
       }
       auto child = std::make_shared<FolderNode>();
       child->name = name;
-      push({childPath, child.get(), oldChild, task.deep || (oldChild && oldChild->stale), &node});
+      found.push_back({childPath, child.get(), oldChild, task.deep || (oldChild && oldChild->stale), &node});
       node.subs.push_back(std::move(child));
     }
+    if (found.empty()) return;
+    // Before they are handed over, so that a node's children come after it.
+    std::lock_guard lock(mu_);
+    for (const ScanTask& sub : found) created_.push_back(sub.node);
   }
 
   // Puts the records read again into their parents, which this scan made
@@ -150,10 +123,7 @@ class TreeScan {
   }
 
   const ScanOptions& options_;
-  std::mutex mu_;  // guards the four fields below
-  std::condition_variable cond_;
-  std::vector<ScanTask> tasks_;
-  int active_ = 0;
+  std::mutex mu_;  // guards the two fields below
   std::vector<FolderNode*> created_;  // every node of this scan, parents before their children
   std::vector<Reread> rereads_;
 };

@@ -2,9 +2,7 @@
 
 #include <algorithm>
 #include <array>
-#include <condition_variable>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "platform/paths.h"
@@ -15,6 +13,7 @@
 #include "search/matcher.h"
 #include "search/office_text.h"
 #include "search/walked_entry.h"
+#include "search/work_stack.h"
 
 namespace {
 
@@ -48,63 +47,13 @@ struct QueuedFolder {
 // must not take the process's share of descriptors.
 constexpr size_t kHeldParents = 256;
 
-// The shared work list: a stack, so that walkers tend to go deep before wide
-// and the list stays short. A walker hands over the sub-folders of the
-// folder it walked and takes its next one under a single lock: with one
-// lock per folder and per sub-folder, the walkers of a fast source (the
-// quick index) spent their time waiting for each other.
-class DirQueue {
- public:
-  // Before any walker starts.
-  void start(const std::vector<std::string>& roots) {
-    for (auto root = roots.rbegin(); root != roots.rend(); ++root) items_.push_back({*root, nullptr});
-  }
-
-  // Queues `found` (emptied) and takes the next folder; `walkedOne` when
-  // the caller has finished one. nullopt once nothing is queued and no
-  // walker is inside a folder (only those could queue more).
-  std::optional<QueuedFolder> next(std::vector<QueuedFolder>& found, bool walkedOne) {
-    std::unique_lock lock(mu_);
-    if (walkedOne) --active_;
-    // The sub-folders of one folder share its handle, which only they
-    // hold by now; beyond the budget they are opened by path instead.
-    const bool holdParent = heldFolderHandles() <= kHeldParents;
-    for (QueuedFolder& folder : found) {
-      if (!holdParent) folder.parent.reset();
-      items_.push_back(std::move(folder));
-    }
-    found.clear();
-    for (;;) {
-      if (!items_.empty()) {
-        QueuedFolder folder = std::move(items_.back());
-        items_.pop_back();
-        ++active_;
-        const size_t wake = std::min<size_t>(items_.size(), waiting_);
-        lock.unlock();
-        for (size_t i = 0; i < wake; ++i) cond_.notify_one();
-        return folder;
-      }
-      if (active_ > 0 && !closed_) {
-        ++waiting_;
-        cond_.wait(lock);
-        --waiting_;
-        continue;
-      }
-      closed_ = true;
-      lock.unlock();
-      cond_.notify_all();
-      return std::nullopt;
-    }
-  }
-
- private:
-  std::mutex mu_;  // guards the four fields below
-  std::condition_variable cond_;
-  std::vector<QueuedFolder> items_;
-  int active_ = 0;
-  size_t waiting_ = 0;
-  bool closed_ = false;
-};
+// The sub-folders of one folder share its handle, which only they hold by
+// the time they are handed over; beyond the budget they are opened by
+// path instead.
+void keepParentsWithinBudget(std::vector<QueuedFolder>& found) {
+  if (heldFolderHandles() <= kHeldParents) return;
+  for (QueuedFolder& folder : found) folder.parent.reset();
+}
 
 // Writes the entry's full path over `path`, whose buffer is reused from
 // entry to entry instead of allocated for each.
@@ -167,10 +116,10 @@ class Walk {
         unreadable_(unreadable) {}
 
   void run(const std::vector<std::string>& roots) {
-    dirs_.start(roots);
-    std::vector<std::thread> walkers;
-    for (int i = 0; i < kWalkers; ++i) walkers.emplace_back([this] { walker(); });
-    for (std::thread& t : walkers) t.join();
+    std::vector<QueuedFolder> first;
+    for (const std::string& root : roots) first.push_back({root, nullptr});
+    WorkStack<QueuedFolder> folders(std::move(first), &stop_);
+    onThreads(kWalkers, [&] { walker(folders); });
     std::lock_guard lock(progressMu_);
     progress_.Dir.clear();
     progress_.Scanned = scanned_.load();
@@ -180,17 +129,16 @@ class Walk {
   bool limitReached() const { return limitReached_.load(); }
 
  private:
-  void walker() {
+  void walker(WorkStack<QueuedFolder>& folders) {
     yieldProcessorsToPage();
     ContentScratch scratch;
-    std::vector<QueuedFolder> found;
     std::vector<Result> batch;  // handed off empty, its room kept for the next folder
     batch.reserve(kHandOff);
-    bool walkedOne = false;
-    while (std::optional<QueuedFolder> folder = dirs_.next(found, walkedOne)) {
-      processDir(*folder, found, batch, scratch);
-      walkedOne = true;
-    }
+    folders.workThrough([&](QueuedFolder& folder, std::vector<QueuedFolder>& found) {
+      processDir(folder, found, batch, scratch);
+      folder.parent.reset();  // a folder walked holds its parent open no longer
+      keepParentsWithinBudget(found);
+    });
   }
 
   // Progress is for showing: a walker that finds it being written or read
@@ -297,7 +245,6 @@ class Walk {
   Progress& progress_;
   std::mutex& progressMu_;
   const UnreadableFolderSink& unreadable_;
-  DirQueue dirs_;
   std::atomic<std::int64_t> scanned_{0};
   std::atomic<std::int64_t> found_{0};
   std::atomic<bool> limitReached_{false};
