@@ -135,8 +135,14 @@ int runSearchCommand(const std::vector<std::string>& args) {
   const std::optional<IndexedFolders> indexed = savedIndexFor(normaliseRoots(criteria.Roots));
   const FolderSource& folders = indexed ? *indexed->folders : diskFolders();
   std::thread walk([&] {
-    outcome = Search(search, std::numeric_limits<std::int64_t>::max(), queue, progress, progressMu, criteria,
-                     folders, pathsOnly ? HitDetail::pathOnly : HitDetail::full);
+    outcome = Search({.criteria = criteria,
+                      .cancel = search,
+                      .limit = std::numeric_limits<std::int64_t>::max(),
+                      .queue = queue,
+                      .progress = progress,
+                      .progressMu = progressMu,
+                      .source = folders,
+                      .detail = pathsOnly ? HitDetail::pathOnly : HitDetail::full});
   });
   // Printed hits are not kept: a listing of a whole drive would hold
   // every one of them for nothing.

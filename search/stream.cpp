@@ -94,9 +94,16 @@ class SearchRun {
     all_.reserve(kLimit);
     WalkOutcome outcome;
     std::thread walkTask([&] {
-      outcome = Search(search_, c_.Duplicates ? kDuplicatesLimit : kLimit, queue, progress_, progressMu_, c_,
-                       indexed ? *indexed->folders : diskFolders(), HitDetail::full,
-                       [this](const std::string& folder, const std::string& reason) { unreadable_.add(folder, reason); });
+      outcome = Search({.criteria = c_,
+                        .cancel = search_,
+                        .limit = c_.Duplicates ? kDuplicatesLimit : kLimit,
+                        .queue = queue,
+                        .progress = progress_,
+                        .progressMu = progressMu_,
+                        .source = indexed ? *indexed->folders : diskFolders(),
+                        .unreadable = [this](const std::string& folder, const std::string& reason) {
+                          unreadable_.add(folder, reason);
+                        }});
     });
     drain(queue);
     walkTask.join();

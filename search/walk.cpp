@@ -100,20 +100,19 @@ namespace {
 
 class Walk {
  public:
-  Walk(const FolderSource& source, const Matcher& matcher, const Criteria& criteria,
-       const Cancellation& signal, std::int64_t limit, ResultQueue& queue, Progress& progress,
-       std::mutex& progressMu, HitDetail detail, const UnreadableFolderSink& unreadable)
-      : source_(source),
+  // `signal`, a child of the request's cancellation, stands for it.
+  Walk(const Matcher& matcher, const SearchRequest& request, const Cancellation& signal)
+      : source_(request.source),
         matcher_(matcher),
-        fileInfoOptional_(detail == HitDetail::pathOnly && !matcher.testsFileInfo()),
-        c_(criteria),
+        fileInfoOptional_(request.detail == HitDetail::pathOnly && !matcher.testsFileInfo()),
+        c_(request.criteria),
         signal_(signal),
         stop_(signal.child()),
-        limit_(limit),
-        queue_(queue),
-        progress_(progress),
-        progressMu_(progressMu),
-        unreadable_(unreadable) {}
+        limit_(request.limit),
+        queue_(request.queue),
+        progress_(request.progress),
+        progressMu_(request.progressMu),
+        unreadable_(request.unreadable) {}
 
   void run(const std::vector<std::string>& roots) {
     std::vector<QueuedFolder> first;
@@ -258,18 +257,17 @@ struct CloseOnExit {
 
 }  // namespace
 
-WalkOutcome Search(const Cancellation& search, std::int64_t limit, ResultQueue& queue, Progress& progress,
-                   std::mutex& progressMu, const Criteria& criteria, const FolderSource& source,
-                   HitDetail detail, const UnreadableFolderSink& unreadable) {
-  CloseOnExit closer{queue};
-  MatcherOrError built = newMatcher(criteria);
+WalkOutcome Search(const SearchRequest& request) {
+  CloseOnExit closer{request.queue};
+  MatcherOrError built = newMatcher(request.criteria);
   if (!built.matcher) return {false, std::move(built.error)};
 
-  const Cancellation walkSignal = search.child();
+  const Cancellation walkSignal = request.cancel.child();
   // Walkers waiting on a full queue must look at the signal again once it fires.
+  ResultQueue& queue = request.queue;
   const Cancellation::Registration wake = walkSignal.onCancel([&queue] { queue.wakeAll(); });
-  Walk walk(source, *built.matcher, criteria, walkSignal, limit, queue, progress, progressMu, detail, unreadable);
-  walk.run(normaliseRoots(criteria.Roots));
+  Walk walk(*built.matcher, request, walkSignal);
+  walk.run(normaliseRoots(request.criteria.Roots));
   const bool limitReached = walk.limitReached();
   walkSignal.cancel();
   return {limitReached, std::nullopt};

@@ -20,12 +20,6 @@ struct WalkOutcome {
   std::optional<std::string> error;    // the matcher could not be built
 };
 
-// Walks the roots of the criteria until done, cancelled or past `limit`
-// hits, and blocks until every walker has ended. At most `limit` hits reach
-// the queue; the queue is closed on every way out. The progress record is
-// written only under `progressMu`. Folders are read from `source`; files
-// whose content is searched are read from the disk. Safe to run several
-// at once.
 // What each hit carries: everything, or only its name, folder and
 // whether it is a folder (size and times 0 for files). Only the path
 // spares reading each file's information where the listing does not carry
@@ -36,10 +30,29 @@ enum class HitDetail { full, pathOnly };
 // from any walker thread; the walk goes on without it.
 using UnreadableFolderSink = std::function<void(const std::string& folder, const std::string& reason)>;
 
-WalkOutcome Search(const Cancellation& search, std::int64_t limit, ResultQueue& queue, Progress& progress,
-                   std::mutex& progressMu, const Criteria& criteria,
-                   const FolderSource& source = diskFolders(), HitDetail detail = HitDetail::full,
-                   const UnreadableFolderSink& unreadable = {});
+// One search as the walk is asked for it; everything it refers to must
+// outlive the call.
+struct SearchRequest {
+  const Criteria& criteria;
+  const Cancellation& cancel;  // the walk ends soon after it fires
+  std::int64_t limit;          // hits beyond it end the walk
+  ResultQueue& queue;          // where the hits go
+  Progress& progress;          // written only under progressMu
+  std::mutex& progressMu;
+  const FolderSource& source = diskFolders();  // where folders are read from
+  HitDetail detail = HitDetail::full;
+  UnreadableFolderSink unreadable = {};  // told of each folder that cannot be read
+};
+
+// Walks the roots of the criteria until done, cancelled or past the limit,
+// and blocks until every walker has ended. At most `limit` hits reach the
+// queue; the queue is closed on every way out. A folder that cannot be
+// read (gone, refused) is skipped with what lies below it, and told to
+// the request's sink with the system's reason; an entry whose information
+// cannot be read is skipped too; the walk goes on. Folders are read from
+// the source; files whose content is searched are read from the disk. Safe
+// to run several at once.
+WalkOutcome Search(const SearchRequest& request);
 
 // The roots as the walk takes them: trimmed, cleaned, a bare drive turned
 // into its root, each folder once (the first spelling wins; on Windows two

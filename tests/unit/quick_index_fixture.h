@@ -110,7 +110,16 @@ class QuickIndexTest : public ScratchDirTest {
     ResultQueue queue(64);
     std::mutex mu;
     Progress progress;
-    std::thread t([&] { Search(Cancellation(), 100000, queue, progress, mu, c, source); });
+    const Cancellation never;
+    std::thread t([&] {
+      Search({.criteria = c,
+              .cancel = never,
+              .limit = 100000,
+              .queue = queue,
+              .progress = progress,
+              .progressMu = mu,
+              .source = source});
+    });
     while (queue.popSome(results, 100, std::chrono::steady_clock::now() + 5s) !=
            ResultQueue::PopStatus::closed) {
     }

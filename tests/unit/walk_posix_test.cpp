@@ -51,7 +51,18 @@ class Walk : public ::testing::Test {
       std::lock_guard lock(mu);
       out.unreadable.emplace(folder, reason);
     };
-    std::thread t([&] { out.walk = Search(Cancellation(), limit, queue, out.progress, mu, c, source, detail, sink); });
+    const Cancellation never;
+    std::thread t([&] {
+      out.walk = Search({.criteria = c,
+                         .cancel = never,
+                         .limit = limit,
+                         .queue = queue,
+                         .progress = out.progress,
+                         .progressMu = mu,
+                         .source = source,
+                         .detail = detail,
+                         .unreadable = sink});
+    });
     while (queue.popSome(out.results, 100, std::chrono::steady_clock::now() + std::chrono::seconds(5)) !=
            ResultQueue::PopStatus::closed) {
     }
@@ -196,7 +207,16 @@ TEST_F(Walk, WalkersYieldTheProcessorsAndTheCallerKeepsItsShare) {
   std::mutex mu;
   Progress progress;
   std::vector<Result> results;
-  std::thread t([&] { Search(Cancellation(), 100, queue, progress, mu, c, recorder); });
+  const Cancellation never;
+  std::thread t([&] {
+    Search({.criteria = c,
+            .cancel = never,
+            .limit = 100,
+            .queue = queue,
+            .progress = progress,
+            .progressMu = mu,
+            .source = recorder});
+  });
   while (queue.popSome(results, 100, std::chrono::steady_clock::now() + std::chrono::seconds(5)) !=
          ResultQueue::PopStatus::closed) {
   }
@@ -289,7 +309,10 @@ TEST_F(Walk, CancellingReleasesWalkersWaitingOnAFullQueue) {
   std::mutex mu;
   Cancellation cancel;
   WalkOutcome outcome;
-  std::thread t([&] { outcome = Search(cancel, 1000, queue, progress, mu, c); });
+  std::thread t([&] {
+    outcome = Search(
+        {.criteria = c, .cancel = cancel, .limit = 1000, .queue = queue, .progress = progress, .progressMu = mu});
+  });
   std::this_thread::sleep_for(std::chrono::milliseconds(100));  // walkers now wait on the full queue
   cancel.cancel();
   t.join();  // hangs here if a walker still waits
