@@ -11,29 +11,10 @@
 
 namespace {
 
-FileInfo folderInfo() {
-  FileInfo info;
-  info.isDir = true;
-  return info;
-}
-
-FileInfo linkInfo() {
-  FileInfo info;
-  info.isLink = true;
-  return info;
-}
-
-FileInfo fileInfo() {
-  FileInfo info;
-  info.isRegular = true;
-  return info;
-}
-
-FileInfo junctionInfo() {
-  FileInfo info;
-  info.isJunction = true;
-  return info;
-}
+const FileInfo kFolder{.isDir = true};
+const FileInfo kLink{.isLink = true};
+const FileInfo kFile{.isRegular = true};
+const FileInfo kJunction{.isJunction = true};
 
 TEST(WalkedEntry, KindAndInformationDecideWhatTheWalkTakesAnEntryFor) {
   struct Row {
@@ -50,17 +31,17 @@ TEST(WalkedEntry, KindAndInformationDecideWhatTheWalkTakesAnEntryFor) {
       {"named link", EntryKind::link, std::nullopt, false, false, WalkedAs::link},
       {"named file", EntryKind::file, std::nullopt, false, false, WalkedAs::other},
       {"named other", EntryKind::other, std::nullopt, false, false, WalkedAs::other},
-      {"named folder, information disagreeing", EntryKind::dir, linkInfo(), false, false, WalkedAs::folder},
+      {"named folder, information disagreeing", EntryKind::dir, kLink, false, false, WalkedAs::folder},
       // It did not say: the information tells, and without it the entry is passed over.
-      {"unknown, a folder", EntryKind::unknown, folderInfo(), false, true, WalkedAs::folder},
-      {"unknown, a link", EntryKind::unknown, linkInfo(), false, true, WalkedAs::link},
-      {"unknown, a file", EntryKind::unknown, fileInfo(), false, true, WalkedAs::other},
+      {"unknown, a folder", EntryKind::unknown, kFolder, false, true, WalkedAs::folder},
+      {"unknown, a link", EntryKind::unknown, kLink, false, true, WalkedAs::link},
+      {"unknown, a file", EntryKind::unknown, kFile, false, true, WalkedAs::other},
       {"unknown, unreadable", EntryKind::unknown, std::nullopt, false, true, WalkedAs::unreadable},
       // A listing that carries the information: it always decides.
-      {"carried folder", EntryKind::dir, folderInfo(), true, true, WalkedAs::folder},
-      {"carried, kind disagreeing", EntryKind::file, folderInfo(), true, true, WalkedAs::folder},
-      {"carried link to a folder", EntryKind::link, linkInfo(), true, true, WalkedAs::link},
-      {"carried junction", EntryKind::other, junctionInfo(), true, true, WalkedAs::other},
+      {"carried folder", EntryKind::dir, kFolder, true, true, WalkedAs::folder},
+      {"carried, kind disagreeing", EntryKind::file, kFolder, true, true, WalkedAs::folder},
+      {"carried link to a folder", EntryKind::link, kLink, true, true, WalkedAs::link},
+      {"carried junction", EntryKind::other, kJunction, true, true, WalkedAs::other},
       {"carried, unreadable", EntryKind::dir, std::nullopt, true, true, WalkedAs::unreadable},
   };
   for (const Row& row : rows) {
@@ -72,7 +53,7 @@ TEST(WalkedEntry, KindAndInformationDecideWhatTheWalkTakesAnEntryFor) {
 
 // The index keeps a node for exactly the entries this system's walk enters.
 TEST(WalkedEntry, TheIndexEntersWhatTheWalkEnters) {
-  const std::optional<FileInfo> infos[] = {std::nullopt, folderInfo(), linkInfo(), fileInfo(), junctionInfo()};
+  const std::optional<FileInfo> infos[] = {std::nullopt, kFolder, kLink, kFile, kJunction};
   for (const EntryKind kind :
        {EntryKind::file, EntryKind::dir, EntryKind::link, EntryKind::other, EntryKind::unknown}) {
     for (const std::optional<FileInfo>& info : infos) {
