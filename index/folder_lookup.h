@@ -4,9 +4,9 @@
 #pragma once
 
 #include <optional>
-#include <ranges>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "index/folder_node.h"
 #include "platform/paths.h"
@@ -22,9 +22,22 @@ struct NodeTree {
     const FolderNode* found = folder->child(name);
     return found ? std::optional(found) : std::nullopt;
   }
-  static auto subs(Folder folder) {
-    return folder->subs | std::views::transform([](const NodePtr& sub) -> Folder { return sub.get(); });
-  }
+  // The sub-folders' nodes as handles, for a range-for.
+  struct Subs {
+    struct Iterator {
+      const NodePtr* at;
+      Folder operator*() const { return at->get(); }
+      Iterator& operator++() {
+        ++at;
+        return *this;
+      }
+      bool operator!=(const Iterator& other) const { return at != other.at; }
+    };
+    const std::vector<NodePtr>& nodes;
+    Iterator begin() const { return {nodes.data()}; }
+    Iterator end() const { return {nodes.data() + nodes.size()}; }
+  };
+  static Subs subs(Folder folder) { return {folder->subs}; }
   static std::string_view name(Folder folder) { return folder->name; }
   static bool stale(Folder folder) { return folder->stale; }
   static bool staleBelow(Folder folder) { return folder->staleBelow; }
