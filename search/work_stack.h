@@ -31,9 +31,9 @@ class WorkStack {
         items_(std::make_move_iterator(first.rbegin()), std::make_move_iterator(first.rend())) {}
 
   // Queues `found` (emptied) and takes the next item; `finishedOne` when
-  // the caller has finished the item it took before. Blocks while nothing
-  // is queued but another worker holds an item (only those could queue
-  // more); nullopt once no worker does, or once cancelled, and for every
+  // the caller has finished the item it took before. When nothing is
+  // queued, or once cancelled, it waits until no other worker holds an
+  // item (only those could queue more) and gives nullopt, as does every
   // call after that.
   std::optional<Item> next(std::vector<Item>& found, bool finishedOne) {
     std::unique_lock lock(mu_);
