@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "platform/win.h"
+#include "tests/unit/scratch_dir.h"
 
 namespace {
 
@@ -24,8 +25,7 @@ FILETIME fileTime(std::int64_t ticksSinceUnixEpoch) {
 class DirListWin : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("sk-dirlist-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    dir_ = scratchPath("dirlist-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(dir_);
     fs::create_directories(dir_);
   }

@@ -11,6 +11,7 @@
 #include "core/hex.h"
 #include "platform/paths.h"
 #include "platform/sha256.h"
+#include "tests/unit/scratch_dir.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ std::string withMiddle(size_t size, char middle) {
 class Duplicates : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    dir_ = fs::temp_directory_path() / "sk-duplicates";
+    dir_ = scratchPath("duplicates");
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     const std::pair<const char*, std::string> files[] = {

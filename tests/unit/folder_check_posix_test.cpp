@@ -7,12 +7,14 @@
 #include <filesystem>
 #include <fstream>
 
+#include "tests/unit/scratch_dir.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
 TEST(FolderCheckPosix, IsFolderFollowsLinks) {
-  const fs::path dir = fs::temp_directory_path() / "sk-foldercheck";
+  const fs::path dir = scratchPath("foldercheck");
   fs::remove_all(dir);
   fs::create_directories(dir / "real");
   std::ofstream(dir / "file.txt") << "x";

@@ -7,6 +7,8 @@
 #include <csignal>
 #include <filesystem>
 
+#include "tests/unit/scratch_dir.h"
+
 namespace {
 
 // Lowers the file-size limit for the test, with the signal that would end
@@ -32,7 +34,7 @@ class ScopedFileSizeLimit {
 };
 
 TEST(NewFilePosix, AWriteTheSystemRefusesPartWayIsReported) {
-  const std::string path = (std::filesystem::temp_directory_path() / "sk-newfile-limit.csv").string();
+  const std::string path = scratchPath("newfile-limit.csv").string();
   std::filesystem::remove(path);
   CreatedFile created = NewFile::create(path);
   ASSERT_TRUE(created.file) << created.status.error;

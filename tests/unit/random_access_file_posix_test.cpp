@@ -5,11 +5,12 @@
 #include <filesystem>
 
 #include "platform/random_access_file.h"
+#include "tests/unit/scratch_dir.h"
 
 namespace {
 
 TEST(RandomAccessFilePosix, OpensAFifoWithoutWaitingAndCallsItNoFile) {
-  const std::filesystem::path fifo = std::filesystem::temp_directory_path() / "sk-raf-fifo";
+  const std::filesystem::path fifo = scratchPath("raf-fifo");
   std::filesystem::remove(fifo);
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   for (const char* path : {fifo.c_str(), "/dev/null"}) {

@@ -11,26 +11,21 @@
 #include <fstream>
 #include <sstream>
 
+#include "tests/unit/scratch_dir.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string content(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream all;
-  all << in.rdbuf();
-  return all.str();
-}
-
 fs::path freshDir(const char* name) {
-  const fs::path dir = fs::temp_directory_path() / name;
+  const fs::path dir = scratchPath(name);
   fs::remove_all(dir);
   fs::create_directories(dir);
   return dir;
 }
 
 TEST(ReplaceFilePosix, TheFileIsTheOwnersAloneWhateverTheUmask) {
-  const fs::path dir = freshDir("sk-replace-mode");
+  const fs::path dir = freshDir("replace-mode");
   const std::string path = (dir / "news.json").string();
   const mode_t old = umask(0);
   const bool created = replaceFileContent(path, "{}").ok();
@@ -44,7 +39,7 @@ TEST(ReplaceFilePosix, TheFileIsTheOwnersAloneWhateverTheUmask) {
 }
 
 TEST(ReplaceFilePosix, AWriteCutShortNeverReachesTheFile) {
-  const fs::path dir = freshDir("sk-replace-limit");
+  const fs::path dir = freshDir("replace-limit");
   const std::string path = (dir / "news.json").string();
   ASSERT_TRUE(replaceFileContent(path, "old content").ok());
   struct rlimit old {};
@@ -57,7 +52,7 @@ TEST(ReplaceFilePosix, AWriteCutShortNeverReachesTheFile) {
   std::signal(SIGXFSZ, oldHandler);
 
   EXPECT_NE(status.error.find("File too large"), std::string::npos) << status.error;
-  EXPECT_EQ(content(path), "old content");
+  EXPECT_EQ(readWhole(path), "old content");
   EXPECT_EQ(std::distance(fs::directory_iterator(dir), {}), 1) << "the partial file is gone";
   fs::remove_all(dir);
 }

@@ -6,15 +6,23 @@
 
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
+
+// `name` in the system's temporary folder, made this run's own: two runs
+// of the tests at once (a developer's and CI's, or two builds') must not
+// remove each other's files.
+inline std::filesystem::path scratchPath(const std::string& name) {
+  static const std::string run = std::to_string(std::random_device{}());
+  return std::filesystem::temp_directory_path() / ("sk-" + run + "-" + name);
+}
 
 class ScratchDirTest : public ::testing::Test {
  protected:
   void SetUp() override {
     const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = std::filesystem::temp_directory_path() /
-           ("sk-" + std::string(test->test_suite_name()) + "-" + test->name());
+    dir_ = scratchPath(std::string(test->test_suite_name()) + "-" + test->name());
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_);
   }

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "tests/unit/deep_tree_posix.h"
+#include "tests/unit/scratch_dir.h"
 
 namespace {
 
@@ -21,8 +22,7 @@ namespace fs = std::filesystem;
 class Walk : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = fs::temp_directory_path() /
-            ("sk-walk-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    root_ = scratchPath("walk-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(root_);
     fs::create_directories(root_);
   }

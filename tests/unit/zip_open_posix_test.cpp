@@ -5,11 +5,12 @@
 #include <filesystem>
 
 #include "platform/zip_open.h"
+#include "tests/unit/scratch_dir.h"
 
 namespace {
 
 TEST(OpenZipPosix, RefusesAFifoWithoutWaiting) {
-  const std::filesystem::path fifo = std::filesystem::temp_directory_path() / "sk-zip-fifo.docx";
+  const std::filesystem::path fifo = scratchPath("zip-fifo.docx");
   std::filesystem::remove(fifo);
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   EXPECT_FALSE(openZip(fifo.string()));

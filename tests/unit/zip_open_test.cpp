@@ -5,13 +5,14 @@
 #include <filesystem>
 
 #include "zip_writer.h"
+#include "tests/unit/scratch_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 TEST(OpenZip, OpensByAUnicodePath) {
-  const fs::path dir = fs::temp_directory_path() / "sk-zip-open";
+  const fs::path dir = scratchPath("zip-open");
   fs::remove_all(dir);
   fs::create_directories(dir);
   const fs::path ascii = dir / "a.zip";
