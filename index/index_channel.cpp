@@ -81,7 +81,7 @@ std::unique_ptr<LocalChannelServer> serveSavedIndex(QuickIndex& index) {
       channelName(),
       [&index](const std::string& request) {
         const PlacesOrError asked = parsePlaces(request);
-        return asked.error.empty() && index.saveFor(asked.roots) ? kSaved : kNotSaved;
+        return asked.error.empty() && index.readyFor(asked.roots) && index.save() ? kSaved : kNotSaved;
       },
       error);
 }

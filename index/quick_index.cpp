@@ -7,9 +7,7 @@
 #include "core/cancel.h"
 #include "index/index_snapshot.h"
 #include "index/tree_scan.h"
-#include "platform/mapped_file.h"
 #include "platform/paths.h"
-#include "platform/replace_file.h"
 
 namespace {
 
@@ -20,14 +18,9 @@ using namespace std::chrono_literals;
 constexpr int kIdleWaitMs = 500;
 // A search waits this long for notices already queued to be applied, then
 // walks the disk instead: the applier is busy with a long refresh.
-constexpr auto kSyncWait = 300ms;
+constexpr auto kQueuedNoticesWait = 300ms;
 constexpr int kScanThreads = 8;
 constexpr size_t kDeferredLimit = 10000;
-// The index is saved once changes have paused this long, and not more
-// often than every kSaveInterval: a busy disk would otherwise have it
-// rewritten all the time.
-constexpr auto kSaveQuiet = 2s;
-constexpr auto kSaveInterval = 10s;
 // The longest wait between tries to watch folders that were refused.
 constexpr auto kLongestRetry = std::chrono::milliseconds(30min);
 // More stale folders than this in a place are tried again by one rescan of
@@ -75,30 +68,37 @@ bool onlyListingsDiffer(const FolderNode& before, const FolderNode& after, std::
 }  // namespace
 
 struct QuickIndex::Place {
-  std::string root;
+  Place(std::string root, bool watched) : root(std::move(root)), watched(watched) {}
+
+  const std::string root;
+  const bool watched;  // the feed watches it; else its tree is never trusted
+  // Changed by the applier alone, holding mu_ once the place is in places_.
   NodePtr tree;  // nullptr until first built
   PlaceState state = PlaceState::building;
-  // A scan of it is under way: its notices wait in `deferred` and are
-  // applied once the scan's tree is in place.
-  bool busy = false;
+  // Scans of it queued or under way. Its notices wait in `deferred` until
+  // the last of them is in place: applied sooner, a notice's fresh listing
+  // could be overwritten by the older one of a scan still running.
+  int pendingScans = 0;
   std::vector<FolderChange> deferred;
-  bool watched = false;  // the feed watches it; else its tree is never trusted
 };
 
+// Made by the applier and fixed before it is queued, but for `cancel`
+// (thread-safe) and `result`, which the scanner sets before handing the
+// job back through scanned_.
 struct QuickIndex::ScanJob {
   std::shared_ptr<Place> place;
   std::string folder;  // the place's root or a folder below it
   NodePtr old;         // its earlier copy, or nullptr
   bool lowPriority = false;
   Cancellation cancel;
-  NodePtr result;  // set by the scanner; nullptr when the folder could not be listed
+  NodePtr result;  // nullptr when the folder could not be listed
 };
 
 QuickIndex::QuickIndex(std::unique_ptr<ChangeFeed> feed, std::string indexFile,
                        std::chrono::milliseconds retry)
     : feed_(std::move(feed)),
-      indexFile_(std::move(indexFile)),
       firstRetry_(retry),
+      store_(std::move(indexFile), [this] { return content(); }),
       retryDelay_(retry),
       nextRetry_(std::chrono::steady_clock::now() + retry) {
   applier_ = std::thread([this] { applyLoop(); });
@@ -146,21 +146,23 @@ IndexStatus QuickIndex::status() const {
   return out;
 }
 
-bool QuickIndex::sync(std::unique_lock<std::mutex>& lock) {
-  const std::uint64_t wanted = ++syncWanted_;
+bool QuickIndex::applyQueuedNotices(std::unique_lock<std::mutex>& lock) {
+  const std::uint64_t wanted = ++noticesAsked_;
   feed_->wake();
-  return cond_.wait_for(lock, kSyncWait, [&] { return syncDone_ >= wanted || stopping_; }) && !stopping_;
+  return cond_.wait_for(lock, kQueuedNoticesWait, [&] { return noticesApplied_ >= wanted || stopping_; }) &&
+         !stopping_;
 }
 
 std::optional<IndexedFolders> QuickIndex::foldersFor(const std::vector<std::string>& roots) {
   std::unique_lock lock(mu_);
-  if (roots.empty() || places_.empty() || !sync(lock)) return std::nullopt;
+  if (roots.empty() || places_.empty() || !applyQueuedNotices(lock)) return std::nullopt;
   std::vector<SnapshotRoot> found;
   bool catchingUp = false;
   for (const std::string& root : roots) {
     const FolderNode* node = nullptr;
     for (const auto& place : places_) {
-      const bool answers = place->tree && (place->state == PlaceState::catchingUp || !place->busy);
+      const bool answers =
+          place->tree && (place->state == PlaceState::catchingUp || place->pendingScans == 0);
       node = answers ? answeringFolder(place->root, *place->tree, root) : nullptr;
       if (!node) continue;
       found.push_back({root, place->tree, node});
@@ -172,19 +174,25 @@ std::optional<IndexedFolders> QuickIndex::foldersFor(const std::vector<std::stri
   return IndexedFolders{makeIndexSnapshot(std::move(found)), catchingUp};
 }
 
-bool QuickIndex::saveFor(const std::vector<std::string>& roots) {
-  {
-    std::unique_lock lock(mu_);
-    if (indexFile_.empty() || roots.empty() || places_.empty() || !sync(lock)) return false;
-    for (const std::string& root : roots) {
-      const bool ready = std::any_of(places_.begin(), places_.end(), [&](const auto& place) {
-        return place->tree && place->state == PlaceState::ready && !place->busy &&
-               answeringFolder(place->root, *place->tree, root);
-      });
-      if (!ready) return false;
-    }
-  }
-  return save();
+bool QuickIndex::readyFor(const std::vector<std::string>& roots) {
+  std::unique_lock lock(mu_);
+  if (roots.empty() || places_.empty() || !applyQueuedNotices(lock)) return false;
+  return std::all_of(roots.begin(), roots.end(), [&](const std::string& root) {
+    return std::any_of(places_.begin(), places_.end(), [&](const auto& place) {
+      return place->tree && place->state == PlaceState::ready && place->pendingScans == 0 &&
+             answeringFolder(place->root, *place->tree, root);
+    });
+  });
+}
+
+bool QuickIndex::save() { return store_.save(); }
+
+IndexContent QuickIndex::content() const {
+  std::lock_guard lock(mu_);
+  IndexContent out{{}, version_, changedAt_};
+  for (const auto& place : places_)
+    if (place->tree) out.places.push_back({place->root, place->tree});
+  return out;
 }
 
 WatchStart QuickIndex::watchFolder(const std::string& folder) {
@@ -193,19 +201,19 @@ WatchStart QuickIndex::watchFolder(const std::string& folder) {
 }
 
 void QuickIndex::applyLoop() {
-  loadSaved();
+  saved_ = store_.load();
   for (;;) {
-    std::uint64_t target;
+    std::uint64_t asked;
     bool work;
     {
       std::lock_guard lock(mu_);
       if (stopping_) return;
-      target = syncWanted_;
+      asked = noticesAsked_;
       work = placesChanged_ || !scanned_.empty();
     }
     takePlaces();
     installScans();
-    std::vector<FolderChange> changes = feed_->wait(work || target > syncDone_ ? 0 : kIdleWaitMs);
+    std::vector<FolderChange> changes = feed_->wait(work || asked > noticesApplied_ ? 0 : kIdleWaitMs);
     // Everything queued by now is applied before the searches waiting for
     // it go on.
     while (!changes.empty()) {
@@ -219,47 +227,12 @@ void QuickIndex::applyLoop() {
     {
       std::lock_guard lock(mu_);
       pendingNotices_ = 0;
-      syncDone_ = std::max(syncDone_, target);
+      noticesApplied_ = std::max(noticesApplied_, asked);
     }
     cond_.notify_all();
-    saveWhenSettled();
+    store_.saveWhenSettled();
     retryUnwatched();
   }
-}
-
-void QuickIndex::loadSaved() {
-  if (indexFile_.empty()) return;
-  const std::optional<MappedFile> file = MappedFile::open(indexFile_);
-  if (!file) return;
-  // A file that is not wholly ours is ignored; the next save replaces it.
-  if (std::optional<std::vector<SavedPlace>> places = decodeIndex(file->bytes())) saved_ = std::move(*places);
-}
-
-void QuickIndex::saveWhenSettled() {
-  const auto now = std::chrono::steady_clock::now();
-  {
-    std::lock_guard lock(mu_);
-    if (!dirty_ || now - lastChange_ < kSaveQuiet || now - lastSave_ < kSaveInterval) return;
-  }
-  save();
-}
-
-bool QuickIndex::save() {
-  if (indexFile_.empty()) return false;
-  std::lock_guard saving(saveMu_);
-  std::vector<SavedPlace> places;
-  {
-    std::lock_guard lock(mu_);
-    if (!dirty_) return true;
-    dirty_ = false;
-    lastSave_ = std::chrono::steady_clock::now();
-    for (const auto& place : places_)
-      if (place->tree) places.push_back({place->root, place->tree});
-  }
-  if (replaceFileContent(indexFile_, encodeIndex(places)).ok()) return true;
-  std::lock_guard lock(mu_);
-  dirty_ = true;
-  return false;
 }
 
 void QuickIndex::takePlaces() {
@@ -285,14 +258,14 @@ void QuickIndex::takePlaces() {
   const std::vector<SavedPlace> saved = std::exchange(saved_, {});
   for (const std::string& root : wanted) {
     if (std::any_of(kept.begin(), kept.end(), [&](const auto& p) { return p->root == root; })) continue;
-    auto place = std::make_shared<Place>();
-    place->root = root;
-    place->busy = true;
     std::string error;
+    bool watched;
     {
       std::lock_guard watchLock(watchMu_);
-      place->watched = feed_->watchPlace(root, error);
+      watched = feed_->watchPlace(root, error);
     }
+    auto place = std::make_shared<Place>(root, watched);
+    place->pendingScans = 1;
     kept.push_back(place);
     auto job = std::make_shared<ScanJob>();
     job->place = place;
@@ -353,8 +326,8 @@ void QuickIndex::publish(Place& place, NodePtr tree, bool counts) {
   place.tree = std::move(tree);
   updatedMs_ = nowMs();
   if (!counts) return;
-  dirty_ = true;
-  lastChange_ = std::chrono::steady_clock::now();
+  ++version_;
+  changedAt_ = std::chrono::steady_clock::now();
 }
 
 void QuickIndex::installScans() {
@@ -384,8 +357,7 @@ void QuickIndex::installScans() {
     {
       std::lock_guard lock(mu_);
       if (place.tree) place.state = PlaceState::ready;
-      place.busy = false;
-      deferred.swap(place.deferred);
+      if (--place.pendingScans == 0) deferred.swap(place.deferred);
     }
     // A rescanned folder's own record in its parent may have changed too.
     if (job->folder != place.root && place.tree) refresh(job->place, job->folder);
@@ -411,7 +383,7 @@ void QuickIndex::applyChanges(const std::vector<FolderChange>& changes) {
   for (const FolderChange& change : changes) {
     for (const auto& place : places_) {
       if (!relativeElements(place->root, change.folder, false)) continue;
-      if (place->busy) {
+      if (place->pendingScans > 0) {
         defer(*place, change);
       } else if (!place->tree) {
         // Its root could not be listed: nothing to bring up to date.
@@ -469,7 +441,7 @@ void QuickIndex::refresh(const std::shared_ptr<Place>& shared, const std::string
   // Every save changes the entries of the index file's folder and that
   // folder's record in its parent; readers of the saved file list those
   // two folders themselves, so such a change alone needs no save.
-  const bool onlyOwnSave = hasParent && options.alwaysList == parentPath(indexFile_) && fresh &&
+  const bool onlyOwnSave = hasParent && options.alwaysList == store_.folder() && fresh &&
                            onlyListingsDiffer(*old, *fresh, listedName);
   publish(place, replaceNode(place.tree, elements, std::move(fresh)), !onlyOwnSave);
 }
@@ -504,7 +476,8 @@ void QuickIndex::retryUnwatched() {
   {
     std::lock_guard lock(mu_);
     for (const auto& place : places_) {
-      if (!place->tree || place->busy || place->state != PlaceState::ready || !place->watched) continue;
+      if (!place->tree || place->pendingScans > 0 || place->state != PlaceState::ready || !place->watched)
+        continue;
       std::vector<std::string> stale;
       collectStale(*place->tree, place->root, kRetryFolders, stale);
       if (stale.size() > kRetryFolders) stale.assign(1, place->root);
@@ -534,7 +507,7 @@ void QuickIndex::markStale(const std::shared_ptr<Place>& shared, const std::stri
   {
     std::lock_guard lock(mu_);
     place.tree = replaceNode(place.tree, elements, marked);
-    place.busy = true;
+    ++place.pendingScans;
     jobs_.push_back(std::move(job));
   }
   cond_.notify_all();

@@ -1,8 +1,18 @@
 // The quick index: a copy in memory of every entry under the indexed
 // places, kept current by change notices, from which a search is answered
-// exactly as a walk of the disk would answer it. Building, rescanning and
-// catching up run on a background thread of their own; notices are applied
-// on another, so that a search never waits behind a long scan.
+// exactly as a walk of the disk would answer it. Kept across runs in a
+// file by index/index_store.h.
+//
+// Three threads of its own and its callers share it:
+// - the applier takes the places asked for, puts finished scans in place,
+//   applies notices (listing the folders they name), tries refused
+//   folders again and saves the index once changes settle; it alone
+//   changes the places and their trees;
+// - the scanner builds and rescans whole places or folders, one job at a
+//   time (with threads of its own for the listing), so that a long scan
+//   never holds up notices or searches;
+// - callers, from any thread: setPlaces, status, foldersFor, readyFor and
+//   save.
 #pragma once
 
 #include <chrono>
@@ -18,6 +28,7 @@
 #include "index/change_feed.h"
 #include "index/folder_node.h"
 #include "index/index_file.h"
+#include "index/index_store.h"
 #include "search/folder_source.h"
 
 struct IndexStatus {
@@ -39,32 +50,42 @@ class QuickIndex {
   // then twice as long after each try that leaves some refused.
   QuickIndex(std::unique_ptr<ChangeFeed> feed, std::string indexFile,
              std::chrono::milliseconds retry = std::chrono::minutes(1));
-  // Stops the background threads (without saving).
+  // Stops the background threads (without saving): waits for the scan
+  // under way to see its cancellation and for the applier's current step,
+  // at most the listing of one folder.
   ~QuickIndex();
   QuickIndex(const QuickIndex&) = delete;
   QuickIndex& operator=(const QuickIndex&) = delete;
 
   // Indexes these places (cleaned absolute folders) from now on: new ones
   // are built in the background, others dropped. An empty list turns the
-  // index off. Thread-safe.
+  // index off. Any thread; returns at once, the applier takes them later.
   void setPlaces(const std::vector<std::string>& roots);
 
+  // What the index is doing, for GET /api/index. `state` is "off" when no
+  // places are asked for; "building" while the places asked for are not
+  // yet taken or one of them has no tree yet; "catching-up" while one is
+  // answered from the saved copy that a walk is still checking; else
+  // "ready". `roots` are the places asked for, taken or not. `pending`
+  // counts the work taken but not done: notices being applied, notices
+  // held back while their place is scanned, scans queued, under way or
+  // waiting to be put in place, and places asked for but not yet taken;
+  // "ready" with 0 pending means every change handed over so far is in.
+  // Any thread; never waits for the applier or the scanner.
   IndexStatus status() const;
 
   // Saves the index to its file now when it changed since it was last
-  // saved. True when the file then holds the index. Thread-safe; meant for
-  // the end of the process as well.
+  // saved. True when the file then holds the index; false without a file.
+  // Any thread; meant for the end of the process as well. Blocks for the
+  // writing, and behind a save already under way.
   bool save();
 
-  // Brings the saved file up to date for a search over these roots, for
-  // another process to answer it from the file: notices already queued
-  // are applied and the index saved if it changed. False, and nothing
-  // saved, when a root is not answered by a place that is ready (built,
-  // not catching up, nothing stale) or the notices take too long. The
-  // file then matches the disk but for the entries of the file's own
-  // folder and that folder's record in its parent, which every save
-  // changes: a reader lists those two folders itself.
-  bool saveFor(const std::vector<std::string>& roots);
+  // Whether every root is answered by a place that is ready (built, not
+  // catching up, no scan of it queued or under way) and holds it. Notices
+  // already queued are applied first; false when that takes longer than a
+  // fraction of a second. With save(), this brings the file up to date for
+  // another process to answer a search over these roots from it.
+  bool readyFor(const std::vector<std::string>& roots);
 
   // The index's folders for a search over these roots (as normaliseRoots
   // gives them), or nullopt when the search must walk the disk: a root
@@ -78,9 +99,9 @@ class QuickIndex {
   struct Place;
   struct ScanJob;
 
-  // Waits, holding `lock` on mu_, until the applier has taken every notice
-  // queued before the call; false when that takes too long.
-  bool sync(std::unique_lock<std::mutex>& lock);
+  // Has the applier apply every notice queued before the call, waiting
+  // for it holding `lock` on mu_; false when that takes too long.
+  bool applyQueuedNotices(std::unique_lock<std::mutex>& lock);
   void applyLoop();
   void scanLoop();
   void applyChanges(const std::vector<FolderChange>& changes);
@@ -93,41 +114,51 @@ class QuickIndex {
   // saving of their own (the index file's own folder, which every save
   // changes).
   void publish(Place& place, NodePtr tree, bool counts = true);
-  void loadSaved();
-  void saveWhenSettled();
   void retryUnwatched();
   WatchStart watchFolder(const std::string& folder);
+  // The trees to save, with the version they make.
+  IndexContent content() const;
 
-  const std::unique_ptr<ChangeFeed> feed_;
-  const std::string indexFile_;
+  // Fixed at construction.
+  const std::unique_ptr<ChangeFeed> feed_;  // its watch calls under watchMu_; wait() by the applier only
   const std::chrono::milliseconds firstRetry_;
-  std::chrono::milliseconds retryDelay_;             // used by the applier only
-  std::chrono::steady_clock::time_point nextRetry_;  // used by the applier only
-  std::vector<SavedPlace> saved_;                    // read from the file; used by the applier only
+  IndexStore store_;  // thread-safe; calls content(), so never called holding mu_
 
-  mutable std::mutex mu_;  // guards everything below; never held while listing or waiting on the feed
+  // The applier's own, used by no other thread: no lock.
+  std::chrono::milliseconds retryDelay_;
+  std::chrono::steady_clock::time_point nextRetry_;
+  std::vector<SavedPlace> saved_;  // read from the file at start; serves the first places taken
+
+  // Never held while listing, saving, or waiting on the feed, so that
+  // status() and setPlaces() never wait for long.
+  mutable std::mutex mu_;
+  // Signalled when jobs_ gains a job, noticesApplied_ grows, the places
+  // are taken, or stopping_ is set.
   std::condition_variable cond_;
+
+  // Written by the applier alone, always holding mu_; so the applier reads
+  // them without it and every other thread with it. The same holds for a
+  // Place's changing fields.
   std::vector<std::shared_ptr<Place>> places_;
-  std::vector<std::string> wantedRoots_;
-  bool placesChanged_ = false;
-  // The applier is setting up the places asked for: until they are in
-  // places_, the index is building, not ready with nothing in it.
+  // Between the applier's taking of the places asked for and their being
+  // in places_: the index is building then, not ready with nothing in it.
   bool takingPlaces_ = false;
-  std::vector<std::shared_ptr<ScanJob>> jobs_;     // waiting for the scanner
-  std::vector<std::shared_ptr<ScanJob>> scanned_;  // done, waiting to be installed by the applier
-  std::shared_ptr<ScanJob> scanning_;
-  std::uint64_t syncWanted_ = 0;
-  std::uint64_t syncDone_ = 0;
-  std::int64_t pendingNotices_ = 0;
-  std::int64_t updatedMs_ = 0;
-  bool stopping_ = false;
-  bool dirty_ = false;                                // changed since the last save
-  std::chrono::steady_clock::time_point lastChange_;  // of a change that counts
-  std::chrono::steady_clock::time_point lastSave_;
+  std::uint64_t noticesApplied_ = 0;                 // every request up to this one is met
+  std::int64_t pendingNotices_ = 0;                  // of the batch being applied
+  std::int64_t updatedMs_ = 0;                       // Unix ms of the last change applied
+  std::uint64_t version_ = 0;                        // changes that call for a save
+  std::chrono::steady_clock::time_point changedAt_;  // of the last such change
 
-  std::mutex saveMu_;  // one save at a time
+  // Guarded by mu_, written by more than one thread.
+  std::vector<std::string> wantedRoots_;        // set by setPlaces
+  bool placesChanged_ = false;                  // set by setPlaces, cleared by the applier as it takes them
+  std::uint64_t noticesAsked_ = 0;              // raised by applyQueuedNotices
+  std::vector<std::shared_ptr<ScanJob>> jobs_;  // queued by the applier, taken by the scanner
+  std::vector<std::shared_ptr<ScanJob>> scanned_;  // done by the scanner, put in place by the applier
+  std::shared_ptr<ScanJob> scanning_;  // the scanner's job; cancelled by the applier or at the end
+  bool stopping_ = false;              // set by the destructor
 
-  std::mutex watchMu_;  // serialises the feed's watch calls
+  std::mutex watchMu_;  // serialises the feed's watch calls, from the scanner's threads and the applier
   std::thread applier_;
   std::thread scanner_;
 };

@@ -68,6 +68,49 @@ TEST_F(QuickIndexTest, AFolderThatCannotBeWatchedIsNeverAnsweredFromUntilItIs) {
   expectSameAsWalk(index, all());
 }
 
+// Refused folders are rescanned one job each. A notice that comes while
+// one of them is still being scanned waits for that scan, even when an
+// earlier one of the same place is done: applied at once, its fresher
+// listing would be overwritten by the scan's older one.
+TEST_F(QuickIndexTest, ANoticeDuringTheSecondOfTwoRescansIsNotLost) {
+  file("a/x.txt");
+  file("b/sub/x.txt");
+  {
+    std::lock_guard lock(feed_->mu);
+    feed_->unwatchable = {(dir_ / "a").string(), (dir_ / "b").string()};
+  }
+  QuickIndex index(std::make_unique<HandFeed>(feed_), "", 100ms);
+  index.setPlaces({root_});
+  waitReady(index);
+
+  // Met only by the rescan of b, after it has listed b/sub. The scan goes
+  // on once the index has taken the notice, so that it is applied, or
+  // held back, while the scan still runs.
+  const std::string deeper = (dir_ / "b" / "sub" / "deeper").string();
+  fs::create_directories(deeper);
+  {
+    std::lock_guard lock(feed_->mu);
+    feed_->onWatch = [&](const std::string& folder) {
+      if (folder != deeper) return;
+      std::ofstream(dir_ / "b" / "sub" / "x.txt", std::ios::app) << "grown";
+      notify("b/sub");
+      for (int i = 0; i < 100; ++i) {
+        {
+          std::lock_guard taken(feed_->mu);
+          if (feed_->queued.empty()) return;
+        }
+        std::this_thread::sleep_for(10ms);
+      }
+    };
+    feed_->unwatchable.clear();
+  }
+  for (int i = 0; i < 100 && !index.foldersFor({root_}); ++i) std::this_thread::sleep_for(50ms);
+  waitReady(index);
+  Criteria files = all();
+  files.Folders = false;
+  expectSameAsWalk(index, files);
+}
+
 // While the places asked for are being set up, the index has nothing in
 // it yet and must not say it is ready: whoever waits for "ready" with no
 // pending work would read an empty index.
