@@ -49,22 +49,21 @@ void messageBox(const std::string& caption, const std::string& text) {
   if (status != 0) std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
 }
 
-std::string folderPath(int folder) {
+std::string folderPath(SpecialFolder folder) {
   switch (folder) {
-    case kFolderDesktop: {
+    case SpecialFolder::desktop: {
       const std::string home = getEnv("HOME");
       return home.empty() ? "" : joinPath({home, "Desktop"});
     }
-    case kFolderPrograms: {
+    case SpecialFolder::programs: {
       const std::string data = localAppDataDir();
       return data.empty() ? "" : joinPath({data, "applications"});
     }
-    default:
-      return "";
   }
+  return "";
 }
 
-std::string folderToWrite(int folder) {
+std::string folderToWrite(SpecialFolder folder) {
   const std::string path = folderPath(folder);
   if (!path.empty()) createDirectories(path);
   return path;

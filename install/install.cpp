@@ -38,12 +38,12 @@ bool boolField(const nlohmann::json& object, const char* key) {
 // `name` in one of the user's special folders; empty when the system does
 // not know that folder, so that nothing is written or deleted relative to
 // the working folder.
-std::string inFolder(int folder, std::string_view name) {
+std::string inFolder(SpecialFolder folder, std::string_view name) {
   const std::string base = folderPath(folder);
   return base.empty() ? "" : joinPath({base, name});
 }
 
-std::string desktopShortcut() { return inFolder(kFolderDesktop, shortcutFileName(kShortcutName)); }
+std::string desktopShortcut() { return inFolder(SpecialFolder::desktop, shortcutFileName(kShortcutName)); }
 
 std::string programShortcutPath(const std::string& folder) {
   return joinPath({folder, shortcutFileName(kShortcutName)});
@@ -53,7 +53,7 @@ std::string uninstallShortcutPath(const std::string& folder) {
   return joinPath({folder, shortcutFileName(kUninstallShortcutName)});
 }
 
-std::string startMenuFolder() { return inFolder(kFolderPrograms, appName); }
+std::string startMenuFolder() { return inFolder(SpecialFolder::programs, appName); }
 
 ShortcutSpec programShortcut(const std::string& linkPath, const std::string& exe) {
   return {linkPath,
@@ -77,7 +77,7 @@ void removeStartMenuFolder() {
 }
 
 FileStatus placeDesktopShortcut(const std::string& exe) {
-  const std::string desktop = folderToWrite(kFolderDesktop);
+  const std::string desktop = folderToWrite(SpecialFolder::desktop);
   if (desktop.empty()) return FileStatus::failure("the Desktop folder is unknown");
   return createShortcut(programShortcut(joinPath({desktop, shortcutFileName(kShortcutName)}), exe));
 }

@@ -68,8 +68,8 @@ class InstallTest : public ::testing::Test {
     removeTree(root_);
     ASSERT_TRUE(createDirectories(desktop));
     ASSERT_TRUE(createDirectories(programs));
-    ASSERT_EQ(folderPath(kFolderDesktop), desktop) << "the shell must report the redirected folders";
-    ASSERT_EQ(folderPath(kFolderPrograms), programs);
+    ASSERT_EQ(folderPath(SpecialFolder::desktop), desktop) << "the shell must report the redirected folders";
+    ASSERT_EQ(folderPath(SpecialFolder::programs), programs);
     regDelete(kUninstallKey);
   }
   void TearDown() override {

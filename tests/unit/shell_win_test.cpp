@@ -26,8 +26,8 @@ TEST(U16, RefusesTextWithNul) {
   EXPECT_STREQ(u16("ab").get(), L"ab");
 }
 
-TEST(FolderPath, UnknownFolderNumberGivesEmptyText) {
-  EXPECT_EQ(folderPath(0x7FFF), "");
+TEST(FolderPath, UnknownFolderGivesEmptyText) {
+  EXPECT_EQ(folderPath(static_cast<SpecialFolder>(0x7FFF)), "");
 }
 
 // A stand-in COM object whose SetValue records what it was given.
