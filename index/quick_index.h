@@ -155,7 +155,7 @@ class QuickIndex {
   std::uint64_t noticesAsked_ = 0;              // raised by applyQueuedNotices
   std::vector<std::shared_ptr<ScanJob>> jobs_;  // queued by the applier, taken by the scanner
   std::vector<std::shared_ptr<ScanJob>> scanned_;  // done by the scanner, put in place by the applier
-  std::shared_ptr<ScanJob> scanning_;  // the scanner's job; cancelled by the applier or at the end
+  std::shared_ptr<ScanJob> scanning_;  // set by the scanner; the applier and the destructor cancel it
   bool stopping_ = false;              // set by the destructor
 
   std::mutex watchMu_;  // serialises the feed's watch calls, from the scanner's threads and the applier
