@@ -98,7 +98,7 @@ int runSearchCommand(const std::vector<std::string>& args) {
     return 2;
   }
   if (options->help) {
-    writeStdout(kSearchUsage);
+    writeStdout(searchUsage());
     return 0;
   }
   const Criteria& criteria = options->criteria;

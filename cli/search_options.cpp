@@ -1,48 +1,72 @@
 #include "cli/search_options.h"
 
-#include <array>
+#include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <span>
 #include <string_view>
 
 #include "platform/paths.h"
-
-const char* const kSearchUsage =
-    "Usage: seekwell                              opens the search window\n"
-    "       seekwell search [OPTION]... [FOLDER]...\n"
-    "Finds files in the FOLDERs (default: the current folder) and prints one full path per line,\n"
-    "as they are found; no window opens.\n"
-    "\n"
-    "Names\n"
-    "  --name TEXT          the name to look for\n"
-    "  --mode MODE          contains (every word somewhere, the default), starts, exact, wildcard (* and ?), regex\n"
-    "  --case               match upper and lower case exactly\n"
-    "  --ext LIST           only these extensions, e.g. pdf,docx\n"
-    "  --exclude LIST       leave out paths holding any of these texts, e.g. node_modules,.git\n"
-    "Sizes and dates\n"
-    "  --min-size SIZE      at least SIZE bytes; K, M and G multiply by 1024, 1024² and 1024³\n"
-    "  --max-size SIZE      at most SIZE bytes\n"
-    "  --modified-from DATE --modified-to DATE\n"
-    "  --created-from DATE  --created-to DATE\n"
-    "                       days written YYYY-MM-DD, both ends included\n"
-    "What to look through\n"
-    "  --hidden             hidden and system files and folders too\n"
-    "  --folders            folders whose names match too\n"
-    "  --no-subfolders      only the FOLDERs themselves, not the folders inside them\n"
-    "  --content TEXT       only files holding TEXT (any case)\n"
-    "  --docs               with --content: Word, Excel, PowerPoint and OpenDocument files by their text\n"
-    "  --duplicates         only files whose contents occur more than once, in groups\n"
-    "  --criteria JSON      a search record as the page sends it; options after it change its keys\n"
-    "Output\n"
-    "  --sort KEY           name (A to Z), size (largest first) or modified (newest first);\n"
-    "                       duplicates come in groups, the largest files first, instead\n"
-    "  --json               one JSON record per line, as the page receives them\n"
-    "  --count              only the number of files found\n"
-    "  --help               this text\n"
-    "\n"
-    "Exit status: 0 when something was found, 1 when nothing was, 2 on an error.\n";
+#include "search/criteria_terms.h"
 
 namespace {
+
+// What the options build, read in their order.
+struct Reading {
+  SearchOptions options;
+  // The kind of the dates set so far: one search bounds one kind of time.
+  std::optional<DateField> dateKind;
+  std::string_view option;  // as written, for the messages
+  std::string error;
+
+  Criteria& criteria() { return options.criteria; }
+
+  void refuse(std::string message) { error = std::move(message); }
+
+  // "OPTION takes WHAT, not "VALUE"".
+  void refuseValue(std::string_view what, const std::string& value) {
+    refuse(std::string(option) + " takes " + std::string(what) + ", not \"" + value + "\"");
+  }
+};
+
+// Takes an option's value (empty for a flag), or leaves the reason it is
+// refused in the Reading's error.
+using Apply = void (*)(Reading&, const std::string& value);
+
+struct Option {
+  std::string_view name;
+  std::string_view value;  // what the usage calls the value; empty for a flag
+  std::string_view help;   // lines apart by '\n'
+  Apply apply;
+  std::string_view alias = {};  // a short name taken as well
+};
+
+struct Section {
+  std::string_view heading;
+  std::span<const Option> options;
+};
+
+struct SortWord {
+  SearchOptions::Sort sort;
+  std::string_view word;
+};
+
+constexpr SortWord kSorts[] = {
+    {SearchOptions::Sort::name, "name"},
+    {SearchOptions::Sort::size, "size"},
+    {SearchOptions::Sort::modified, "modified"},
+};
+
+// The words of a table as a message lists them: "a, b or c".
+template <typename Row, size_t N>
+std::string alternatives(const Row (&rows)[N]) {
+  std::string out;
+  for (size_t i = 0; i < N; ++i) {
+    if (i > 0) out += i + 1 == N ? " or " : ", ";
+    out += rows[i].word;
+  }
+  return out;
+}
 
 // A size with an optional K, M or G (powers of 1024); nullopt when it is
 // not one or does not fit.
@@ -67,24 +91,6 @@ std::optional<std::int64_t> parseSize(std::string_view text) {
   return value * unit;
 }
 
-bool isRealDate(std::string_view text) {
-  if (text.size() != 10 || text[4] != '-' || text[7] != '-') return false;
-  int parts[3] = {0, 0, 0};
-  const std::array<std::pair<size_t, size_t>, 3> fields{{{0, 4}, {5, 2}, {8, 2}}};
-  for (size_t f = 0; f < fields.size(); ++f) {
-    for (size_t i = 0; i < fields[f].second; ++i) {
-      const char ch = text[fields[f].first + i];
-      if (ch < '0' || ch > '9') return false;
-      parts[f] = parts[f] * 10 + (ch - '0');
-    }
-  }
-  const auto [year, month, day] = parts;
-  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  if (month < 1 || month > 12 || day < 1) return false;
-  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-  return day <= kDays[month - 1] + (month == 2 && leap ? 1 : 0);
-}
-
 std::vector<std::string> splitList(std::string_view list) {
   std::vector<std::string> out;
   for (;;) {
@@ -97,141 +103,221 @@ std::vector<std::string> splitList(std::string_view list) {
   }
 }
 
-class Parser {
- public:
-  Parser(const std::vector<std::string>& args, std::string& error) : args_(args), error_(error) {
-    o_.criteria.NameMode = "contains";
-    o_.criteria.DateField = "modified";
-    o_.criteria.Subfolders = true;
-  }
+void setMode(Reading& r, const std::string& word) {
+  if (!readNameMode(word)) return r.refuseValue(alternatives(kNameModes), word);
+  r.criteria().NameMode = word;
+}
 
-  std::optional<SearchOptions> run(const std::string& currentFolder) {
-    std::vector<std::string> roots;
-    bool rootsOnly = false;
-    for (i_ = 0; i_ < args_.size(); ++i_) {
-      const std::string& arg = args_[i_];
-      if (rootsOnly || !arg.starts_with("-") || arg == "-") {
-        roots.push_back(arg);
-      } else if (arg == "--") {
-        rootsOnly = true;
-      } else if (!option(arg)) {
-        return std::nullopt;
-      }
+void setSize(Reading& r, std::int64_t Criteria::*bound, const std::string& text) {
+  const std::optional<std::int64_t> size = parseSize(text);
+  if (!size) return r.refuseValue("a number of bytes, with K, M or G after it if you like", text);
+  r.criteria().*bound = *size;
+}
+
+void setDate(Reading& r, DateField field, std::string Criteria::*bound, const std::string& text) {
+  if (!readDay(text)) return r.refuseValue("a date written YYYY-MM-DD", text);
+  if (r.dateKind && *r.dateKind != field) return r.refuse("dates of one kind only: modified or created");
+  r.dateKind = field;
+  r.criteria().DateField = dateFieldWord(field);
+  r.criteria().*bound = text;
+}
+
+void setRecord(Reading& r, const std::string& json) {
+  std::optional<Criteria> record = decodeCriteria(json);
+  if (!record) {
+    r.refuse(std::string(r.option) + " takes a search record in JSON, as the page sends it");
+    return;
+  }
+  r.criteria() = std::move(*record);
+  r.dateKind.reset();
+}
+
+void setSort(Reading& r, const std::string& word) {
+  for (const SortWord& known : kSorts) {
+    if (known.word == word) {
+      r.options.sort = known.sort;
+      return;
     }
-    if (o_.criteria.Duplicates && o_.sort != SearchOptions::Sort::none) {
-      failed("--sort does not go with --duplicates, whose groups come largest first");
-      return std::nullopt;
-    }
-    if (!roots.empty()) o_.criteria.Roots = roots;
-    if (o_.criteria.Roots.empty()) o_.criteria.Roots = {currentFolder};
-    for (std::string& root : o_.criteria.Roots) {
-      if (root.find('\0') != std::string::npos) {
-        failed("a folder's name holds a NUL character");
-        return std::nullopt;
-      }
-      if (!isAbsolutePath(root)) root = joinPath({currentFolder, root});
-    }
-    return std::move(o_);
   }
+  r.refuseValue(alternatives(kSorts), word);
+}
 
- private:
-  // The value after the current option; nullopt (with the error) when none.
-  std::optional<std::string> value() {
-    if (i_ + 1 >= args_.size()) {
-      error_ = args_[i_] + " needs a value";
-      return std::nullopt;
-    }
-    return args_[++i_];
-  }
-
-  bool flag(const std::string& arg) {
-    Criteria& c = o_.criteria;
-    if (arg == "--case") c.MatchCase = true;
-    else if (arg == "--hidden") c.Hidden = true;
-    else if (arg == "--folders") c.Folders = true;
-    else if (arg == "--no-subfolders") c.Subfolders = false;
-    else if (arg == "--docs") c.Docs = true;
-    else if (arg == "--duplicates") c.Duplicates = true;
-    else if (arg == "--json") o_.output = SearchOptions::Output::json;
-    else if (arg == "--count") o_.output = SearchOptions::Output::count;
-    else if (arg == "--help" || arg == "-h") o_.help = true;
-    else return false;
-    return true;
-  }
-
-  bool date(const std::string& arg, const std::string& text) {
-    const bool created = arg.starts_with("--created");
-    const std::string field = created ? "created" : "modified";
-    if (!isRealDate(text)) return failed(arg + " takes a date written YYYY-MM-DD, not \"" + text + "\"");
-    Criteria& c = o_.criteria;
-    if (dateKind_ && *dateKind_ != field) return failed("dates of one kind only: modified or created");
-    dateKind_ = field;
-    c.DateField = field;
-    (arg.ends_with("-from") ? c.From : c.To) = text;
-    return true;
-  }
-
-  bool failed(std::string message) {
-    error_ = std::move(message);
-    return false;
-  }
-
-  bool option(const std::string& arg) {
-    if (flag(arg)) return true;
-    static constexpr std::string_view kValued[] = {
-        "--name", "--mode", "--ext", "--exclude", "--min-size", "--max-size", "--modified-from", "--modified-to",
-        "--created-from", "--created-to", "--content", "--criteria", "--sort"};
-    bool known = false;
-    for (const std::string_view name : kValued) known = known || arg == name;
-    if (!known) return failed("unknown option " + arg + " (see seekwell --help)");
-    const std::optional<std::string> text = value();
-    if (!text) return false;
-
-    Criteria& c = o_.criteria;
-    if (arg == "--name") {
-      c.Name = *text;
-    } else if (arg == "--mode") {
-      static constexpr std::string_view kModes[] = {"contains", "starts", "exact", "wildcard", "regex"};
-      bool valid = false;
-      for (const std::string_view mode : kModes) valid = valid || *text == mode;
-      if (!valid) return failed("--mode takes contains, starts, exact, wildcard or regex, not \"" + *text + "\"");
-      c.NameMode = *text;
-    } else if (arg == "--ext") {
-      c.Exts = splitList(*text);
-    } else if (arg == "--exclude") {
-      c.Exclude = *text;
-    } else if (arg == "--min-size" || arg == "--max-size") {
-      const std::optional<std::int64_t> size = parseSize(*text);
-      if (!size) return failed(arg + " takes a number of bytes, with K, M or G after it if you like, not \"" + *text + "\"");
-      (arg == "--min-size" ? c.MinSize : c.MaxSize) = *size;
-    } else if (arg == "--content") {
-      c.Content = *text;
-    } else if (arg == "--criteria") {
-      std::optional<Criteria> record = decodeCriteria(*text);
-      if (!record) return failed("--criteria takes a search record in JSON, as the page sends it");
-      c = std::move(*record);
-      dateKind_.reset();
-    } else if (arg == "--sort") {
-      if (*text == "name") o_.sort = SearchOptions::Sort::name;
-      else if (*text == "size") o_.sort = SearchOptions::Sort::size;
-      else if (*text == "modified") o_.sort = SearchOptions::Sort::modified;
-      else return failed("--sort takes name, size or modified, not \"" + *text + "\"");
-    } else {
-      return date(arg, *text);
-    }
-    return true;
-  }
-
-  const std::vector<std::string>& args_;
-  std::string& error_;
-  SearchOptions o_;
-  size_t i_ = 0;
-  std::optional<std::string> dateKind_;
+// Every option, in the order the usage lists them.
+constexpr Option kNameOptions[] = {
+    {"--name", "TEXT", "the name to look for",
+     [](Reading& r, const std::string& text) { r.criteria().Name = text; }},
+    {"--mode", "MODE",
+     "contains (every word somewhere, the default), starts, exact, wildcard (* and ?), regex", setMode},
+    {"--case", "", "match upper and lower case exactly",
+     [](Reading& r, const std::string&) { r.criteria().MatchCase = true; }},
+    {"--ext", "LIST", "only these extensions, e.g. pdf,docx",
+     [](Reading& r, const std::string& list) { r.criteria().Exts = splitList(list); }},
+    {"--exclude", "LIST", "leave out paths holding any of these texts, e.g. node_modules,.git",
+     [](Reading& r, const std::string& list) { r.criteria().Exclude = list; }},
 };
+
+constexpr Option kSizeAndDateOptions[] = {
+    {"--min-size", "SIZE", "at least SIZE bytes; K, M and G multiply by 1024, 1024² and 1024³",
+     [](Reading& r, const std::string& text) { setSize(r, &Criteria::MinSize, text); }},
+    {"--max-size", "SIZE", "at most SIZE bytes",
+     [](Reading& r, const std::string& text) { setSize(r, &Criteria::MaxSize, text); }},
+    {"--modified-from", "DATE", "modified on DATE or later",
+     [](Reading& r, const std::string& text) { setDate(r, DateField::modified, &Criteria::From, text); }},
+    {"--modified-to", "DATE", "modified on DATE or earlier",
+     [](Reading& r, const std::string& text) { setDate(r, DateField::modified, &Criteria::To, text); }},
+    {"--created-from", "DATE", "created on DATE or later",
+     [](Reading& r, const std::string& text) { setDate(r, DateField::created, &Criteria::From, text); }},
+    {"--created-to", "DATE",
+     "created on DATE or earlier\n"
+     "days written YYYY-MM-DD; modified and created do not go together",
+     [](Reading& r, const std::string& text) { setDate(r, DateField::created, &Criteria::To, text); }},
+};
+
+constexpr Option kScopeOptions[] = {
+    {"--hidden", "", "hidden and system files and folders too",
+     [](Reading& r, const std::string&) { r.criteria().Hidden = true; }},
+    {"--folders", "", "folders whose names match too",
+     [](Reading& r, const std::string&) { r.criteria().Folders = true; }},
+    {"--no-subfolders", "", "only the FOLDERs themselves, not the folders inside them",
+     [](Reading& r, const std::string&) { r.criteria().Subfolders = false; }},
+    {"--content", "TEXT", "only files holding TEXT (any case)",
+     [](Reading& r, const std::string& text) { r.criteria().Content = text; }},
+    {"--docs", "", "with --content: Word, Excel, PowerPoint and OpenDocument files by their text",
+     [](Reading& r, const std::string&) { r.criteria().Docs = true; }},
+    {"--duplicates", "", "only files whose contents occur more than once, in groups",
+     [](Reading& r, const std::string&) { r.criteria().Duplicates = true; }},
+    {"--criteria", "JSON", "a search record as the page sends it; options after it change its keys",
+     setRecord},
+};
+
+constexpr Option kOutputOptions[] = {
+    {"--sort", "KEY",
+     "name (A to Z), size (largest first) or modified (newest first);\n"
+     "duplicates come in groups, the largest files first, instead",
+     setSort},
+    {"--json", "", "one JSON record per line, as the page receives them",
+     [](Reading& r, const std::string&) { r.options.output = SearchOptions::Output::json; }},
+    {"--count", "", "only the number of files found",
+     [](Reading& r, const std::string&) { r.options.output = SearchOptions::Output::count; }},
+    {"--help", "", "this text", [](Reading& r, const std::string&) { r.options.help = true; }, "-h"},
+};
+
+constexpr Section kSections[] = {
+    {"Names", kNameOptions},
+    {"Sizes and dates", kSizeAndDateOptions},
+    {"What to look through", kScopeOptions},
+    {"Output", kOutputOptions},
+};
+
+constexpr std::string_view kUsageHead =
+    "Usage: seekwell                              opens the search window\n"
+    "       seekwell search [OPTION]... [FOLDER]...\n"
+    "Finds files in the FOLDERs (default: the current folder) and prints one full path per line,\n"
+    "as they are found; no window opens.\n"
+    "\n";
+
+constexpr std::string_view kUsageTail =
+    "\n"
+    "Exit status: 0 when something was found, 1 when nothing was, 2 on an error.\n";
+
+// Where an option's help begins: after the indent, its names and value.
+constexpr size_t kHelpColumn = 23;
+
+std::string makeUsage() {
+  std::string out(kUsageHead);
+  for (const Section& section : kSections) {
+    out.append(section.heading).append("\n");
+    for (const Option& option : section.options) {
+      std::string line = "  ";
+      if (!option.alias.empty()) line.append(option.alias).append(", ");
+      line.append(option.name);
+      if (!option.value.empty()) line.append(" ").append(option.value);
+      line.resize(std::max(kHelpColumn, line.size() + 1), ' ');
+      for (const char ch : option.help) {
+        line += ch;
+        if (ch == '\n') line.append(kHelpColumn, ' ');
+      }
+      out.append(line).append("\n");
+    }
+  }
+  out.append(kUsageTail);
+  return out;
+}
+
+const Option* findOption(std::string_view arg) {
+  for (const Section& section : kSections) {
+    for (const Option& option : section.options) {
+      if (arg == option.name || (!option.alias.empty() && arg == option.alias)) return &option;
+    }
+  }
+  return nullptr;
+}
+
+// The options and roots as written, before the roots are completed.
+bool readArguments(const std::vector<std::string>& args, Reading& r, std::vector<std::string>& roots) {
+  bool rootsOnly = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (rootsOnly || !arg.starts_with("-") || arg == "-") {
+      roots.push_back(arg);
+      continue;
+    }
+    if (arg == "--") {
+      rootsOnly = true;
+      continue;
+    }
+    const Option* option = findOption(arg);
+    if (!option) {
+      r.refuse("unknown option " + arg + " (see seekwell --help)");
+      return false;
+    }
+    r.option = arg;
+    static const std::string kNoValue;
+    const std::string* value = &kNoValue;
+    if (!option->value.empty()) {
+      if (i + 1 >= args.size()) {
+        r.refuse(arg + " needs a value");
+        return false;
+      }
+      value = &args[++i];
+    }
+    option->apply(r, *value);
+    if (!r.error.empty()) return false;
+  }
+  return true;
+}
 
 }  // namespace
 
+const std::string& searchUsage() {
+  static const std::string usage = makeUsage();
+  return usage;
+}
+
 std::optional<SearchOptions> parseSearchOptions(const std::vector<std::string>& args,
                                                 const std::string& currentFolder, std::string& error) {
-  return Parser(args, error).run(currentFolder);
+  Reading r;
+  Criteria& c = r.criteria();
+  c.NameMode = nameModeWord(NameMode::contains);
+  c.DateField = dateFieldWord(DateField::modified);
+  c.Subfolders = true;
+  std::vector<std::string> roots;
+  if (!readArguments(args, r, roots)) {
+    error = std::move(r.error);
+    return std::nullopt;
+  }
+  if (c.Duplicates && r.options.sort != SearchOptions::Sort::none) {
+    error = "--sort does not go with --duplicates, whose groups come largest first";
+    return std::nullopt;
+  }
+  if (!roots.empty()) c.Roots = roots;
+  if (c.Roots.empty()) c.Roots = {currentFolder};
+  for (std::string& root : c.Roots) {
+    if (root.find('\0') != std::string::npos) {
+      error = "a folder's name holds a NUL character";
+      return std::nullopt;
+    }
+    if (!isAbsolutePath(root)) root = joinPath({currentFolder, root});
+  }
+  return std::move(r.options);
 }

@@ -25,5 +25,6 @@ struct SearchOptions {
 std::optional<SearchOptions> parseSearchOptions(const std::vector<std::string>& args,
                                                 const std::string& currentFolder, std::string& error);
 
-// What `seekwell --help` prints.
-extern const char* const kSearchUsage;
+// What `seekwell --help` prints: the options, made from the table that
+// reads them.
+const std::string& searchUsage();

@@ -202,26 +202,11 @@ std::int64_t localMidnight(int y, int m, int d) {
   return daysFromCivil(y, m, d) * 86400 - eastOffset;
 }
 
-int parseDigits(std::string_view text) {
-  int n = 0;
-  for (const char c : text) {
-    if (c < '0' || c > '9') return -1;
-    n = n * 10 + (c - '0');
-  }
-  return n;
-}
-
-// Checked before mktime, which would quietly turn 2024-02-30 into March 1.
-std::optional<std::int64_t> localMidnightMs(std::string_view date) {
-  if (date.size() != 10 || date[4] != '-' || date[7] != '-') return std::nullopt;
-  const int y = parseDigits(date.substr(0, 4));
-  const int m = parseDigits(date.substr(5, 2));
-  const int d = parseDigits(date.substr(8, 2));
-  if (y < 0 || m < 1 || m > 12 || d < 1) return std::nullopt;
-  static constexpr int kMonthDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-  if (d > kMonthDays[m - 1] + (m == 2 && leap ? 1 : 0)) return std::nullopt;
-  return localMidnight(y, m, d) * 1000;
+// Local midnight of a day that reads, in Unix milliseconds.
+std::optional<std::int64_t> localMidnightMs(std::string_view text) {
+  const std::optional<Day> day = readDay(text);
+  if (!day) return std::nullopt;
+  return localMidnight(day->year, day->month, day->day) * 1000;
 }
 
 }  // namespace
@@ -230,25 +215,26 @@ MatcherOrError newMatcher(const Criteria& c) {
   Matcher m;
   m.matchCase_ = c.MatchCase;
   m.folders_ = c.Folders;
-  m.useCreated_ = c.DateField == "created";
+  m.useCreated_ = readDateField(c.DateField) == DateField::created;
   m.minSize_ = c.MinSize;
   m.maxSize_ = c.MaxSize;
 
   const std::string_view trimmed = trimWhiteSpace(c.Name);
   m.name_ = c.MatchCase ? std::string(trimmed) : toLower(trimmed);
   if (!m.name_.empty()) {
-    if (c.NameMode == "regex" || c.NameMode == "wildcard") {
+    // A word that names no mode reads as contains, the page's default.
+    const NameMode mode = readNameMode(c.NameMode).value_or(NameMode::contains);
+    if (mode == NameMode::regex || mode == NameMode::wildcard) {
       // A regex is the user's own text, spaces and case included.
-      const std::string pattern = c.NameMode == "wildcard" ? wildcardPattern(trimmed, c.MatchCase)
-                                  : c.MatchCase            ? c.Name
-                                                           : "(?i)" + c.Name;
+      const std::string pattern = mode == NameMode::wildcard ? wildcardPattern(trimmed, c.MatchCase)
+                                  : c.MatchCase              ? c.Name
+                                                             : "(?i)" + c.Name;
       if (auto error = compilePattern(pattern, m.re_)) return {std::nullopt, std::move(*error)};
-    } else if (c.NameMode == "starts") {
-      m.mode_ = Matcher::Mode::starts;
-    } else if (c.NameMode == "exact") {
-      m.mode_ = Matcher::Mode::exact;
     } else {
-      forEachWord(m.name_, [&](std::string_view word) { m.words_.emplace_back(word); });
+      m.mode_ = mode;
+      if (mode == NameMode::contains) {
+        forEachWord(m.name_, [&](std::string_view word) { m.words_.emplace_back(word); });
+      }
     }
   }
 
@@ -286,13 +272,15 @@ bool Matcher::matchName(std::string_view name) const {
   if (re_) return RE2::PartialMatch(asValidUtf8(name), *re_);
   const std::string_view candidate = matchCase_ ? name : lowered(name);
   switch (mode_) {
-    case Mode::starts: return candidate.starts_with(name_);
-    case Mode::exact: {
+    case NameMode::starts: return candidate.starts_with(name_);
+    case NameMode::exact: {
       if (candidate == name_) return true;
       const std::string_view ext = lastExtension(candidate);
       return !ext.empty() && candidate.substr(0, candidate.size() - ext.size()) == name_;
     }
-    case Mode::contains: break;
+    case NameMode::contains:
+    case NameMode::wildcard:  // answered by re_
+    case NameMode::regex: break;
   }
   return std::all_of(words_.begin(), words_.end(),
                      [&](const std::string& word) { return candidate.find(word) != npos; });
@@ -305,8 +293,7 @@ bool Matcher::excluded(std::string_view fullPath) const {
                      [&](const std::string& fragment) { return path.find(fragment) != npos; });
 }
 
-bool Matcher::metaMatch(std::string_view name, const FileInfo& info) const {
-  if (!matchName(name)) return false;
+bool Matcher::matchTypeSizeDate(std::string_view name, const FileInfo& info) const {
   if (info.isDir) {
     // A folder has no type or size, so a request for either, or for
     // content, can only be answered by files.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/dirlist.h"
+#include "search/criteria_terms.h"
 #include "search/records.h"
 
 namespace re2 {
@@ -31,9 +32,10 @@ class Matcher {
   // fragments, ignoring case.
   bool excluded(std::string_view fullPath) const;
 
-  // matchName, then the folder rule or the extension and size bounds of a
-  // file, then the date bounds against the chosen time in `info`.
-  bool metaMatch(std::string_view name, const FileInfo& info) const;
+  // Every test but the name's, which matchName makes: the folder rule, or
+  // a file's extension (read from `name`) and size bounds; then the date
+  // bounds against the chosen time in `info`.
+  bool matchTypeSizeDate(std::string_view name, const FileInfo& info) const;
 
   // The lower-cased text a file must contain; empty when none is asked for.
   const std::string& content() const { return content_; }
@@ -46,12 +48,10 @@ class Matcher {
   bool testsFileInfo() const { return minSize_ > 0 || maxSize_ > 0 || fromMs_ || toMs_ || !content_.empty(); }
 
  private:
-  enum class Mode : std::uint8_t { contains, starts, exact };
-
   friend MatcherOrError newMatcher(const Criteria& criteria);
   Matcher() = default;
 
-  Mode mode_ = Mode::contains;
+  NameMode mode_ = NameMode::contains;  // of the plain modes; re_ answers the others
   bool matchCase_ = false;
   bool folders_ = false;
   bool useCreated_ = false;
@@ -59,7 +59,7 @@ class Matcher {
   std::int64_t maxSize_ = 0;
   std::string name_;                    // trimmed, lower-cased unless matchCase_
   std::vector<std::string> words_;      // name_ split at white space, for contains
-  std::shared_ptr<const re2::RE2> re_;  // regex and wildcard modes; overrides mode_
+  std::shared_ptr<const re2::RE2> re_;  // regex and wildcard modes
   std::vector<std::string> exts_;       // sorted, unique, lower case, no dot
   std::optional<std::int64_t> fromMs_;  // inclusive
   std::optional<std::int64_t> toMs_;    // exclusive

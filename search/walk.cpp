@@ -216,7 +216,7 @@ class Walk {
 
     if (as == WalkedAs::folder) {
       if (!c_.Hidden && isSkipFolder(name)) return;
-      if (c_.Folders && matcher_.matchName(name) && needInfo() && matcher_.metaMatch(name, info))
+      if (c_.Folders && matcher_.matchName(name) && needInfo() && matcher_.matchTypeSizeDate(name, info))
         emit(batch, toResult(folder, name, info));
       if (c_.Subfolders) found.push_back({path, listing.handle()});
       return;
@@ -226,7 +226,8 @@ class Walk {
     // it fails, and then no system call is spent on them. A file the
     // listing names as one needs none when only its path is asked for.
     const bool infoOptional = fileInfoOptional_ && kind == EntryKind::file;
-    if (!matcher_.matchName(name) || !(infoOptional || needInfo()) || !matcher_.metaMatch(name, info)) return;
+    if (!matcher_.matchName(name) || !(infoOptional || needInfo()) || !matcher_.matchTypeSizeDate(name, info))
+      return;
     if (!matcher_.content().empty() && !contentMatches(listing, index, path, info.size, scratch)) return;
     emit(batch, toResult(folder, name, info));
   }

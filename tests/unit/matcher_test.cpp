@@ -168,11 +168,11 @@ TEST(MatcherMeta, FoldersTypesAndSizes) {
     bool want;
   } rows[] = {
       {"file with no tests", {}, "a", file(5), true},
-      {"name test comes first", {.Name = "zzz"}, "a.pdf", file(5), false},
+      {"the name is matchName's to test", {.Name = "zzz"}, "a.pdf", file(5), true},
 
       {"folder hidden without Folders", {}, "docs", folder(), false},
       {"folder with Folders", {.Folders = true}, "docs", folder(), true},
-      {"folder must match the name", {.Name = "x", .Folders = true}, "docs", folder(), false},
+      {"a folder's name is matchName's to test", {.Name = "x", .Folders = true}, "docs", folder(), true},
       {"folder hidden by an extension list", {.Exts = {"pdf"}, .Folders = true}, "docs.pdf", folder(), false},
       {"folder hidden by a minimum size", {.MinSize = 1, .Folders = true}, "docs", folder(), false},
       {"folder hidden by content", {.Folders = true, .Content = "x"}, "docs", folder(), false},
@@ -211,7 +211,7 @@ TEST(MatcherMeta, FoldersTypesAndSizes) {
   for (const Row& row : rows) {
     const MatcherOrError built = newMatcher(row.c);
     ASSERT_TRUE(built.matcher) << row.name;
-    EXPECT_EQ(built.matcher->metaMatch(row.entry, row.info), row.want) << row.name;
+    EXPECT_EQ(built.matcher->matchTypeSizeDate(row.entry, row.info), row.want) << row.name;
   }
 }
 
@@ -262,7 +262,7 @@ TEST(MatcherMeta, DateBounds) {
   for (const Row& row : rows) {
     const MatcherOrError built = newMatcher(row.c);
     ASSERT_TRUE(built.matcher) << row.name;
-    EXPECT_EQ(built.matcher->metaMatch("a", row.info), row.want) << row.name;
+    EXPECT_EQ(built.matcher->matchTypeSizeDate("a", row.info), row.want) << row.name;
   }
 }
 
@@ -281,9 +281,9 @@ TEST(MatcherMeta, DatesFarFrom1970StillBound) {
     const MatcherOrError built = newMatcher({.From = row.date, .To = row.date});
     ASSERT_TRUE(built.matcher) << row.date;
     const Matcher& m = *built.matcher;
-    EXPECT_FALSE(m.metaMatch("a", file(1, row.utcMidnightMs - 15 * kHourMs))) << row.date;
-    EXPECT_TRUE(m.metaMatch("a", file(1, row.utcMidnightMs + 15 * kHourMs))) << row.date;
-    EXPECT_FALSE(m.metaMatch("a", file(1, row.utcMidnightMs + kDayMs + 15 * kHourMs))) << row.date;
+    EXPECT_FALSE(m.matchTypeSizeDate("a", file(1, row.utcMidnightMs - 15 * kHourMs))) << row.date;
+    EXPECT_TRUE(m.matchTypeSizeDate("a", file(1, row.utcMidnightMs + 15 * kHourMs))) << row.date;
+    EXPECT_FALSE(m.matchTypeSizeDate("a", file(1, row.utcMidnightMs + kDayMs + 15 * kHourMs))) << row.date;
   }
 }
 
@@ -313,16 +313,16 @@ TEST(MatcherMeta, DatesInAZoneWithSummerTime) {
   const std::int64_t midnight = 1711839600000;      // 2024-03-31 00:00 +01:00
   const std::int64_t nextMidnight = 1711922400000;  // 2024-04-01 00:00 +02:00
   const std::int64_t bound = midnight + kDayMs;     // 2024-04-01 01:00 +02:00
-  EXPECT_FALSE(built.matcher->metaMatch("a", file(1, midnight - 1)));
-  EXPECT_TRUE(built.matcher->metaMatch("a", file(1, midnight)));
-  EXPECT_TRUE(built.matcher->metaMatch("a", file(1, nextMidnight)));
-  EXPECT_TRUE(built.matcher->metaMatch("a", file(1, bound - 1)));
-  EXPECT_FALSE(built.matcher->metaMatch("a", file(1, bound)));
+  EXPECT_FALSE(built.matcher->matchTypeSizeDate("a", file(1, midnight - 1)));
+  EXPECT_TRUE(built.matcher->matchTypeSizeDate("a", file(1, midnight)));
+  EXPECT_TRUE(built.matcher->matchTypeSizeDate("a", file(1, nextMidnight)));
+  EXPECT_TRUE(built.matcher->matchTypeSizeDate("a", file(1, bound - 1)));
+  EXPECT_FALSE(built.matcher->matchTypeSizeDate("a", file(1, bound)));
 
   ASSERT_TRUE(summer.matcher);
   const std::int64_t summerMidnight = 1720994400000;  // 2024-07-15 00:00 +02:00
-  EXPECT_FALSE(summer.matcher->metaMatch("a", file(1, summerMidnight - 1)));
-  EXPECT_TRUE(summer.matcher->metaMatch("a", file(1, summerMidnight)));
+  EXPECT_FALSE(summer.matcher->matchTypeSizeDate("a", file(1, summerMidnight - 1)));
+  EXPECT_TRUE(summer.matcher->matchTypeSizeDate("a", file(1, summerMidnight)));
 }
 #endif
 

@@ -2,8 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <ctime>
+#include <map>
+#include <regex>
 #include <string>
 #include <vector>
+
+#include "search/criteria_terms.h"
+#include "search/matcher.h"
 
 namespace {
 
@@ -105,6 +112,115 @@ TEST(SearchOptions, BadOptionsAreRefusedWithTheirReason) {
     std::string error;
     EXPECT_FALSE(parseSearchOptions(c.args, kHere, error)) << c.error;
     EXPECT_EQ(error, c.error);
+  }
+}
+
+TEST(SearchOptions, UsageListsEveryOptionAndEachIsTaken) {
+  // A value the option takes, for each name the usage gives a value.
+  const std::map<std::string, std::string> samples = {
+      {"TEXT", "a"},          {"MODE", "regex"}, {"LIST", "pdf"}, {"SIZE", "1K"},
+      {"DATE", "2024-02-29"}, {"JSON", "{}"},    {"KEY", "name"},
+  };
+  const std::regex optionLine(R"(^  (?:(-[a-z]), )?(--[a-z-]+)(?: ([A-Z]+))? )");
+  const std::string usage = searchUsage();
+  std::vector<std::string> listed;
+  for (size_t start = 0; start < usage.size();) {
+    const size_t end = usage.find('\n', start);
+    const std::string line = usage.substr(start, end - start);
+    start = end + 1;
+    std::smatch m;
+    if (!std::regex_search(line, m, optionLine)) continue;
+    std::vector<std::string> args = {m[2]};
+    if (m[3].matched) {
+      ASSERT_TRUE(samples.contains(m[3])) << line;
+      args.push_back(samples.at(m[3]));
+    }
+    std::string error;
+    EXPECT_TRUE(parseSearchOptions(args, kHere, error)) << line << ": " << error;
+    if (m[1].matched) {
+      EXPECT_TRUE(parseSearchOptions({m[1]}, kHere, error)) << line << ": " << error;
+    }
+    listed.push_back(m[2]);
+  }
+  for (const char* option : {"--name", "--created-to", "--criteria", "--help"}) {
+    EXPECT_NE(std::find(listed.begin(), listed.end(), option), listed.end()) << option;
+  }
+  for (const NameModeWord& mode : kNameModes) {
+    EXPECT_NE(usage.find(mode.word), std::string::npos) << mode.word;
+    EXPECT_EQ(parsed({"--mode", std::string(mode.word)}).criteria.NameMode, mode.word);
+  }
+}
+
+// The command line and the page's requests read modes and days alike: what
+// the command line takes makes the search the request makes, and what it
+// refuses a request reads as no mode (contains) or no bound.
+TEST(SearchOptions, ModesAndDaysAreReadAsThePagesRequestsReadThem) {
+  const struct {
+    std::vector<std::string> args;
+    std::string keys;  // the same request's keys as the page sends them, but the name
+    bool taken;
+  } rows[] = {
+      {{"--mode", "contains"}, R"("nameMode":"contains")", true},
+      {{"--mode", "starts"}, R"("nameMode":"starts")", true},
+      {{"--mode", "exact"}, R"("nameMode":"exact")", true},
+      {{"--mode", "wildcard"}, R"("nameMode":"wildcard")", true},
+      {{"--mode", "regex"}, R"("nameMode":"regex")", true},
+      {{"--mode", "Regex"}, R"("nameMode":"Regex")", false},
+      {{"--mode", "glob"}, R"("nameMode":"glob")", false},
+      {{"--mode", ""}, R"("nameMode":"")", false},
+      {{"--modified-from", "2024-02-29"}, R"("dateField":"modified","from":"2024-02-29")", true},
+      {{"--modified-to", "2024-02-29"}, R"("to":"2024-02-29")", true},
+      {{"--created-from", "2024-03-01"}, R"("dateField":"created","from":"2024-03-01")", true},
+      {{"--created-to", "1969-12-31"}, R"("dateField":"created","to":"1969-12-31")", true},
+      {{"--modified-from", "2023-02-29"}, R"("from":"2023-02-29")", false},
+      {{"--modified-to", "2024-3-1"}, R"("to":"2024-3-1")", false},
+      {{"--created-from", " 2024-03-01"}, R"("dateField":"created","from":" 2024-03-01")", false},
+  };
+  const auto hour = [](int y, int m, int d, int h) {
+    std::tm tm{};
+    tm.tm_year = y - 1900;
+    tm.tm_mon = m - 1;
+    tm.tm_mday = d;
+    tm.tm_hour = h;
+    tm.tm_isdst = -1;
+    return static_cast<std::int64_t>(std::mktime(&tm)) * 1000;
+  };
+  // Names that tell the modes apart for the name "a.c", and times that
+  // tell the bounds apart, modified and created never the same.
+  const char* const names[] = {"a.c", "xa.c", "abc", "a.c.txt", "A.C", "a.cd"};
+  const std::int64_t times[] = {hour(1969, 12, 30, 12), hour(1970, 1, 1, 12), hour(2024, 2, 28, 12),
+                                hour(2024, 2, 29, 12),  hour(2024, 3, 1, 12), hour(2024, 3, 2, 12)};
+  // Every answer the request's matcher gives over names and times.
+  const auto answers = [&](const Criteria& c) {
+    std::string out;
+    const MatcherOrError built = newMatcher(c);
+    if (!built.matcher) return built.error;
+    for (const char* name : names) {
+      for (size_t i = 0; i < std::size(times); ++i) {
+        FileInfo info;
+        info.isRegular = true;
+        info.modifiedMs = times[i];
+        info.createdMs = times[std::size(times) - 1 - i];
+        out += built.matcher->matchName(name) && built.matcher->matchTypeSizeDate(name, info) ? '1' : '0';
+      }
+    }
+    return out;
+  };
+  const auto request = [](const std::string& keys) {
+    const std::optional<Criteria> c =
+        decodeCriteria(R"({"name":"a.c")" + (keys.empty() ? "" : "," + keys) + "}");
+    EXPECT_TRUE(c) << keys;
+    return c.value_or(Criteria{});
+  };
+  for (const auto& row : rows) {
+    const std::string name = row.args[0] + " " + row.args[1];
+    std::vector<std::string> args = row.args;
+    args.insert(args.end(), {"--name", "a.c"});
+    std::string error;
+    const std::optional<SearchOptions> options = parseSearchOptions(args, kHere, error);
+    EXPECT_EQ(options.has_value(), row.taken) << name;
+    const std::string expected = options ? answers(options->criteria) : answers(request(""));
+    EXPECT_EQ(answers(request(row.keys)), expected) << name;
   }
 }
 
