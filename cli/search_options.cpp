@@ -129,7 +129,11 @@ void setRecord(Reading& r, const std::string& json) {
     return;
   }
   r.criteria() = std::move(*record);
+  // Its dates bound its kind of time, as the search reads them: a later
+  // date of the other kind would silently turn them into its own.
+  const Criteria& c = r.criteria();
   r.dateKind.reset();
+  if (readDay(c.From) || readDay(c.To)) r.dateKind = readDateField(c.DateField);
 }
 
 void setSort(Reading& r, const std::string& word) {

@@ -87,6 +87,20 @@ TEST(SearchOptions, OptionsAfterTheRecordOverrideItsKeysAndThoseBeforeDoNot) {
   EXPECT_EQ(o.criteria.Roots, std::vector<std::string>{kAbsolute});
   EXPECT_EQ(o.output, SearchOptions::Output::count);
   EXPECT_EQ(parsed({"--criteria", R"({"roots":[")" + inJson(kAbsolute) + R"("]})", "sub"}).criteria.Roots, std::vector<std::string>{kSub});
+
+  // The record's dates are of its kind; a record without a date that
+  // reads leaves the kind free.
+  const Criteria created =
+      parsed({"--criteria", R"({"dateField":"created","from":"2024-01-01"})", "--created-to", "2024-02-01"})
+          .criteria;
+  EXPECT_EQ(created.DateField, "created");
+  EXPECT_EQ(created.From, "2024-01-01");
+  EXPECT_EQ(created.To, "2024-02-01");
+  for (const char* record :
+       {R"({"dateField":"created"})", R"({"dateField":"created","from":"2024-02-30"})"}) {
+    EXPECT_EQ(parsed({"--criteria", record, "--modified-to", "2024-02-01"}).criteria.DateField, "modified")
+        << record;
+  }
 }
 
 TEST(SearchOptions, BadOptionsAreRefusedWithTheirReason) {
@@ -103,6 +117,10 @@ TEST(SearchOptions, BadOptionsAreRefusedWithTheirReason) {
       {{"--modified-from", "2023-02-29"}, "--modified-from takes a date written YYYY-MM-DD, not \"2023-02-29\""},
       {{"--modified-to", "2024-3-1"}, "--modified-to takes a date written YYYY-MM-DD, not \"2024-3-1\""},
       {{"--modified-from", "2024-01-01", "--created-to", "2024-02-01"}, "dates of one kind only: modified or created"},
+      {{"--criteria", R"({"dateField":"created","from":"2024-01-01"})", "--modified-to", "2024-02-01"},
+       "dates of one kind only: modified or created"},
+      {{"--criteria", R"({"to":"2024-02-01"})", "--created-from", "2024-01-01"},
+       "dates of one kind only: modified or created"},
       {{"--criteria", "{\"minSize\":1.5}"}, "--criteria takes a search record in JSON, as the page sends it"},
       {{"--sort", "date"}, "--sort takes name, size or modified, not \"date\""},
       {{"--duplicates", "--sort", "name"}, "--sort does not go with --duplicates, whose groups come largest first"},
