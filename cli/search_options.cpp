@@ -146,7 +146,9 @@ void setSort(Reading& r, const std::string& word) {
   r.refuseValue(alternatives(kSorts), word);
 }
 
-// Every option, in the order the usage lists them.
+// Every option, in the order the usage lists them: the usage is made from
+// these entries and the arguments are read by them, so an option is added
+// by its entry alone (and a field of SearchOptions for what it sets).
 constexpr Option kNameOptions[] = {
     {"--name", "TEXT", "the name to look for",
      [](Reading& r, const std::string& text) { r.criteria().Name = text; }},
