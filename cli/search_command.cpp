@@ -134,6 +134,14 @@ int runSearchCommand(const std::vector<std::string>& args) {
   // walk would, at once.
   const std::optional<IndexedFolders> indexed = savedIndexFor(normaliseRoots(criteria.Roots));
   const FolderSource& folders = indexed ? *indexed->folders : diskFolders();
+  // Said one line at a time, whichever walker finds the folder.
+  std::mutex errorsMu;
+  UnreadableFolderSink sayUnreadable;
+  if (options->showErrors)
+    sayUnreadable = [&errorsMu](const std::string& folder, const std::string& reason) {
+      std::lock_guard lock(errorsMu);
+      writeStderr("seekwell: " + folder + ": " + reason + "\n");
+    };
   std::thread walk([&] {
     outcome = Search({.criteria = criteria,
                       .cancel = search,
@@ -142,7 +150,8 @@ int runSearchCommand(const std::vector<std::string>& args) {
                       .progress = progress,
                       .progressMu = progressMu,
                       .source = folders,
-                      .detail = pathsOnly ? HitDetail::pathOnly : HitDetail::full});
+                      .detail = pathsOnly ? HitDetail::pathOnly : HitDetail::full,
+                      .unreadable = sayUnreadable});
   });
   // Printed hits are not kept: a listing of a whole drive would hold
   // every one of them for nothing.

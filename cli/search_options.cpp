@@ -205,6 +205,8 @@ constexpr Option kOutputOptions[] = {
      [](Reading& r, const std::string&) { r.options.output = SearchOptions::Output::json; }},
     {"--count", "", "only the number of files found",
      [](Reading& r, const std::string&) { r.options.output = SearchOptions::Output::count; }},
+    {"--show-errors", "", "say each folder that cannot be read, and why, on standard error",
+     [](Reading& r, const std::string&) { r.options.showErrors = true; }},
     {"--help", "", "this text", [](Reading& r, const std::string&) { r.options.help = true; }, "-h"},
 };
 

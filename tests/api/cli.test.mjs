@@ -1,9 +1,9 @@
 // `seekwell search`: the engine from the command line, on a fixture tree.
 import { test, before } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdirSync, writeFileSync, utimesSync, openSync, ftruncateSync, closeSync } from 'node:fs';
+import { mkdirSync, writeFileSync, utimesSync, openSync, ftruncateSync, closeSync, chmodSync, copyFileSync } from 'node:fs';
 import { join, relative } from 'node:path';
-import { scratchDir, privateEnv, runCommand } from './helpers.mjs';
+import { scratchDir, privateEnv, runCommand, binary } from './helpers.mjs';
 import { docx } from './office.mjs';
 
 const tree = scratchDir('sk-cli-');
@@ -103,6 +103,27 @@ test('bad options, a bad pattern and a missing folder end with status 2 and the 
   assert.equal(help.status, 0);
   assert.match(help.out, /^Usage: seekwell /);
   assert.match(help.out, /--duplicates/);
+});
+
+test('--show-errors says each folder that cannot be read and why; by default nothing is said', async () => {
+  const top = scratchDir('sk-cli-locked-');
+  for (const rel of ['open/a.txt', 'locked/b.txt']) {
+    mkdirSync(join(top, rel, '..'), { recursive: true });
+    writeFileSync(join(top, rel), rel);
+  }
+  chmodSync(join(top, 'locked'), 0o000);
+  chmodSync(top, 0o755);
+  // Root reads every folder: the search runs as an ordinary user, from a
+  // copy of the program that user can reach.
+  const asUser = process.getuid() === 0 ? { user: { uid: 65534, gid: 65534 }, program: join(top, 'seekwell') } : {};
+  if (asUser.program) copyFileSync(binary, asUser.program);
+  const search = (args) => runCommand(['search', ...args, top],
+    { cwd: top, env: privateEnv(scratchDir()), ...asUser });
+  const quiet = await search([]);
+  const told = await search(['--show-errors', '--name', 'a']);
+  assert.deepEqual([quiet.status, quiet.err, told.status], [0, '', 0]);
+  assert.deepEqual(lines(told.out), [join(top, 'open', 'a.txt')]);
+  assert.equal(told.err, `seekwell: ${join(top, 'locked')}: Permission denied\n`);
 });
 
 test('Ctrl+C stops a long search with status 130; a reader that goes away ends it too', async () => {

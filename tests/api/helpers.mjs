@@ -78,10 +78,11 @@ export function startApp({ args = ['--portable'], env, argsFile, cwd } = {}) {
 // One request with the raw headers and body of the reply; `body`, when
 // given, is sent as the request's body.
 // Runs the program to its end, as a command line would; resolves with its
-// exit status and output.
-export function runCommand(args, { cwd, env, onStart } = {}) {
+// exit status and output. `user` ({uid, gid}) runs it as that user, from
+// `program` (a copy that user may run) instead of the build's.
+export function runCommand(args, { cwd, env, onStart, user, program = binary } = {}) {
   return new Promise((resolve) => {
-    const proc = spawn(binary, args, { cwd, env });
+    const proc = spawn(program, args, { cwd, env, ...user });
     let out = '';
     let err = '';
     proc.stdout.on('data', (chunk) => { out += chunk; });
