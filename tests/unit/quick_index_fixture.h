@@ -91,7 +91,8 @@ class QuickIndexTest : public ScratchDirTest {
 
   void notify(const std::string& rel, FolderChange::What what = FolderChange::What::entries) {
     std::lock_guard lock(feed_->mu);
-    feed_->queued.push_back({rel.empty() ? root_ : (dir_ / rel).string(), what});
+    // A notice names its folder in the system's own separators.
+    feed_->queued.push_back({rel.empty() ? root_ : (dir_ / rel).make_preferred().string(), what});
     feed_->cond.notify_all();
   }
 
