@@ -1,6 +1,7 @@
 #include "platform/net.h"
 
 #include <cerrno>
-#include <cstring>
 
-std::string lastNetworkError() { return std::strerror(errno); }
+#include "platform/os_error.h"
+
+std::string lastNetworkError() { return errorReason(errno); }

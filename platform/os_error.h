@@ -13,3 +13,7 @@ std::string lastFileError(std::string_view operation, std::string_view path);
 
 // The reason part alone, for messages that name the path their own way.
 std::string lastErrorReason();
+
+// The system's description of an error code (an errno value on Linux; a
+// Windows or Winsock error code on Windows), on one line.
+std::string errorReason(int code);

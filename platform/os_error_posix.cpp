@@ -3,4 +3,6 @@
 #include <cerrno>
 #include <system_error>
 
-std::string lastErrorReason() { return std::generic_category().message(errno); }
+std::string errorReason(int code) { return std::generic_category().message(code); }
+
+std::string lastErrorReason() { return errorReason(errno); }

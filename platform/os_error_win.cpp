@@ -1,12 +1,11 @@
 #include "platform/os_error.h"
 #include "platform/win.h"
 
-std::string lastErrorReason() {
-  const DWORD code = GetLastError();
+std::string errorReason(int code) {
   wchar_t* reason = nullptr;
   const DWORD n = FormatMessageW(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-      code, 0, reinterpret_cast<wchar_t*>(&reason), 0, nullptr);
+      static_cast<DWORD>(code), 0, reinterpret_cast<wchar_t*>(&reason), 0, nullptr);
   std::wstring message = n ? std::wstring(reason, n) : L"error " + std::to_wstring(code);
   if (reason) LocalFree(reason);
   // System messages end with a full stop and a line break; the page shows
@@ -15,3 +14,5 @@ std::string lastErrorReason() {
     message.pop_back();
   return narrow(message);
 }
+
+std::string lastErrorReason() { return errorReason(static_cast<int>(GetLastError())); }
