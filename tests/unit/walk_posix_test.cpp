@@ -201,27 +201,7 @@ TEST_F(Walk, WalkersYieldTheProcessorsAndTheCallerKeepsItsShare) {
   } recorder;
   const int callerNice = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
   file("sub/a.txt");
-  Criteria c = everything();
-  c.Roots = {root_.string()};
-  ResultQueue queue(64);
-  std::mutex mu;
-  Progress progress;
-  std::vector<Result> results;
-  const Cancellation never;
-  std::thread t([&] {
-    Search({.criteria = c,
-            .cancel = never,
-            .limit = 100,
-            .queue = queue,
-            .progress = progress,
-            .progressMu = mu,
-            .source = recorder});
-  });
-  while (queue.popSome(results, 100, std::chrono::steady_clock::now() + std::chrono::seconds(5)) !=
-         ResultQueue::PopStatus::closed) {
-  }
-  t.join();
-  EXPECT_EQ(results.size(), 1u);
+  EXPECT_EQ(run(everything(), 100, HitDetail::full, recorder).results.size(), 1u);
   EXPECT_EQ(recorder.seen, (std::set<int>{std::max(callerNice, 10)}));
   EXPECT_EQ(getpriority(PRIO_PROCESS, static_cast<id_t>(gettid())), callerNice);
 }
