@@ -168,7 +168,8 @@ test('duplicates come grouped, largest first, without folders', async () => {
 test('stop while hashing drops the groups', async () => {
   const dir = join(tree, 'hash');
   mkdirSync(dir);
-  for (let i = 0; i < 12; i++) sparse(join(dir, `same${i}.bin`), 100 * 1024 * 1024);
+  // As for the twins below: long enough in the hash phase for a tick to say so.
+  for (let i = 0; i < 12; i++) sparse(join(dir, `same${i}.bin`), 1024 * 1024 * 1024);
   let sawHash = false;
   const { events } = await search({ roots: [dir], duplicates: true }, {
     onEvent: (e) => {
@@ -192,9 +193,11 @@ function hugeTwins() {
   const dir = join(tree, 'twins');
   if (existsSync(dir)) return dir;
   mkdirSync(dir);
-  // Twins are compared byte for byte at memory speed: large enough to be
-  // still at it when the stop arrives.
-  for (const name of ['zeros1.bin', 'zeros2.bin']) sparse(join(dir, name), 1536 * 1024 * 1024);
+  // Twins are compared byte for byte at memory speed, some 20 GB/s on a fast
+  // machine: large enough to be still at it when the stop arrives, several
+  // progress ticks into the comparison (at 1.5 GB each, a fast machine was
+  // done before the first tick said "hash").
+  for (const name of ['zeros1.bin', 'zeros2.bin']) sparse(join(dir, name), 8 * 1024 * 1024 * 1024);
   return dir;
 }
 
