@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/unicode.h"
+#include "platform/utf.h"
 
 namespace {
 
@@ -190,7 +191,7 @@ std::string_view sniffContentType(std::string_view head) {
   if (startsWith(head, "%PDF-")) return "application/pdf";
   if (startsWith(head, "\xFE\xFF")) return "text/plain; charset=utf-16be";
   if (startsWith(head, "\xFF\xFE")) return "text/plain; charset=utf-16le";
-  if (startsWith(head, "\xEF\xBB\xBF")) return "text/plain; charset=utf-8";
+  if (startsWith(head, kByteOrderMark)) return "text/plain; charset=utf-8";
   if (startsWith(head, std::string_view("\0\0\1\0", 4)) ||
       startsWith(head, std::string_view("\0\0\2\0", 4))) {
     return "image/x-icon";
