@@ -132,7 +132,7 @@ TEST_F(FolderWatchPosixTest, ForgettingAPlaceKeepsWhatAnotherPlaceHolds) {
 TEST_F(FolderWatchPosixTest, FoldersLeftAfterMostAreDeletedStillReport) {
   constexpr int kFolders = 40;
   std::vector<fs::path> folders;
-  for (int i = 0; i < kFolders; ++i) folders.push_back(dir_ / ("f" + std::to_string(i)));
+  for (int i = 0; i < kFolders; ++i) folders.push_back((dir_ / "f") += std::to_string(i));
   for (const fs::path& folder : folders) fs::create_directory(folder);
   for (const fs::path& folder : folders) ASSERT_EQ(watch_.watchFolder(nativePath(folder)), WatchStart::began);
   std::vector<fs::path> kept;
