@@ -10,17 +10,20 @@
 #include <vector>
 
 #include "platform/unicode.h"
+#include "platform/utf.h"
 #include "platform/zip_entry.h"
 #include "platform/zip_open.h"
 #include "search/xml_scan.h"
 
 namespace {
 
-enum class Kind : std::uint8_t { word, excel, powerpoint, openDocument };
+// An OpenDocument text is told apart from the other two kinds because only
+// its pages show the headers and footers of its page styles.
+enum class Kind : std::uint8_t { word, excel, powerpoint, openDocumentText, openDocument };
 
 constexpr std::pair<std::string_view, Kind> kKinds[] = {
-    {".docx", Kind::word},        {".xlsx", Kind::excel},       {".pptx", Kind::powerpoint},
-    {".odt", Kind::openDocument}, {".ods", Kind::openDocument}, {".odp", Kind::openDocument},
+    {".docx", Kind::word},           {".xlsx", Kind::excel},       {".pptx", Kind::powerpoint},
+    {".odt", Kind::openDocumentText}, {".ods", Kind::openDocument}, {".odp", Kind::openDocument},
 };
 
 std::optional<Kind> kindOf(std::string_view path) {
@@ -62,8 +65,11 @@ bool wantedPart(Kind kind, std::string_view name) {
              partNumber(name, "word/footer");
     case Kind::excel:
       return name == "xl/workbook.xml" || name == "xl/_rels/workbook.xml.rels" ||
-             name == "xl/sharedStrings.xml" || isPartIn(name, "xl/worksheets/");
+             name == "xl/sharedStrings.xml" || isPartIn(name, "xl/worksheets/") ||
+             (name.starts_with("xl/worksheets/_rels/") && name.ends_with(".xml.rels")) ||
+             (isPartIn(name, "xl/") && name.starts_with("xl/comments")) || isPartIn(name, "xl/threadedComments/");
     case Kind::powerpoint: return partNumber(name, "ppt/slides/slide") || isPartIn(name, "ppt/notesSlides/");
+    case Kind::openDocumentText: return name == "content.xml" || name == "styles.xml";
     case Kind::openDocument: return name == "content.xml";
   }
   return false;
@@ -166,12 +172,33 @@ class PartReader {
   OfficeTextStatus status_ = OfficeTextStatus::complete;
 };
 
+// The text with each CR LF and each lone CR as one line feed: a line end
+// inside a cell or paragraph is one break, however it was stored.
+std::string withLineFeeds(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\r') {
+      out += text[i];
+    } else {
+      out += '\n';
+      if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    }
+  }
+  return out;
+}
+
 // Hands paragraphs on until the taker asks to stop.
 class ParagraphSink {
  public:
   explicit ParagraphSink(const std::function<bool(const OfficeParagraph&)>& take) : take_(take) {}
 
   void emit(std::string_view label, std::string_view text) {
+    std::string oneLineFeed;
+    if (text.find('\r') != std::string_view::npos) {
+      oneLineFeed = withLineFeeds(text);
+      text = oneLineFeed;
+    }
     text = trimWhiteSpace(text);
     if (stopped_ || text.empty()) return;
     if (text.size() > kOfficeTextLimit - handed_) {
@@ -200,40 +227,70 @@ struct ParagraphRules {
   std::string_view tab;
   std::vector<std::string_view> breaks;
   std::string_view spaces;  // an element whose "text:c" attribute counts spaces
+  // Note references that the document shows as their running number, each
+  // kind counted on its own, unless the reference says its own mark follows.
+  std::vector<std::string_view> numberedMarks;
+  // When not empty, paragraphs count only inside these elements.
+  std::vector<std::string_view> scopes;
 };
 
 // Elements whose content is left out wherever they stand: the older form
 // of a drawing that a document carries beside its own (which would show a
 // text box's words twice), and the deleted text of tracked changes.
 constexpr std::string_view kSkipped[] = {"Fallback", "tracked-changes"};
+// The same by qualified name, where the local name alone would also take
+// fields that a page shows (text:date, text:title): a comment's author and
+// date, and an image's or formula's title and description, which are no
+// text of the paragraph they stand in.
+constexpr std::string_view kSkippedQualified[] = {"dc:creator", "dc:date", "meta:date-string", "svg:title",
+                                                  "svg:desc"};
 
-const ParagraphRules kWordRules{{"p"}, "t", "r", "tab", {"br", "cr"}, {}};
-const ParagraphRules kSlideRules{{"p"}, "t", {}, {}, {"br"}, {}};
-const ParagraphRules kOpenDocumentRules{{"p", "h"}, {}, {}, "tab", {"line-break"}, "s"};
+const ParagraphRules kWordRules{
+    {"p"}, "t", "r", "tab", {"br", "cr"}, {}, {"footnoteReference", "endnoteReference"}, {}};
+const ParagraphRules kSlideRules{{"p"}, "t", {}, {}, {"br"}, {}, {}, {}};
+const ParagraphRules kOpenDocumentRules{{"p", "h"}, {}, {}, "tab", {"line-break"}, "s", {}, {}};
+// The headers and footers of a text's page styles: the rest of styles.xml
+// is no text of the document.
+const ParagraphRules kOpenDocumentPageRules{
+    {"p", "h"},
+    {},
+    {},
+    "tab",
+    {"line-break"},
+    "s",
+    {},
+    {"header", "footer", "header-left", "footer-left", "header-first", "footer-first"}};
 
 // The most spaces one space element stands for.
 constexpr unsigned kMaxSpaces = 64;
 
+// A paragraph that stands inside another (a note's body, a comment, a text
+// box or frame) is a paragraph of its own, handed over after the one
+// around it, which goes on as if it were not there.
 class ParagraphHandler final : public XmlHandler {
  public:
   ParagraphHandler(const ParagraphRules& rules, ParagraphSink& sink) : rules_(rules), sink_(sink) {}
 
   void tag(const XmlTag& tag) override {
     const std::string_view name = tag.localName();
-    if (!tag.empty && std::find(std::begin(kSkipped), std::end(kSkipped), name) != std::end(kSkipped)) {
+    if (!tag.empty && (contains(kSkipped, name) || contains(kSkippedQualified, tag.name))) {
       skipDepth_ += tag.closing ? (skipDepth_ > 0 ? -1 : 0) : 1;
       return;
     }
     if (skipDepth_ > 0) return;
-    const bool isParagraph =
-        std::find(rules_.paragraphs.begin(), rules_.paragraphs.end(), name) != rules_.paragraphs.end();
-    if (isParagraph) {
+    if (!tag.empty && contains(rules_.scopes, name)) {
+      if (tag.closing ? scopeDepth_ > 0 : tag.attribute("style:display") != "false")
+        scopeDepth_ += tag.closing ? -1 : 1;
+      return;
+    }
+    if (!rules_.scopes.empty() && scopeDepth_ == 0) return;
+    if (contains(rules_.paragraphs, name)) {
       if (tag.empty) return;
-      if (tag.closing) {
-        sink_.emit({}, paragraph_);
-        paragraph_.clear();
+      if (!tag.closing) {
+        open_.emplace_back();
+      } else if (!open_.empty()) {
+        closeParagraph();
       }
-      paragraphDepth_ += tag.closing ? (paragraphDepth_ > 0 ? -1 : 0) : 1;
       return;
     }
     if (!tag.empty && !rules_.textElement.empty() && name == rules_.textElement) {
@@ -244,50 +301,115 @@ class ParagraphHandler final : public XmlHandler {
       runDepth_ += tag.closing ? (runDepth_ > 0 ? -1 : 0) : 1;
       return;
     }
-    if (tag.closing || paragraphDepth_ == 0 || (!rules_.runElement.empty() && runDepth_ == 0)) return;
+    if (tag.closing || open_.empty() || (!rules_.runElement.empty() && runDepth_ == 0)) return;
+    std::string& paragraph = open_.back();
     if (!rules_.tab.empty() && name == rules_.tab) {
-      paragraph_ += '\t';
-    } else if (std::find(rules_.breaks.begin(), rules_.breaks.end(), name) != rules_.breaks.end()) {
-      paragraph_ += '\n';
+      paragraph += '\t';
+    } else if (contains(rules_.breaks, name)) {
+      paragraph += '\n';
     } else if (!rules_.spaces.empty() && name == rules_.spaces) {
       unsigned count = 1;
       if (const std::optional<std::string> c = tag.attribute("text:c"))
         std::from_chars(c->data(), c->data() + c->size(), count);
-      paragraph_.append(std::min(count, kMaxSpaces), ' ');
+      paragraph.append(std::min(count, kMaxSpaces), ' ');
+    } else if (const auto mark = std::find(rules_.numberedMarks.begin(), rules_.numberedMarks.end(), name);
+               mark != rules_.numberedMarks.end()) {
+      // A custom mark is the text of the run that follows.
+      if (tag.attribute("w:customMarkFollows").value_or("0") != "1")
+        paragraph += std::to_string(++markCounts_[static_cast<size_t>(mark - rules_.numberedMarks.begin())]);
     }
   }
 
   void text(std::string_view piece) override {
-    if (skipDepth_ == 0 && paragraphDepth_ > 0 && (rules_.textElement.empty() || inText_))
-      paragraph_ += piece;
+    if (skipDepth_ == 0 && !open_.empty() && (rules_.textElement.empty() || inText_)) open_.back() += piece;
   }
 
  private:
+  template <typename Names>
+  static bool contains(const Names& names, std::string_view name) {
+    return std::find(std::begin(names), std::end(names), name) != std::end(names);
+  }
+
+  void closeParagraph() {
+    if (open_.size() > 1) {
+      inner_.push_back(std::move(open_.back()));
+      open_.pop_back();
+      return;
+    }
+    sink_.emit({}, open_.back());
+    open_.clear();
+    for (const std::string& inner : inner_) sink_.emit({}, inner);
+    inner_.clear();
+  }
+
   const ParagraphRules& rules_;
   ParagraphSink& sink_;
-  std::string paragraph_;
-  int paragraphDepth_ = 0;
+  std::vector<std::string> open_;   // the paragraphs being read, the innermost last
+  std::vector<std::string> inner_;  // paragraphs that ended inside the outermost one, in order
+  std::vector<std::uint32_t> markCounts_ = std::vector<std::uint32_t>(rules_.numberedMarks.size());
   int runDepth_ = 0;
   int skipDepth_ = 0;
+  int scopeDepth_ = 0;
   bool inText_ = false;
 };
 
-// Collects the text inside "t" elements, leaving out phonetic runs
-// ("rPh"): the text of a shared string or an inline one.
+bool isHexDigit(char c) { return (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'f'); }
+
+// The UTF-16 unit of an "_xHHHH_" escape at `at`, if one stands there.
+std::optional<char32_t> excelEscapeAt(std::string_view text, size_t at) {
+  if (text.size() - at < 7 || text[at] != '_' || text[at + 1] != 'x' || text[at + 6] != '_' ||
+      !std::all_of(text.begin() + at + 2, text.begin() + at + 6, isHexDigit))
+    return std::nullopt;
+  std::uint32_t unit = 0;
+  std::from_chars(text.data() + at + 2, text.data() + at + 6, unit, 16);
+  return unit;
+}
+
+// Excel's own escapes decoded: it writes a character that XML cannot hold,
+// such as a CR, as "_xHHHH_" (a UTF-16 unit in hex), and a literal "_x" that
+// would read as one with its "_" as "_x005F_".
+std::string withExcelEscapesDecoded(std::string text) {
+  if (text.find("_x") == std::string::npos) return text;
+  std::string out;
+  for (size_t i = 0; i < text.size();) {
+    std::optional<char32_t> unit = excelEscapeAt(text, i);
+    if (!unit) {
+      out += text[i++];
+      continue;
+    }
+    i += 7;
+    char32_t cp = *unit;
+    if (cp >= 0xD800 && cp <= 0xDBFF) {
+      const std::optional<char32_t> low = excelEscapeAt(text, i);
+      if (low && *low >= 0xDC00 && *low <= 0xDFFF) {
+        cp = 0x10000 + ((cp - 0xD800) << 10) + (*low - 0xDC00);
+        i += 7;
+      }
+    }
+    appendUtf8(out, cp >= 0xD800 && cp <= 0xDFFF ? 0xFFFD : cp);
+  }
+  return out;
+}
+
+// Collects the text inside `element` ("t" in a string, "text" in a threaded
+// comment), leaving out phonetic runs ("rPh"): the text of a shared or
+// inline string or of a comment, Excel's escapes decoded.
 class StringText {
  public:
+  explicit StringText(std::string_view element = "t") : element_(element) {}
   void tag(const XmlTag& tag) {
     const std::string_view name = tag.localName();
     if (tag.empty) return;
     if (name == "rPh") inPhonetic_ = !tag.closing;
-    if (name == "t") inText_ = !tag.closing;
+    if (name == element_) inText_ = !tag.closing;
   }
   void text(std::string_view piece) {
     if (inText_ && !inPhonetic_) text_ += piece;
   }
-  std::string take() { return std::exchange(text_, {}); }
+  std::string take() { return withExcelEscapesDecoded(std::exchange(text_, {})); }
 
  private:
+  std::string_view element_;
   std::string text_;
   bool inText_ = false;
   bool inPhonetic_ = false;
@@ -327,19 +449,60 @@ class WorkbookHandler final : public XmlHandler {
   std::vector<Sheet> sheets_;
 };
 
+struct Relationship {
+  std::string target;
+  std::string type;
+};
+
 class RelationshipsHandler final : public XmlHandler {
  public:
   void tag(const XmlTag& tag) override {
     if (tag.closing || tag.localName() != "Relationship") return;
     const std::optional<std::string> id = tag.attribute("Id");
     const std::optional<std::string> target = tag.attribute("Target");
-    if (id && target) targets_.emplace(*id, *target);
+    if (id && target) targets_.emplace(*id, Relationship{*target, tag.attribute("Type").value_or("")});
   }
   void text(std::string_view) override {}
-  const std::map<std::string, std::string>& targets() const { return targets_; }
+  const std::map<std::string, Relationship>& targets() const { return targets_; }
 
  private:
-  std::map<std::string, std::string> targets_;
+  std::map<std::string, Relationship> targets_;
+};
+
+// A cell's comment: where it stands and its text.
+struct CellComment {
+  std::string reference;
+  std::string text;
+};
+
+// The comments of a sheet's comments part (<comment ref="A1"><text><r><t>)
+// or threaded comments part (<threadedComment ref="A1"><text>), replies
+// included, in the part's order.
+class CommentsHandler final : public XmlHandler {
+ public:
+  CommentsHandler(std::string_view commentElement, std::string_view textElement)
+      : commentElement_(commentElement), text_(textElement) {}
+
+  void tag(const XmlTag& tag) override {
+    if (tag.localName() == commentElement_ && !tag.empty) {
+      if (!tag.closing) {
+        reference_ = tag.attribute("ref").value_or("");
+        text_.take();
+      } else {
+        comments_.push_back({std::move(reference_), text_.take()});
+      }
+      return;
+    }
+    text_.tag(tag);
+  }
+  void text(std::string_view piece) override { text_.text(piece); }
+  std::vector<CellComment> comments() && { return std::move(comments_); }
+
+ private:
+  std::string_view commentElement_;
+  StringText text_;
+  std::string reference_;
+  std::vector<CellComment> comments_;
 };
 
 // "A" for column 0, "Z" for 25, "AA" for 26.
@@ -397,10 +560,18 @@ class WorksheetHandler final : public XmlHandler {
     if (type_ == "s") {
       const std::uint32_t index = parseNumber(trimWhiteSpace(value_), UINT32_MAX);
       if (index < shared_.size()) text = shared_[index];
-    } else if (type_ == "str") {
-      text = value_;
     } else if (type_ == "inlineStr") {
       text = inline_.take();
+    } else if (type_ == "str") {
+      text = withExcelEscapesDecoded(value_);
+    } else if (type_ == "b") {
+      const std::string_view value = trimWhiteSpace(value_);
+      text = value == "1" ? "TRUE" : value == "0" ? "FALSE" : std::string(value);
+    } else {
+      // A number ("n", or no type), a date ("d") or an error ("e"): the
+      // stored value's text, which is what a sheet shows in the general
+      // format.
+      text = value_;
     }
     type_.clear();
     sink_.emit(std::string(sheetName_) + "!" + reference_, text);
@@ -418,11 +589,21 @@ class WorksheetHandler final : public XmlHandler {
   StringText inline_;
 };
 
-// The part a workbook relationship's target names: relative to "xl/", or
-// from the package's root when it starts with "/".
-std::string sheetPart(const std::string& target) {
-  return target.starts_with('/') ? target.substr(1) : "xl/" + target;
+// The part a relationship's target names: relative to `folder` (with
+// "../" going up a folder), or from the package's root when it starts
+// with "/".
+std::string partFrom(std::string_view folder, std::string_view target) {
+  if (target.starts_with('/')) return std::string(target.substr(1));
+  std::string part(folder);
+  while (target.starts_with("../")) {
+    target.remove_prefix(3);
+    if (!part.empty()) part.erase(part.find_last_of('/', part.size() - 2) + 1);
+  }
+  return part + std::string(target);
 }
+
+// The folder of a part, with its "/": "xl/worksheets/" for a sheet.
+std::string_view folderOf(std::string_view part) { return part.substr(0, part.find_last_of('/') + 1); }
 
 // Scans a part when it can be read; false when reading should stop.
 bool scanPart(PartReader& parts, const std::string& name, XmlHandler& handler, ParagraphSink& sink,
@@ -445,6 +626,40 @@ void readWord(PartReader& parts, ParagraphSink& sink) {
   }
 }
 
+// The comments of a sheet's cells, after its cells, each labelled with its
+// cell. A cell with a threaded comment also has a comment of the older kind
+// that only says where to read it, which is left out.
+bool readSheetComments(PartReader& parts, const Sheet& sheet, ParagraphSink& sink) {
+  const std::string_view folder = folderOf(sheet.part);
+  const std::string rels =
+      std::string(folder) + "_rels/" + std::string(std::string_view(sheet.part).substr(folder.size())) + ".rels";
+  if (!parts.has(rels)) return true;
+  RelationshipsHandler relationships;
+  if (!scanPart(parts, rels, relationships, sink)) return false;
+  std::vector<CellComment> threaded;
+  std::vector<CellComment> older;
+  for (const auto& [id, relationship] : relationships.targets()) {
+    const bool isThreaded = relationship.type.ends_with("/threadedComment");
+    if (!isThreaded && !relationship.type.ends_with("/comments")) continue;
+    const std::string part = partFrom(folder, relationship.target);
+    if (!parts.has(part)) continue;
+    CommentsHandler handler(isThreaded ? "threadedComment" : "comment", isThreaded ? "text" : "t");
+    if (!scanPart(parts, part, handler, sink)) return false;
+    std::vector<CellComment>& into = isThreaded ? threaded : older;
+    for (CellComment& comment : std::move(handler).comments()) into.push_back(std::move(comment));
+  }
+  const auto emit = [&](const CellComment& comment) {
+    sink.emit(sheet.name + "!" + comment.reference + " comment", comment.text);
+  };
+  for (const CellComment& comment : threaded) emit(comment);
+  for (const CellComment& comment : older) {
+    const bool hasThread = std::any_of(threaded.begin(), threaded.end(),
+                                       [&](const CellComment& t) { return t.reference == comment.reference; });
+    if (!hasThread) emit(comment);
+  }
+  return !sink.stopped();
+}
+
 void readExcel(PartReader& parts, ParagraphSink& sink) {
   WorkbookHandler workbook;
   RelationshipsHandler relationships;
@@ -458,13 +673,13 @@ void readExcel(PartReader& parts, ParagraphSink& sink) {
   for (size_t i = 0; i < sheets.size(); ++i) {
     const auto target = relationships.targets().find(sheets[i].relationship);
     sheets[i].part = target != relationships.targets().end()
-                         ? sheetPart(target->second)
+                         ? partFrom("xl/", target->second.target)
                          : "xl/worksheets/sheet" + std::to_string(i + 1) + ".xml";
   }
   for (const Sheet& sheet : sheets) {
     if (!parts.has(sheet.part)) continue;
     WorksheetHandler handler(sheet.name, shared, sink);
-    if (!scanPart(parts, sheet.part, handler, sink)) return;
+    if (!scanPart(parts, sheet.part, handler, sink) || !readSheetComments(parts, sheet, sink)) return;
   }
 }
 
@@ -477,9 +692,11 @@ void readPowerPoint(PartReader& parts, ParagraphSink& sink) {
   }
 }
 
-void readOpenDocument(PartReader& parts, ParagraphSink& sink) {
+void readOpenDocument(PartReader& parts, ParagraphSink& sink, Kind kind) {
   ParagraphHandler handler(kOpenDocumentRules, sink);
-  scanPart(parts, "content.xml", handler, sink);
+  if (!scanPart(parts, "content.xml", handler, sink) || kind != Kind::openDocumentText) return;
+  ParagraphHandler pages(kOpenDocumentPageRules, sink);
+  scanPart(parts, "styles.xml", pages, sink, false);
 }
 
 }  // namespace
@@ -514,7 +731,8 @@ OfficeTextStatus forEachOfficeParagraph(const std::string& path, const Cancellat
     case Kind::word: readWord(parts, sink); break;
     case Kind::excel: readExcel(parts, sink); break;
     case Kind::powerpoint: readPowerPoint(parts, sink); break;
-    case Kind::openDocument: readOpenDocument(parts, sink); break;
+    case Kind::openDocumentText:
+    case Kind::openDocument: readOpenDocument(parts, sink, *kind); break;
   }
   if (parts.status() != OfficeTextStatus::complete) return parts.status();
   if (sink.tooMuch()) return OfficeTextStatus::unreadable;

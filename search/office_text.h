@@ -51,11 +51,17 @@ enum class OfficeTextStatus {
 
 // Hands the paragraphs of the document at `path` to `take` in order; each
 // view lasts only during its call. Word: the main text, then headers and
-// footers (by number), footnotes, endnotes and comments. Excel: sheet by
-// sheet in the workbook's order, every cell holding a string (shared,
-// inline, or a formula's), row by row. PowerPoint: slides by number, then
-// notes pages by number. OpenDocument: every paragraph and heading of
-// content.xml, table cells included. Paragraphs handed over before a part
-// proves unreadable stand. Safe on any number of threads at once.
+// footers (by number), footnotes, endnotes and comments; a note reference
+// reads as its number. Excel: sheet by sheet in the workbook's order, every
+// cell with a value (a string, shared, inline or a formula's; a number or
+// date as stored; TRUE or FALSE), row by row, then the sheet's comments
+// labelled "Sheet!A1 comment". PowerPoint: slides by number, then notes
+// pages by number. OpenDocument: every paragraph and heading of
+// content.xml, table cells included, and for a text the headers and
+// footers of its page styles. A paragraph inside another (a note's body, a
+// comment's text, a text box or frame) comes as one of its own after it;
+// a comment's author and date and an image's title and description are
+// left out. Paragraphs handed over before a part proves unreadable stand.
+// Safe on any number of threads at once.
 OfficeTextStatus forEachOfficeParagraph(const std::string& path, const Cancellation& cancel,
                                         const std::function<bool(const OfficeParagraph&)>& take);

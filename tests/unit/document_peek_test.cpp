@@ -43,7 +43,7 @@ TEST_F(DocumentPeekTest, ShowsWhatSearchReadsOneParagraphToALine) {
        excelWorkbook(R"(<row r="1"><c r="A1" t="s"><v>0</v></c><c r="B1"><v>7</v></c></row>)"
                      R"(<row r="2"><c r="A2" t="s"><v>1</v></c></row>)",
                      {"Total", "Rest"}),
-       "Sheet1!A1: Total\nSheet1!A2: Rest"},
+       "Sheet1!A1: Total\nSheet1!B1: 7\nSheet1!A2: Rest"},
       {"slides", "deck.PPTX", {{"ppt/slides/slide1.xml", slidePart("Slide words")}}, "Slide words"},
       {"open document text",
        "note.odt",

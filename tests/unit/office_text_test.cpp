@@ -104,8 +104,8 @@ TEST_F(OfficeTextTest, ReadsEachKindsParagraphsInOrder) {
         {"xl/worksheets/sheet1.xml",
          "<worksheet><sheetData><row><c t=\"s\"><v>1</v></c><c/><c "
          "t=\"s\"><v>0</v></c></row></sheetData></worksheet>"}},
-       {"Budget!A1: Travel", "Budget!A2: inline words", "Budget!B2: Travelx", "Notes & more!A1: rich",
-        "Notes & more!C1: Travel"}},
+       {"Budget!A1: Travel", "Budget!B1: 42", "Budget!A2: inline words", "Budget!B2: Travelx", "Budget!C2: TRUE",
+        "Notes & more!A1: rich", "Notes & more!C1: Travel"}},
       {"powerpoint: slides by number, then notes",
        "deck.pptx",
        {{"ppt/slides/slide10.xml", slidePart("Tenth")},
@@ -140,6 +140,89 @@ TEST_F(OfficeTextTest, ReadsEachKindsParagraphsInOrder) {
                                             "<text:p>Slide words</text:p></draw:text-box></draw:frame>"
                                             "</draw:page></office:presentation>")}},
        {"Slide words"}},
+  };
+  for (const Row& row : rows) {
+    const std::optional<Paragraphs> got = officeParagraphs(write(row.file, row.entries));
+    ASSERT_TRUE(got) << row.name;
+    EXPECT_EQ(*got, row.paragraphs) << row.name;
+  }
+}
+
+// Found on real documents: a footnote's body read into the paragraph around
+// it glued words ("aprspass1Web") and split the host in two; a comment
+// brought its author and date along; page headers of a text, numbers in a
+// sheet and cell comments were never read; a CR inside a cell stayed.
+TEST_F(OfficeTextTest, ReadsEachPartAsItsReaderShowsIt) {
+  const std::string openDocumentText =
+      "<office:text><text:p>Run aprspass<text:note text:note-class=\"footnote\">"
+      "<text:note-citation>1</text:note-citation><text:note-body><text:p>Web site of the project</text:p>"
+      "</text:note-body></text:note> program first.</text:p>"
+      "<text:p>Before<office:annotation><dc:creator>Ana Lopez</dc:creator><dc:date>2024-05-01T00:00:00</dc:date>"
+      "<text:p>we should check</text:p></office:annotation> after, dated <text:date>May 1</text:date></text:p>"
+      "<text:p>Framed <draw:frame><svg:title>Logo</svg:title><svg:desc>A blue fish</svg:desc>"
+      "<draw:text-box><text:p>Box one</text:p><text:p>Box two</text:p></draw:text-box></draw:frame>here</text:p>"
+      "</office:text>";
+  const std::string pageStyles =
+      "<office:document-styles><office:styles><style:style><text:p>not on a page</text:p></style:style>"
+      "</office:styles><office:master-styles><style:master-page><style:header><text:p>Running head</text:p>"
+      "</style:header><style:footer style:display=\"false\"><text:p>hidden foot</text:p></style:footer>"
+      "<style:footer-left><text:p>Left foot</text:p></style:footer-left></style:master-page>"
+      "</office:master-styles></office:document-styles>";
+  const std::string sheetRels =
+      "<Relationships><Relationship Id=\"r1\" Type=\"http://x/relationships/comments\" "
+      "Target=\"../comments1.xml\"/><Relationship Id=\"r2\" Type=\"http://x/2017/relationships/threadedComment\" "
+      "Target=\"/xl/threadedComments/threadedComment1.xml\"/></Relationships>";
+  std::vector<ZipEntry> workbook = excelWorkbook(
+      "<row r=\"1\"><c r=\"A1\" s=\"1\"><v>16.46</v></c><c r=\"B1\" t=\"n\"><v>45292</v></c>"
+      "<c r=\"C1\" t=\"b\"><v>0</v></c><c r=\"D1\" t=\"e\"><v>#DIV/0!</v></c><c r=\"E1\" t=\"s\"><v>0</v></c>"
+      "<c r=\"F1\" t=\"str\"><f>X</f><v>a_x000D__x000A_b</v></c></row>",
+      {"one\r\ntwo_x000D__x000A_three_x005F_x0041_ \xF0\x9F\x90\x9F=_xD83D__xDC1F_"});
+  workbook.push_back({"xl/worksheets/_rels/sheet1.xml.rels", sheetRels});
+  workbook.push_back({"xl/comments1.xml",
+                      "<comments><authors><author>Ana</author></authors><commentList>"
+                      "<comment ref=\"A1\" authorId=\"0\"><text><r><t>Check the total</t></r></text></comment>"
+                      "<comment ref=\"B1\" authorId=\"0\"><text><t>[Threaded comment] see elsewhere</t></text>"
+                      "</comment></commentList></comments>"});
+  workbook.push_back({"xl/threadedComments/threadedComment1.xml",
+                      "<ThreadedComments><threadedComment ref=\"B1\" id=\"{1}\"><text>Is this the date?</text>"
+                      "</threadedComment><threadedComment ref=\"B1\" id=\"{2}\" parentId=\"{1}\">"
+                      "<text>Yes</text></threadedComment></ThreadedComments>"});
+  const struct Row {
+    const char* name;
+    std::string file;
+    std::vector<ZipEntry> entries;
+    Paragraphs paragraphs;
+  } rows[] = {
+      {"text: notes, comments and frames as paragraphs of their own, page headers and footers",
+       "notes.odt",
+       {{"content.xml", openDocumentContent(openDocumentText)}, {"styles.xml", pageStyles}},
+       {"Run aprspass1 program first.", "Web site of the project", "Before after, dated May 1", "we should check",
+        "Framed here", "Box one", "Box two", "Running head", "Left foot"}},
+      {"spreadsheet: a page style's header is no text of its sheets",
+       "sheet.ods",
+       {{"content.xml", openDocumentContent("<office:spreadsheet><text:p>Cell</text:p></office:spreadsheet>")},
+        {"styles.xml", pageStyles}},
+       {"Cell"}},
+      {"word: note references read as their numbers, a custom mark as written, text boxes apart",
+       "marks.docx",
+       {{"word/document.xml",
+         wordPart("<w:p><w:r><w:t>See</w:t></w:r><w:r><w:footnoteReference w:id=\"2\"/></w:r>"
+                  "<w:r><w:t xml:space=\"preserve\"> and</w:t></w:r><w:r><w:endnoteReference w:id=\"1\"/></w:r>"
+                  "<w:r><w:footnoteReference w:customMarkFollows=\"1\" w:id=\"3\"/><w:t>*</w:t></w:r>"
+                  "<w:r><w:footnoteReference w:id=\"4\"/></w:r>"
+                  "<w:r><w:drawing><w:txbxContent>" +
+                  wordParagraph("Boxed") + "</w:txbxContent></w:drawing><w:t xml:space=\"preserve\"> end</w:t></w:r></w:p>")},
+        {"word/footnotes.xml",
+         "<w:footnotes><w:footnote w:type=\"separator\" w:id=\"-1\"><w:p><w:r><w:separator/></w:r></w:p>"
+         "</w:footnote><w:footnote w:id=\"2\"><w:p><w:r><w:footnoteRef/></w:r><w:r><w:t xml:space=\"preserve\">"
+         " Web site</w:t></w:r></w:p></w:footnote></w:footnotes>"}},
+       {"See1 and1*2 end", "Boxed", "Web site"}},
+      {"excel: numbers, dates, booleans and errors as stored, escapes and line ends, comments by cell",
+       "values.xlsx",
+       workbook,
+       {"Sheet1!A1: 16.46", "Sheet1!B1: 45292", "Sheet1!C1: FALSE", "Sheet1!D1: #DIV/0!",
+        "Sheet1!E1: one\ntwo\nthree_x0041_ \xF0\x9F\x90\x9F=\xF0\x9F\x90\x9F", "Sheet1!F1: a\nb",
+        "Sheet1!B1 comment: Is this the date?", "Sheet1!B1 comment: Yes", "Sheet1!A1 comment: Check the total"}},
   };
   for (const Row& row : rows) {
     const std::optional<Paragraphs> got = officeParagraphs(write(row.file, row.entries));
