@@ -22,10 +22,17 @@ class ExtractCut {
       size_t length = 1;
       decodeUtf8(piece, pos, length);
       peek_.text += piece.substr(pos, length);
+      if (piece[pos] == '\n') ++line_;
       pos += length;
       ++count_;
     }
     return true;
+  }
+
+  // Notes that a paragraph starts at the end of the text kept so far, if
+  // any of it will be kept.
+  void startParagraph() {
+    if (count_ < kDocumentPeekLimit) peek_.paragraphLines.push_back(line_);
   }
 
   bool empty() const { return peek_.text.empty(); }
@@ -33,7 +40,8 @@ class ExtractCut {
 
  private:
   DocumentPeek peek_;
-  size_t count_ = 0;  // code points in peek_.text
+  size_t count_ = 0;      // code points in peek_.text
+  std::int64_t line_ = 1;  // the line the end of peek_.text is on
 };
 
 }  // namespace
@@ -49,7 +57,9 @@ std::optional<DocumentPeek> peekDocument(const std::string& path) {
   ExtractCut cut;
   const Cancellation never;
   const OfficeTextStatus status = forEachOfficeParagraph(path, never, [&cut](const OfficeParagraph& paragraph) {
-    return (cut.empty() || cut.take("\n")) && cut.take(shownParagraph(paragraph));
+    if (!cut.empty() && !cut.take("\n")) return false;
+    cut.startParagraph();
+    return cut.take(shownParagraph(paragraph));
   });
   if (status == OfficeTextStatus::unreadable) return std::nullopt;
   return std::move(cut).finish();

@@ -6,8 +6,10 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/concurrency_limit.h"
 
@@ -28,6 +30,10 @@ ConcurrencyLimit& documentReadLimit();
 struct DocumentPeek {
   std::string text;
   bool truncated = false;
+  // The line of `text`, from 1, on which each paragraph starts, for the
+  // paragraphs that start within it: a paragraph's line breaks make lines
+  // of their own, so the list of matches' paragraph numbers are no lines.
+  std::vector<std::int64_t> paragraphLines;
 };
 
 // The paragraphs of the office document at `path` in their shown form

@@ -29,7 +29,11 @@ void handlePeek(const httplib::Request& req, httplib::Response& res) {
     if (!doc) return writeJSON(res, {{"error", "Cannot read this document"}, {"kind", "error"}});
     return writeJSON(
         res,
-        {{"doc", true}, {"kind", "text"}, {"text", std::move(doc->text)}, {"truncated", doc->truncated}});
+        {{"doc", true},
+         {"kind", "text"},
+         {"paragraphs", std::move(doc->paragraphLines)},
+         {"text", std::move(doc->text)},
+         {"truncated", doc->truncated}});
   }
   writeJSON(res, {{"kind", "none"}});
 }

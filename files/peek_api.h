@@ -10,8 +10,9 @@
 
 // A JSON object with a short plain-text extract, always with status 200:
 // {"kind":"text","text","truncated"} for a file with a plain-text
-// extension (text_peek.h), the same with "doc":true for an office document
-// (document_peek.h), {"kind":"none"} when there is no text to show, and
+// extension (text_peek.h), the same with "doc":true and "paragraphs" (the
+// line on which each paragraph of the extract starts) for an office
+// document (document_peek.h), {"kind":"none"} when there is no text to show, and
 // {"error","kind":"error"} when the file cannot be opened or the document
 // cannot be read.
 void handlePeek(const httplib::Request& req, httplib::Response& res);

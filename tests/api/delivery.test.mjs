@@ -310,26 +310,29 @@ test('the extensions /api/info lists for the preview are the ones whose text /ap
 
 test('office documents: the paragraphs search reads, breaks, tabs, entities, the length cut, broken ones', async () => {
   const rows = [
-    { name: 'report.DOCX', text: 'A\nB', truncated: false },
-    { name: 'changes.docx', text: 'Kept and added\nHeader', truncated: false },
-    { name: 'cells.xlsx', text: 'Data!A1: Total\nData!B1: Inline', truncated: false },
-    { name: 'deck.pptx', text: 'Slide\nSpoken', truncated: false },
-    { name: 'letter.odt', text: 'Dear reader', truncated: false },
-    { name: 'table.ods', text: 'Cell', truncated: false },
-    { name: 'talk.odp', text: 'Frame', truncated: false },
+    { name: 'report.DOCX', text: 'A\nB', truncated: false, paragraphs: [1, 2] },
+    { name: 'changes.docx', text: 'Kept and added\nHeader', truncated: false, paragraphs: [1, 2] },
+    { name: 'cells.xlsx', text: 'Data!A1: Total\nData!B1: Inline\nData!C1: 0', truncated: false, paragraphs: [1, 2, 3] },
+    { name: 'deck.pptx', text: 'Slide\nSpoken', truncated: false, paragraphs: [1, 2] },
+    { name: 'letter.odt', text: 'Dear reader', truncated: false, paragraphs: [1] },
+    { name: 'table.ods', text: 'Cell', truncated: false, paragraphs: [1] },
+    { name: 'talk.odp', text: 'Frame', truncated: false, paragraphs: [1] },
     {
       name: 'mixed.docx',
       text:
         'First paragraph\nLine one\nLine two\nLine three\nName\tValue\n' +
         'Fish & chips <hot> "now" été © 2024…\nLast',
       truncated: false,
+      // The line each paragraph starts on: the second holds two breaks.
+      paragraphs: [1, 2, 5, 6, 7],
     },
-    { name: 'long.docx', text: 'ab€'.repeat(2666) + 'ab', truncated: true },
+    { name: 'long.docx', text: 'ab€'.repeat(2666) + 'ab', truncated: true, paragraphs: [1] },
   ];
   for (const row of rows) {
-    assert.deepEqual((await peek(row.name)).json, { doc: true, kind: 'text', text: row.text, truncated: row.truncated }, row.name);
+    const want = { doc: true, kind: 'text', paragraphs: row.paragraphs, text: row.text, truncated: row.truncated };
+    assert.deepEqual((await peek(row.name)).json, want, row.name);
   }
-  assert.equal((await peek('report.DOCX')).raw, '{"doc":true,"kind":"text","text":"A\\nB","truncated":false}\n');
+  assert.equal((await peek('report.DOCX')).raw, '{"doc":true,"kind":"text","paragraphs":[1,2],"text":"A\\nB","truncated":false}\n');
   for (const name of ['broken.docx', 'partless.docx', 'missing.docx']) {
     assert.deepEqual((await peek(name)).json, { error: 'Cannot read this document', kind: 'error' }, name);
   }

@@ -100,7 +100,7 @@ test('/api/matches lists the lines that contain the text, with every match marke
     ['paragraphs of a Word document', 'report.docx', 'beta',
       { lines: [{ n: 2, t: 'beta BETA', at: [[0, 4], [5, 4]] }, { n: 4, t: 'Beta last', at: [[0, 4]] }], more: false }],
     ['cells of a workbook, labelled', 'cells.xlsx', 'total',
-      { lines: [{ n: 2, t: 'Data!B1: Total again', at: [[9, 5]] }, { n: 3, t: 'Data!A2: the total is here', at: [[13, 5]] }], more: false }],
+      { lines: [{ n: 2, t: 'Data!B1: Total again', at: [[9, 5]] }, { n: 4, t: 'Data!A2: the total is here', at: [[13, 5]] }], more: false }],
     ['no match', 'several.txt', 'absent', { lines: [], more: false }],
     ['a missing file', 'missing.txt', 'x', { error: 'Cannot open this file' }],
     ['a broken document', 'broken.xlsx', 'x', { error: 'Cannot read this document' }],

@@ -14,7 +14,8 @@ const notes = Array.from({ length: 120 }, (_, i) => {
 
 const files = {
   'found/notes.txt': notes,
-  'found/report.docx': docx(['Intro', 'the needle is here', 'Needle again']),
+  // A line break in the first paragraph: paragraph numbers are no lines.
+  'found/report.docx': docx(['Intro</w:t><w:br/><w:t>and more', 'the needle is here', 'Needle again']),
   'found/many.txt': Array.from({ length: 250 }, (_, i) => `needle ${i + 1}`).join('\n'),
   // The search finds the word in its bytes; the server cannot list lines of a picture.
   'found/pic.png': 'needle',
@@ -97,8 +98,7 @@ test('the Matches list shows the lines that hold the text, numbered, with every 
     { n: 'Line 2', t: 'the needle is here', marks: ['needle'] },
     { n: 'Line 3', t: 'Needle again', marks: ['Needle'] },
   ]);
-  assert.equal(doc.buttons, 0, 'a document has no text lines to scroll to');
-  assert.equal(await page.getAttribute('#pv .pvLines', 'tabindex'), '0', 'the list still scrolls from the keyboard');
+  assert.equal(doc.buttons, 2, 'the paragraphs of a document can be chosen');
 
   await preview('many.txt');
   const many = await matches();
@@ -171,6 +171,15 @@ test('choosing a line scrolls the text preview to it, from the mouse or the keyb
   assert.deepEqual(await page.evaluate(() => window.said), ['Showing line 118', 'Showing line 60', 'Showing line 2']);
   // The text itself is unchanged by the marker.
   assert.equal(await page.textContent('#pv pre'), notes);
+
+  // A document's list numbers paragraphs, which the preview's lines are not.
+  await preview('report.docx');
+  await matches();
+  await page.waitForSelector('#pv pre.doc');
+  await page.click('#pv .pvLine[data-n="3"]');
+  assert.deepEqual(await marker(), { inSight: true, line: 'Needle again' });
+  await page.click('#pv .pvLine[data-n="2"]');
+  assert.deepEqual(await marker(), { inSight: true, line: 'the needle is here' });
 });
 
 test('the text preview marks every occurrence of the text, ignoring case by code point', async () => {

@@ -132,7 +132,7 @@ test('text files and office documents show their text; other kinds show their ic
   assert.match(letter.pre, /Dear reader,\s+Hello from Word\./);
   // Every kind of document that search reads, as the server lists them.
   const sheet = await textOf('sheet.xlsx');
-  assert.deepEqual([sheet.doc, sheet.pre], [true, 'Data!A1: Total']);
+  assert.deepEqual([sheet.doc, sheet.pre], [true, 'Data!A1: Total\nData!C1: 0']);
 
   await preview('setup.msi');
   assert.equal(await pvText(), '⚙️No preview for this type.Click Open to use its normal Windows app.');

@@ -102,9 +102,7 @@ function showPreview(hit) {
   const media = pane.querySelector('.media');
   if (media) wireMedia(media, kind);
   if (kind === 'pdf') guardPdfFocus(pane.querySelector('iframe'));
-  // A document's preview is its text without the paragraph numbers of the
-  // list, so only plain text can be scrolled to a line.
-  if (needle) listMatches(path, $('pvMatches'), needle, pvTextKind(extOf(hit.n)) === 'plain');
+  if (needle) listMatches(path, $('pvMatches'), needle, kind === 'text');
   if (kind === 'text') peekText(path, pane.querySelector('.pvText'), needle);
 }
 function wireMedia(media, kind) {
@@ -174,7 +172,12 @@ function peekText(path, box, needle) {
       // The text scrolls in its box; the keyboard scrolls it when it has the focus.
       const pre = document.createElement('pre');
       pre.tabIndex = 0;
-      if (reply.doc) pre.className = 'doc';
+      if (reply.doc) {
+        pre.className = 'doc';
+        // The list of matches numbers a document's paragraphs, which may
+        // hold line breaks: the line each starts on, for jumpToLine.
+        pre.paragraphLines = Array.isArray(reply.paragraphs) ? reply.paragraphs.filter(Number.isInteger) : [];
+      }
       const text = String(reply.text || '');
       if (text) fillMarked(pre, text, findAll(text, needle, true));
       else pre.textContent = '(empty file)';
@@ -317,8 +320,9 @@ function jumpToLine(item) {
   takeTurn(item);
   const n = Number(item.dataset.n);
   const pre = $('pvBox')?.querySelector('pre');
-  if (!pre) announce('The text is not shown yet');
-  else if (markLine(pre, n)) announce('Showing line ' + n);
+  if (!pre) return announce('The text is not shown yet');
+  const line = pre.paragraphLines ? pre.paragraphLines[n - 1] : n;
+  if (line !== undefined && markLine(pre, line)) announce('Showing line ' + n);
   else announce('Line ' + n + ' is past the part of the file shown here');
 }
 
