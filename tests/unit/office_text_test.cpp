@@ -28,7 +28,22 @@ std::optional<Paragraphs> officeParagraphs(const std::string& path) {
   return paragraphs;
 }
 
-using OfficeTextTest = OfficeDocumentTest;
+// A document written from its parts and the paragraphs read from it.
+struct DocumentRow {
+  const char* name;
+  std::string file;
+  std::vector<ZipEntry> entries;
+  Paragraphs paragraphs;
+};
+
+class OfficeTextTest : public OfficeDocumentTest {
+ protected:
+  void expectParagraphs(const DocumentRow& row) {
+    const std::optional<Paragraphs> got = officeParagraphs(write(row.file, row.entries));
+    ASSERT_TRUE(got) << row.name;
+    EXPECT_EQ(*got, row.paragraphs) << row.name;
+  }
+};
 
 TEST(OfficeDocument, KnowsTheSixKindsByExtension) {
   for (const char* path : {"a.docx", "b.XLSX", "c.PpTx", "/d/e.odt", "f.ods", "g.ODP"})
@@ -48,12 +63,7 @@ TEST_F(OfficeTextTest, ReadsEachKindsParagraphsInOrder) {
       "<w:r><w:t>a</w:t><w:tab/><w:t>b</w:t><w:br/><w:t>c</w:t></w:r></w:p>"
       "<w:p/><w:p><w:r><w:t>   </w:t></w:r></w:p>" +
       wordParagraph("Fish &amp; chips &#8364;5 <![CDATA[<raw>]]>");
-  const struct Row {
-    const char* name;
-    std::string file;
-    std::vector<ZipEntry> entries;
-    Paragraphs paragraphs;
-  } rows[] = {
+  const DocumentRow rows[] = {
       {"word: body, headers and footers by number, notes, comments",
        "report.DOCX",
        {{"word/footer1.xml", "<w:ftr>" + wordParagraph("Footer words") + "</w:ftr>"},
@@ -141,11 +151,7 @@ TEST_F(OfficeTextTest, ReadsEachKindsParagraphsInOrder) {
                                             "</draw:page></office:presentation>")}},
        {"Slide words"}},
   };
-  for (const Row& row : rows) {
-    const std::optional<Paragraphs> got = officeParagraphs(write(row.file, row.entries));
-    ASSERT_TRUE(got) << row.name;
-    EXPECT_EQ(*got, row.paragraphs) << row.name;
-  }
+  for (const DocumentRow& row : rows) expectParagraphs(row);
 }
 
 // Found on real documents: a footnote's body read into the paragraph around
@@ -187,12 +193,7 @@ TEST_F(OfficeTextTest, ReadsEachPartAsItsReaderShowsIt) {
                       "<ThreadedComments><threadedComment ref=\"B1\" id=\"{1}\"><text>Is this the date?</text>"
                       "</threadedComment><threadedComment ref=\"B1\" id=\"{2}\" parentId=\"{1}\">"
                       "<text>Yes</text></threadedComment></ThreadedComments>"});
-  const struct Row {
-    const char* name;
-    std::string file;
-    std::vector<ZipEntry> entries;
-    Paragraphs paragraphs;
-  } rows[] = {
+  const DocumentRow rows[] = {
       {"text: notes, comments and frames as paragraphs of their own, page headers and footers",
        "notes.odt",
        {{"content.xml", openDocumentContent(openDocumentText)}, {"styles.xml", pageStyles}},
@@ -224,11 +225,7 @@ TEST_F(OfficeTextTest, ReadsEachPartAsItsReaderShowsIt) {
         "Sheet1!E1: one\ntwo\nthree_x0041_ \xF0\x9F\x90\x9F=\xF0\x9F\x90\x9F", "Sheet1!F1: a\nb",
         "Sheet1!B1 comment: Is this the date?", "Sheet1!B1 comment: Yes", "Sheet1!A1 comment: Check the total"}},
   };
-  for (const Row& row : rows) {
-    const std::optional<Paragraphs> got = officeParagraphs(write(row.file, row.entries));
-    ASSERT_TRUE(got) << row.name;
-    EXPECT_EQ(*got, row.paragraphs) << row.name;
-  }
+  for (const DocumentRow& row : rows) expectParagraphs(row);
 }
 
 TEST_F(OfficeTextTest, GivesNothingForUnreadableDocuments) {
