@@ -8,11 +8,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <climits>
+#include <cstdlib>
 #include <map>
 #include <mutex>
 
 #include "platform/folder_notices.h"
 #include "platform/folder_watch.h"
+#include "platform/mount_table.h"
 #include "platform/open_path.h"
 #include "platform/os_error.h"
 #include "platform/paths.h"
@@ -155,6 +158,7 @@ struct FolderWatch::Native {
   void recheckBelow(const std::string& folder);
   void recheckMoved(int wd, FolderChangeSet& changes);
   void recheckAll();
+  void applyMountChanges(FolderChangeSet& changes);
   bool isPlace(const std::string& path) const;
   bool coveredByPlace(const std::string& path) const;
   void readEvents(FolderChangeSet& changes);
@@ -171,6 +175,7 @@ struct FolderWatch::Native {
   std::vector<std::string> places;
   std::map<std::string, Watched> byPath;  // ordered: a folder's descendants are one range
   PathsByWatch byWatch;                   // points at byPath's keys
+  MountTable mounts;
 };
 
 WatchStart FolderWatch::Native::watch(const std::string& path) {
@@ -261,6 +266,51 @@ void FolderWatch::Native::recheckAll() {
   for (const auto& [path, watched] : byPath)
     if (!leadsTo(path, watched)) wrong.push_back(path);
   for (const std::string& path : wrong) unlinkPath(path);
+}
+
+namespace {
+
+// The place's path as the mount table spells folders: without links on
+// the way to it.
+std::string resolvedPath(const std::string& place) {
+  char resolved[PATH_MAX];
+  return realpath(place.c_str(), resolved) ? std::string(resolved) : place;
+}
+
+// `path`, which lies at or below `from`, moved below `to`.
+std::string rebased(const std::string& path, const std::string& from, const std::string& to) {
+  std::string out = to;
+  const std::string_view rest = std::string_view(path).substr(from.size());
+  if (!rest.empty()) out = joinPath({to, rest}, PathStyle::posix);
+  return out;
+}
+
+}  // namespace
+
+// A file system mounted on a folder, or taken away from it, replaces
+// everything below that folder, and no watch reports it: a mount point at
+// or below a place is reported `everything`, and so is a place below a
+// mount point. The watches there lead to the hidden folders now.
+void FolderWatch::Native::applyMountChanges(FolderChangeSet& changes) {
+  const std::vector<std::string> changed = mounts.reread();
+  if (changed.empty()) return;
+  std::vector<std::string> replaced;
+  for (const std::string& place : places) {
+    const std::string resolved = resolvedPath(place);
+    for (const std::string& point : changed) {
+      if (isAtOrBelow(point, resolved, PathStyle::posix)) {
+        replaced.push_back(rebased(point, resolved, place));
+      } else if (isAtOrBelow(resolved, point, PathStyle::posix)) {
+        replaced.push_back(place);
+      }
+    }
+  }
+  for (const std::string& folder : replaced) {
+    changes.add(folder, FolderChange::What::everything);
+    const auto at = byPath.find(folder);
+    if (at != byPath.end() && !leadsTo(folder, at->second)) unlinkPath(folder);
+    recheckBelow(folder);
+  }
 }
 
 bool FolderWatch::Native::isPlace(const std::string& path) const {
@@ -363,8 +413,8 @@ std::vector<FolderChange> FolderWatch::wait(int timeoutMs) {
       left = static_cast<int>(
           std::max<std::int64_t>(0, std::chrono::ceil<std::chrono::milliseconds>(rest).count()));
     }
-    pollfd fds[2] = {{n.inotifyFd, POLLIN, 0}, {n.wakeFd, POLLIN, 0}};
-    const int ready = poll(fds, 2, left);
+    pollfd fds[3] = {{n.inotifyFd, POLLIN, 0}, {n.wakeFd, POLLIN, 0}, {n.mounts.fd(), POLLPRI, 0}};
+    const int ready = poll(fds, 3, left);
     if (ready < 0 && errno != EINTR) return changes.take();
     bool woken = false;
     if (ready > 0 && (fds[1].revents & POLLIN)) {
@@ -374,6 +424,10 @@ std::vector<FolderChange> FolderWatch::wait(int timeoutMs) {
     if (ready > 0 && (fds[0].revents & POLLIN)) {
       std::lock_guard lock(n.mu);
       n.readEvents(changes);
+    }
+    if (ready > 0 && (fds[2].revents & (POLLPRI | POLLERR))) {
+      std::lock_guard lock(n.mu);
+      n.applyMountChanges(changes);
     }
     // Events that named only forgotten watches do not end the wait.
     if (!changes.empty() || woken || left == 0) return changes.take();

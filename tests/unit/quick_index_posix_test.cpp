@@ -1,8 +1,14 @@
 // The quick index against the walk of the disk on Linux: symbolic links,
-// dot names, and the memory an entry takes.
+// dot names, file systems mounted inside a place, files with more than one
+// name, and the memory an entry takes.
 #include "index/quick_index.h"
 
 #include <malloc.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include "index/tree_scan.h"
 #include "tests/unit/quick_index_fixture.h"
@@ -34,6 +40,105 @@ TEST_F(QuickIndexTest, AnswersAsTheWalkDoes) {
   // a folder outside the place.
   for (const fs::path& root : {dir_ / "linkdir", dir_ / "a.txt", dir_ / "none", dir_.parent_path()})
     EXPECT_FALSE(index.foldersFor({root.string()})) << root;
+}
+
+// A file system mounted for the length of a test, taken away at its end
+// at the latest (the scratch folder is removed after it).
+class Mounted {
+ public:
+  Mounted(const fs::path& at, const char* type, const fs::path& source = {}, unsigned long flags = 0)
+      : at_(at) {
+    const std::string from = source.empty() ? std::string(type) : source.string();
+    if (mount(from.c_str(), at.c_str(), type, flags, nullptr) != 0) error_ = std::strerror(errno);
+  }
+  ~Mounted() { unmount(); }
+  Mounted(const Mounted&) = delete;
+  Mounted& operator=(const Mounted&) = delete;
+  // Empty when mounted; else the system's reason.
+  const std::string& error() const { return error_; }
+  void unmount() {
+    if (error_.empty() && !unmounted_) unmounted_ = umount2(at_.c_str(), MNT_DETACH) == 0;
+  }
+
+ private:
+  fs::path at_;
+  std::string error_;
+  bool unmounted_ = false;
+};
+
+// The system's own notices: mounts and hard links are what they miss.
+class QuickIndexDiskTest : public QuickIndexTest {
+ protected:
+  void SetUp() override {
+    QuickIndexTest::SetUp();
+    root_ = (dir_ / "place").string();
+    fs::create_directories(dir_ / "place");
+    fs::create_directories(dir_ / "outside");
+  }
+  std::unique_ptr<QuickIndex> readyIndex() {
+    auto index = std::make_unique<QuickIndex>(systemChangeFeed(), "");
+    index->setPlaces({root_});
+    waitReady(*index);
+    return index;
+  }
+};
+
+TEST_F(QuickIndexDiskTest, AFileSystemMountedInAPlaceIsReadAndItsUnmountToo) {
+  file("place/mnt/hidden.txt", "under the mount");
+  file("place/mnt/deep/hidden.txt");
+  file("place/kept.txt");
+  file("outside/bound.txt", "through the bind mount");
+  file("outside/below/b.txt");
+  const auto index = readyIndex();
+  const fs::path at = dir_ / "place" / "mnt";
+  {
+    Mounted tmpfs(at, "tmpfs");
+    if (!tmpfs.error().empty()) GTEST_SKIP() << "cannot mount here: " << tmpfs.error();
+    file("place/mnt/fresh/on-tmpfs.txt", "new");
+    SCOPED_TRACE("a tmpfs mounted");
+    expectSameAsWalk(*index, all());
+    tmpfs.unmount();
+    SCOPED_TRACE("the tmpfs unmounted");
+    expectSameAsWalk(*index, all());
+  }
+  {
+    Mounted bind(at, nullptr, dir_ / "outside", MS_BIND);
+    ASSERT_EQ(bind.error(), "");
+    SCOPED_TRACE("a folder outside the place bound into it");
+    expectSameAsWalk(*index, all());
+    file("outside/below/later.txt", "written through the other path");
+    SCOPED_TRACE("a file added through the other path");
+    expectSameAsWalk(*index, all());
+    bind.unmount();
+    SCOPED_TRACE("the bind mount taken away");
+    expectSameAsWalk(*index, all());
+  }
+  {
+    Mounted tmpfs(dir_ / "place", "tmpfs");
+    ASSERT_EQ(tmpfs.error(), "");
+    file("place/on-the-root.txt");
+    SCOPED_TRACE("a tmpfs mounted on the place itself");
+    expectSameAsWalk(*index, all());
+  }
+}
+
+TEST_F(QuickIndexDiskTest, AFileChangedThroughAHardLinkOutsideThePlaceAnswersAsTheDisk) {
+  file("outside/early.txt", "linked before the index was built");
+  fs::create_hard_link(dir_ / "outside" / "early.txt", dir_ / "place" / "early.txt");
+  file("outside/late.txt", "linked into the place while it is watched");
+  const auto index = readyIndex();
+  fs::create_hard_link(dir_ / "outside" / "late.txt", dir_ / "place" / "late.txt");
+  expectSameAsWalk(*index, all());
+
+  const auto later = fs::last_write_time(dir_ / "outside" / "early.txt") + 90min;
+  for (const char* name : {"early.txt", "late.txt"}) {
+    std::ofstream(dir_ / "outside" / name, std::ios::app) << " and written to through its other name";
+    fs::last_write_time(dir_ / "outside" / name, later);
+  }
+  expectSameAsWalk(*index, all());
+  Criteria bigger = all();
+  bigger.MinSize = 40;
+  expectSameAsWalk(*index, bigger);
 }
 
 TEST_F(QuickIndexTest, MemoryPerEntryStaysUnderOneHundredBytes) {
