@@ -122,6 +122,22 @@ TEST_F(QuickIndexDiskTest, AFileSystemMountedInAPlaceIsReadAndItsUnmountToo) {
   }
 }
 
+TEST_F(QuickIndexDiskTest, APlaceInsideAnotherIsReadAgainWhenAFileSystemIsMountedAboveIt) {
+  file("place/mnt/inner/hidden.txt", "under the mount");
+  file("outside/inner/bound.txt", "through the bind mount");
+  const std::string inner = (dir_ / "place" / "mnt" / "inner").string();
+  QuickIndex index(systemChangeFeed(), "");
+  // Asked for first, it answers for its own folders.
+  index.setPlaces({inner, root_});
+  waitReady(index);
+  Mounted bind(dir_ / "place" / "mnt", nullptr, dir_ / "outside", MS_BIND);
+  if (!bind.error().empty()) GTEST_SKIP() << "cannot mount here: " << bind.error();
+  Criteria c = all();
+  c.Roots = {inner};
+  expectSameAsWalk(index, c);
+  expectSameAsWalk(index, all());
+}
+
 TEST_F(QuickIndexDiskTest, AFileChangedThroughAHardLinkOutsideThePlaceAnswersAsTheDisk) {
   file("outside/early.txt", "linked before the index was built");
   fs::create_hard_link(dir_ / "outside" / "early.txt", dir_ / "place" / "early.txt");
