@@ -8,11 +8,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <climits>
-#include <cstdlib>
 #include <map>
 #include <mutex>
 
+#include "platform/env.h"
 #include "platform/folder_notices.h"
 #include "platform/folder_watch.h"
 #include "platform/mount_table.h"
@@ -173,6 +172,9 @@ struct FolderWatch::Native {
   // never held while wait() blocks.
   std::mutex mu;
   std::vector<std::string> places;
+  // Each place's path without links, as the mount table spells it, from
+  // its last reading that could resolve it.
+  std::map<std::string, std::string> resolvedPlaces;
   std::map<std::string, Watched> byPath;  // ordered: a folder's descendants are one range
   PathsByWatch byWatch;                   // points at byPath's keys
   MountTable mounts;
@@ -270,13 +272,6 @@ void FolderWatch::Native::recheckAll() {
 
 namespace {
 
-// The place's path as the mount table spells folders: without links on
-// the way to it.
-std::string resolvedPath(const std::string& place) {
-  char resolved[PATH_MAX];
-  return realpath(place.c_str(), resolved) ? std::string(resolved) : place;
-}
-
 // `path`, which lies at or below `from`, moved below `to`.
 std::string rebased(const std::string& path, const std::string& from, const std::string& to) {
   std::string out = to;
@@ -296,12 +291,18 @@ void FolderWatch::Native::applyMountChanges(FolderChangeSet& changes) {
   if (changed.empty()) return;
   std::vector<std::string> replaced;
   for (const std::string& place : places) {
-    const std::string resolved = resolvedPath(place);
+    // Where it led before the change counts as well as where it leads now:
+    // a mount above it may have hidden it.
+    std::string& known = resolvedPlaces[place];
+    const std::string before = known.empty() ? place : known;
+    known = resolveLinks(place).value_or(before);
     for (const std::string& point : changed) {
-      if (isAtOrBelow(point, resolved, PathStyle::posix)) {
-        replaced.push_back(rebased(point, resolved, place));
-      } else if (isAtOrBelow(resolved, point, PathStyle::posix)) {
-        replaced.push_back(place);
+      for (const std::string& resolved : {before, known}) {
+        if (isAtOrBelow(point, resolved, PathStyle::posix)) {
+          replaced.push_back(rebased(point, resolved, place));
+        } else if (isAtOrBelow(resolved, point, PathStyle::posix)) {
+          replaced.push_back(place);
+        }
       }
     }
   }
@@ -377,6 +378,7 @@ bool FolderWatch::watchPlace(const std::string& root, std::string& error) {
     return false;
   }
   if (!native_->isPlace(place)) native_->places.push_back(place);
+  native_->resolvedPlaces[place] = resolveLinks(place).value_or(place);
   return true;
 }
 
@@ -386,6 +388,7 @@ void FolderWatch::forgetPlace(const std::string& root) {
   std::lock_guard lock(n.mu);
   if (!n.isPlace(place)) return;
   std::erase(n.places, place);
+  n.resolvedPlaces.erase(place);
   // Folders that another place holds are still watched for it.
   std::vector<std::string> gone;
   for (const auto& [path, watched] : n.byPath)

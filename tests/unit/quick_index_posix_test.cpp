@@ -4,13 +4,9 @@
 #include "index/quick_index.h"
 
 #include <malloc.h>
-#include <sys/mount.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 
 #include "index/tree_scan.h"
+#include "tests/unit/mounted_posix.h"
 #include "tests/unit/quick_index_fixture.h"
 
 namespace quick_index_test {
@@ -41,30 +37,6 @@ TEST_F(QuickIndexTest, AnswersAsTheWalkDoes) {
   for (const fs::path& root : {dir_ / "linkdir", dir_ / "a.txt", dir_ / "none", dir_.parent_path()})
     EXPECT_FALSE(index.foldersFor({root.string()})) << root;
 }
-
-// A file system mounted for the length of a test, taken away at its end
-// at the latest (the scratch folder is removed after it).
-class Mounted {
- public:
-  Mounted(const fs::path& at, const char* type, const fs::path& source = {}, unsigned long flags = 0)
-      : at_(at) {
-    const std::string from = source.empty() ? std::string(type) : source.string();
-    if (mount(from.c_str(), at.c_str(), type, flags, nullptr) != 0) error_ = std::strerror(errno);
-  }
-  ~Mounted() { unmount(); }
-  Mounted(const Mounted&) = delete;
-  Mounted& operator=(const Mounted&) = delete;
-  // Empty when mounted; else the system's reason.
-  const std::string& error() const { return error_; }
-  void unmount() {
-    if (error_.empty() && !unmounted_) unmounted_ = umount2(at_.c_str(), MNT_DETACH) == 0;
-  }
-
- private:
-  fs::path at_;
-  std::string error_;
-  bool unmounted_ = false;
-};
 
 // The system's own notices: mounts and hard links are what they miss.
 class QuickIndexDiskTest : public QuickIndexTest {
