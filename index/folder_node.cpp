@@ -14,6 +14,7 @@ FileInfo IndexRecord::info() const {
   out.isJunction = flags & kIsJunction;
   out.hiddenAttr = flags & kHiddenAttr;
   out.isRegular = flags & kIsRegular;
+  out.hardLinked = flags & kHardLinked;
   out.size = size;
   out.modifiedMs = modifiedMs;
   out.createdMs = createdMs;
@@ -35,6 +36,7 @@ IndexRecord makeRecord(EntryKind kind, const std::optional<FileInfo>& info) {
   if (info->isJunction) r.flags |= IndexRecord::kIsJunction;
   if (info->hiddenAttr) r.flags |= IndexRecord::kHiddenAttr;
   if (info->isRegular) r.flags |= IndexRecord::kIsRegular;
+  if (info->hardLinked) r.flags |= IndexRecord::kHardLinked;
   r.size = info->size;
   r.modifiedMs = info->modifiedMs;
   r.createdMs = info->createdMs;

@@ -30,9 +30,13 @@ struct IndexRecord {
   static constexpr std::uint8_t kIsJunction = 8;
   static constexpr std::uint8_t kHiddenAttr = 16;
   static constexpr std::uint8_t kIsRegular = 32;
+  // Its information is read from the disk when asked for (see
+  // FileInfo::hardLinked): no notice tells of a change through another name.
+  static constexpr std::uint8_t kHardLinked = 64;
 
   bool operator==(const IndexRecord&) const = default;
   bool hasInfo() const { return flags & kHasInfo; }
+  bool hardLinked() const { return flags & kHardLinked; }
   FileInfo info() const;
   // Whether a walk enters this entry (see walkedAs).
   bool isWalkedFolder() const;

@@ -61,7 +61,7 @@ class SavedIndexFolders final : public FolderSource {
       const auto elements = relativeElements(root.path, folder, false);
       if (!elements) continue;
       const std::optional<Folder> at = followElements(view_, root.folder, *elements, false);
-      if (at) return indexEntries(std::make_shared<const FolderContents>(view_.contents(*at)));
+      if (at) return indexEntries(std::make_shared<const FolderContents>(view_.contents(*at)), folder);
     }
     return nullptr;
   }

@@ -3,23 +3,35 @@
 #include <atomic>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 
 #include "index/folder_lookup.h"
+#include "platform/dirlist.h"
 #include "platform/paths.h"
 
 namespace {
 
 class IndexEntries final : public FolderEntries {
  public:
-  explicit IndexEntries(std::shared_ptr<const FolderContents> contents) : contents_(std::move(contents)) {}
+  IndexEntries(std::shared_ptr<const FolderContents> contents, std::string folder)
+      : contents_(std::move(contents)), folder_(std::move(folder)) {}
   size_t size() const override { return contents_->size(); }
   std::string_view name(size_t index) const override { return contents_->name(index); }
   EntryKind kind(size_t index) const override { return contents_->records()[index].kind; }
+  // A file known by other names may have changed through one of them
+  // without a notice here: one system call per such entry the walk asks
+  // about costs less than listing its folder again, and answers what the
+  // walk would read.
   bool info(size_t index, FileInfo& out) const override {
     const IndexRecord& r = contents_->records()[index];
     if (!r.hasInfo()) return false;
+    if (r.hardLinked()) {
+      std::string path = folder_;
+      appendElement(path, contents_->name(index));
+      return pathEntryInfo(path, out);
+    }
     out = r.info();
     return true;
   }
@@ -29,6 +41,7 @@ class IndexEntries final : public FolderEntries {
 
  private:
   const std::shared_ptr<const FolderContents> contents_;
+  const std::string folder_;
 };
 
 // The folders below a search's roots in one snapshot of the index. The
@@ -47,7 +60,7 @@ class IndexSnapshot final : public FolderSource, public std::enable_shared_from_
     last.path = folder;
     last.node = node;
     // The snapshot holds every node of its trees.
-    return indexEntries(std::shared_ptr<const FolderContents>(shared_from_this(), &*node->contents));
+    return indexEntries(std::shared_ptr<const FolderContents>(shared_from_this(), &*node->contents), folder);
   }
 
  private:
@@ -97,8 +110,8 @@ class IndexSnapshot final : public FolderSource, public std::enable_shared_from_
 
 }  // namespace
 
-std::unique_ptr<FolderEntries> indexEntries(std::shared_ptr<const FolderContents> contents) {
-  return std::make_unique<IndexEntries>(std::move(contents));
+std::unique_ptr<FolderEntries> indexEntries(std::shared_ptr<const FolderContents> contents, std::string folder) {
+  return std::make_unique<IndexEntries>(std::move(contents), std::move(folder));
 }
 
 std::shared_ptr<const FolderSource> makeIndexSnapshot(std::vector<SnapshotRoot> roots) {

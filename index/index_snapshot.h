@@ -18,8 +18,10 @@ struct SnapshotRoot {
 
 std::shared_ptr<const FolderSource> makeIndexSnapshot(std::vector<SnapshotRoot> roots);
 
-// A folder's entries as the index holds them, for a FolderSource.
-std::unique_ptr<FolderEntries> indexEntries(std::shared_ptr<const FolderContents> contents);
+// A folder's entries as the index holds them, for a FolderSource; the
+// folder lies at `folder`, where the information of a file with more
+// than one name is read when asked for.
+std::unique_ptr<FolderEntries> indexEntries(std::shared_ptr<const FolderContents> contents, std::string folder);
 
 // The folder `root` in `tree`, the tree of the place at `placeRoot`, when
 // the index may answer for it; nullptr when the tree does not hold it as a

@@ -380,8 +380,14 @@ void QuickIndex::defer(Place& place, const FolderChange& change) {
 }
 
 void QuickIndex::applyChanges(const std::vector<FolderChange>& changes) {
-  for (const FolderChange& change : changes) {
+  for (const FolderChange& reported : changes) {
     for (const auto& place : places_) {
+      // A folder above the place that may have changed whole (a file
+      // system mounted on it) takes the place with it; the notices name
+      // only the outermost such folder.
+      const bool above = reported.what == FolderChange::What::everything &&
+                         relativeElements(reported.folder, place->root, false);
+      const FolderChange change = above ? FolderChange{place->root, reported.what} : reported;
       if (!relativeElements(place->root, change.folder, false)) continue;
       if (place->pendingScans > 0) {
         defer(*place, change);

@@ -45,6 +45,10 @@ struct FileInfo {
   std::int64_t size = 0;      // bytes
   std::int64_t modifiedMs = 0;  // Unix milliseconds, rounded down
   std::int64_t createdMs = 0;   // creation time, or modifiedMs when the system has none
+  // Not a folder, and known by more than one name (hard links; Linux
+  // only). A change made through another name, perhaps in a folder
+  // nobody watches, is reported for that name's folder alone.
+  bool hardLinked = false;
   bool operator==(const FileInfo&) const = default;
 };
 

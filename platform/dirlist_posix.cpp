@@ -86,13 +86,14 @@ bool infoAt(int dirFd, const char* name, FileInfo& out) {
   struct statx st;
   // AT_NO_AUTOMOUNT: asking about an automount point must not mount it.
   if (statx(dirFd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
-            STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_MTIME | STATX_BTIME, &st) != 0) {
+            STATX_TYPE | STATX_MODE | STATX_NLINK | STATX_SIZE | STATX_MTIME | STATX_BTIME, &st) != 0) {
     return false;
   }
   out.isDir = S_ISDIR(st.stx_mode);
   out.isLink = S_ISLNK(st.stx_mode);
   out.isRegular = S_ISREG(st.stx_mode);
   out.hiddenAttr = false;
+  out.hardLinked = !out.isDir && st.stx_nlink > 1;
   out.size = static_cast<std::int64_t>(st.stx_size);
   out.modifiedMs = toMs(st.stx_mtime);
   out.createdMs = (st.stx_mask & STATX_BTIME) ? toMs(st.stx_btime) : out.modifiedMs;

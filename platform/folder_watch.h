@@ -3,6 +3,12 @@
 // again when it is reported, which is simple to get right and costs one
 // listing per changed folder. Linux watches each folder on its own
 // (inotify); Windows watches each place's whole tree (ReadDirectoryChangesW).
+// A file system mounted on a folder or taken away from it sends no notice
+// of its own: Linux compares its mount table after each change of it and
+// reports such a folder at or below a place `everything`, and a place
+// below it too. On Windows a volume mounted in a folder is a reparse
+// point, which the walk never enters, and setting it changes the folder's
+// attributes, which the tree's watch reports.
 //
 // Threads: one thread waits; watchPlace, forgetPlace, watchFolder and wake
 // may be called from any other thread meanwhile. Paths are cleaned

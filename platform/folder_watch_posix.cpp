@@ -11,8 +11,10 @@
 #include <map>
 #include <mutex>
 
+#include "platform/env.h"
 #include "platform/folder_notices.h"
 #include "platform/folder_watch.h"
+#include "platform/mount_table.h"
 #include "platform/open_path.h"
 #include "platform/os_error.h"
 #include "platform/paths.h"
@@ -155,6 +157,7 @@ struct FolderWatch::Native {
   void recheckBelow(const std::string& folder);
   void recheckMoved(int wd, FolderChangeSet& changes);
   void recheckAll();
+  void applyMountChanges(FolderChangeSet& changes);
   bool isPlace(const std::string& path) const;
   bool coveredByPlace(const std::string& path) const;
   void readEvents(FolderChangeSet& changes);
@@ -169,8 +172,12 @@ struct FolderWatch::Native {
   // never held while wait() blocks.
   std::mutex mu;
   std::vector<std::string> places;
+  // Each place's path without links, as the mount table spells it, from
+  // its last reading that could resolve it.
+  std::map<std::string, std::string> resolvedPlaces;
   std::map<std::string, Watched> byPath;  // ordered: a folder's descendants are one range
   PathsByWatch byWatch;                   // points at byPath's keys
+  MountTable mounts;
 };
 
 WatchStart FolderWatch::Native::watch(const std::string& path) {
@@ -263,6 +270,50 @@ void FolderWatch::Native::recheckAll() {
   for (const std::string& path : wrong) unlinkPath(path);
 }
 
+namespace {
+
+// `path`, which lies at or below `from`, moved below `to`.
+std::string rebased(const std::string& path, const std::string& from, const std::string& to) {
+  std::string out = to;
+  const std::string_view rest = std::string_view(path).substr(from.size());
+  if (!rest.empty()) out = joinPath({to, rest}, PathStyle::posix);
+  return out;
+}
+
+}  // namespace
+
+// A file system mounted on a folder, or taken away from it, replaces
+// everything below that folder, and no watch reports it: a mount point at
+// or below a place is reported `everything`, and so is a place below a
+// mount point. The watches there lead to the hidden folders now.
+void FolderWatch::Native::applyMountChanges(FolderChangeSet& changes) {
+  const std::vector<std::string> changed = mounts.reread();
+  if (changed.empty()) return;
+  std::vector<std::string> replaced;
+  for (const std::string& place : places) {
+    // Where it led before the change counts as well as where it leads now:
+    // a mount above it may have hidden it.
+    std::string& known = resolvedPlaces[place];
+    const std::string before = known.empty() ? place : known;
+    known = resolveLinks(place).value_or(before);
+    for (const std::string& point : changed) {
+      for (const std::string& resolved : {before, known}) {
+        if (isAtOrBelow(point, resolved, PathStyle::posix)) {
+          replaced.push_back(rebased(point, resolved, place));
+        } else if (isAtOrBelow(resolved, point, PathStyle::posix)) {
+          replaced.push_back(place);
+        }
+      }
+    }
+  }
+  for (const std::string& folder : replaced) {
+    changes.add(folder, FolderChange::What::everything);
+    const auto at = byPath.find(folder);
+    if (at != byPath.end() && !leadsTo(folder, at->second)) unlinkPath(folder);
+    recheckBelow(folder);
+  }
+}
+
 bool FolderWatch::Native::isPlace(const std::string& path) const {
   return std::find(places.begin(), places.end(), path) != places.end();
 }
@@ -327,6 +378,7 @@ bool FolderWatch::watchPlace(const std::string& root, std::string& error) {
     return false;
   }
   if (!native_->isPlace(place)) native_->places.push_back(place);
+  native_->resolvedPlaces[place] = resolveLinks(place).value_or(place);
   return true;
 }
 
@@ -336,6 +388,7 @@ void FolderWatch::forgetPlace(const std::string& root) {
   std::lock_guard lock(n.mu);
   if (!n.isPlace(place)) return;
   std::erase(n.places, place);
+  n.resolvedPlaces.erase(place);
   // Folders that another place holds are still watched for it.
   std::vector<std::string> gone;
   for (const auto& [path, watched] : n.byPath)
@@ -363,8 +416,8 @@ std::vector<FolderChange> FolderWatch::wait(int timeoutMs) {
       left = static_cast<int>(
           std::max<std::int64_t>(0, std::chrono::ceil<std::chrono::milliseconds>(rest).count()));
     }
-    pollfd fds[2] = {{n.inotifyFd, POLLIN, 0}, {n.wakeFd, POLLIN, 0}};
-    const int ready = poll(fds, 2, left);
+    pollfd fds[3] = {{n.inotifyFd, POLLIN, 0}, {n.wakeFd, POLLIN, 0}, {n.mounts.fd(), POLLPRI, 0}};
+    const int ready = poll(fds, 3, left);
     if (ready < 0 && errno != EINTR) return changes.take();
     bool woken = false;
     if (ready > 0 && (fds[1].revents & POLLIN)) {
@@ -374,6 +427,10 @@ std::vector<FolderChange> FolderWatch::wait(int timeoutMs) {
     if (ready > 0 && (fds[0].revents & POLLIN)) {
       std::lock_guard lock(n.mu);
       n.readEvents(changes);
+    }
+    if (ready > 0 && (fds[2].revents & (POLLPRI | POLLERR))) {
+      std::lock_guard lock(n.mu);
+      n.applyMountChanges(changes);
     }
     // Events that named only forgotten watches do not end the wait.
     if (!changes.empty() || woken || left == 0) return changes.take();

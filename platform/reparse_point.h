@@ -8,8 +8,9 @@ enum class ReparseKind : std::uint8_t {
   none,          // no reparse point, or one that is what its attributes say
                  // (cloud placeholder, deduplicated file)
   symbolicLink,  // a symbolic link: never reported, never followed
-  junction,      // a junction or other name surrogate standing for another
-                 // path: reported like a file, never entered
+  junction,      // a junction, a volume mounted in a folder (the same tag)
+                 // or another name surrogate standing for another path:
+                 // reported like a file, never entered
 };
 
 // Tag 0 is never a real tag: Wine reports its Unix symbolic links that

@@ -14,6 +14,7 @@
 #include "platform/open_path.h"
 #include "tests/unit/deep_tree_posix.h"
 #include "tests/unit/folder_watch_reports.h"
+#include "tests/unit/mounted_posix.h"
 #include "tests/unit/scratch_dir.h"
 
 namespace {
@@ -175,6 +176,25 @@ TEST_F(FolderWatchPosixTest, AnOverflowingQueueReportsThePlaceWhole) {
   reports_.clear();
   writeFile(dir_ / "other" / "g");
   EXPECT_TRUE(reports_.await(dir_ / "other")) << reports_.all();
+}
+
+// The mount table names folders without links; the reports name them as
+// the place does, here a place reached through a link.
+TEST_F(FolderWatchPosixTest, AMountAtOrAboveAPlaceReportsItWhole) {
+  fs::create_directories(dir_ / "real" / "place" / "mnt");
+  fs::create_directory_symlink(dir_ / "real", dir_ / "link");
+  std::string error;
+  ASSERT_TRUE(watch_.watchPlace(nativePath(dir_ / "link" / "place"), error)) << error;
+  {
+    Mounted inside(dir_ / "real" / "place" / "mnt", "tmpfs");
+    if (!inside.error().empty()) GTEST_SKIP() << "cannot mount here: " << inside.error();
+    EXPECT_TRUE(reports_.await(dir_ / "link" / "place" / "mnt", What::everything)) << reports_.all();
+    EXPECT_TRUE(reports_.saw(dir_ / "real" / "place" / "mnt")) << "in the other place too\n" << reports_.all();
+  }
+  reports_.clear();
+  Mounted above(dir_ / "real", "tmpfs");
+  ASSERT_EQ(above.error(), "");
+  EXPECT_TRUE(reports_.await(dir_ / "link" / "place", What::everything)) << reports_.all();
 }
 
 // The caller's thread adds watches while another thread waits.

@@ -1,10 +1,12 @@
 // The quick index against the walk of the disk on Linux: symbolic links,
-// dot names, and the memory an entry takes.
+// dot names, file systems mounted inside a place, files with more than one
+// name, and the memory an entry takes.
 #include "index/quick_index.h"
 
 #include <malloc.h>
 
 #include "index/tree_scan.h"
+#include "tests/unit/mounted_posix.h"
 #include "tests/unit/quick_index_fixture.h"
 
 namespace quick_index_test {
@@ -34,6 +36,97 @@ TEST_F(QuickIndexTest, AnswersAsTheWalkDoes) {
   // a folder outside the place.
   for (const fs::path& root : {dir_ / "linkdir", dir_ / "a.txt", dir_ / "none", dir_.parent_path()})
     EXPECT_FALSE(index.foldersFor({root.string()})) << root;
+}
+
+// The system's own notices: mounts and hard links are what they miss.
+class QuickIndexDiskTest : public QuickIndexTest {
+ protected:
+  void SetUp() override {
+    QuickIndexTest::SetUp();
+    root_ = (dir_ / "place").string();
+    fs::create_directories(dir_ / "place");
+    fs::create_directories(dir_ / "outside");
+  }
+  std::unique_ptr<QuickIndex> readyIndex() {
+    auto index = std::make_unique<QuickIndex>(systemChangeFeed(), "");
+    index->setPlaces({root_});
+    waitReady(*index);
+    return index;
+  }
+};
+
+TEST_F(QuickIndexDiskTest, AFileSystemMountedInAPlaceIsReadAndItsUnmountToo) {
+  file("place/mnt/hidden.txt", "under the mount");
+  file("place/mnt/deep/hidden.txt");
+  file("place/kept.txt");
+  file("outside/bound.txt", "through the bind mount");
+  file("outside/below/b.txt");
+  const auto index = readyIndex();
+  const fs::path at = dir_ / "place" / "mnt";
+  {
+    Mounted tmpfs(at, "tmpfs");
+    if (!tmpfs.error().empty()) GTEST_SKIP() << "cannot mount here: " << tmpfs.error();
+    file("place/mnt/fresh/on-tmpfs.txt", "new");
+    SCOPED_TRACE("a tmpfs mounted");
+    expectSameAsWalk(*index, all());
+    tmpfs.unmount();
+    SCOPED_TRACE("the tmpfs unmounted");
+    expectSameAsWalk(*index, all());
+  }
+  {
+    Mounted bind(at, nullptr, dir_ / "outside", MS_BIND);
+    ASSERT_EQ(bind.error(), "");
+    SCOPED_TRACE("a folder outside the place bound into it");
+    expectSameAsWalk(*index, all());
+    file("outside/below/later.txt", "written through the other path");
+    SCOPED_TRACE("a file added through the other path");
+    expectSameAsWalk(*index, all());
+    bind.unmount();
+    SCOPED_TRACE("the bind mount taken away");
+    expectSameAsWalk(*index, all());
+  }
+  {
+    Mounted tmpfs(dir_ / "place", "tmpfs");
+    ASSERT_EQ(tmpfs.error(), "");
+    file("place/on-the-root.txt");
+    SCOPED_TRACE("a tmpfs mounted on the place itself");
+    expectSameAsWalk(*index, all());
+  }
+}
+
+TEST_F(QuickIndexDiskTest, APlaceInsideAnotherIsReadAgainWhenAFileSystemIsMountedAboveIt) {
+  file("place/mnt/inner/hidden.txt", "under the mount");
+  file("outside/inner/bound.txt", "through the bind mount");
+  const std::string inner = (dir_ / "place" / "mnt" / "inner").string();
+  QuickIndex index(systemChangeFeed(), "");
+  // Asked for first, it answers for its own folders.
+  index.setPlaces({inner, root_});
+  waitReady(index);
+  Mounted bind(dir_ / "place" / "mnt", nullptr, dir_ / "outside", MS_BIND);
+  if (!bind.error().empty()) GTEST_SKIP() << "cannot mount here: " << bind.error();
+  Criteria c = all();
+  c.Roots = {inner};
+  expectSameAsWalk(index, c);
+  expectSameAsWalk(index, all());
+}
+
+TEST_F(QuickIndexDiskTest, AFileChangedThroughAHardLinkOutsideThePlaceAnswersAsTheDisk) {
+  file("outside/early.txt", "linked before the index was built");
+  fs::create_hard_link(dir_ / "outside" / "early.txt", dir_ / "place" / "early.txt");
+  file("outside/late.txt", "linked into the place while it is watched");
+  const auto index = readyIndex();
+  fs::create_hard_link(dir_ / "outside" / "late.txt", dir_ / "place" / "late.txt");
+  expectSameAsWalk(*index, all());
+
+  const auto later = fs::last_write_time(dir_ / "outside" / "early.txt") + 90min;
+  for (const char* name : {"early.txt", "late.txt"}) {
+    std::ofstream(dir_ / "outside" / name, std::ios::app) << " and written to through its other name";
+    fs::last_write_time(dir_ / "outside" / name, later);
+  }
+  expectSameAsWalk(*index, all());
+  Criteria bigger = all();
+  bigger.MinSize = 40;
+  expectSameAsWalk(*index, bigger);
 }
 
 TEST_F(QuickIndexTest, MemoryPerEntryStaysUnderOneHundredBytes) {

@@ -44,6 +44,24 @@ TEST_F(QuickIndexTest, LostNoticesMakeThePartWalkUntilRescanned) {
   expectSameAsWalk(index, all());
 }
 
+// The notices name only the outermost folder that changed whole: a place
+// inside it (asked for first, so that it answers for its own folders) is
+// read again with it.
+TEST_F(QuickIndexTest, LostNoticesAboveAPlaceInsideAnotherReachIt) {
+  file("a/inner/x.txt");
+  const std::string inner = (dir_ / "a" / "inner").string();
+  QuickIndex index(std::make_unique<HandFeed>(feed_), "");
+  index.setPlaces({inner, root_});
+  waitReady(index);
+  file("a/inner/more/z.txt");
+  notify("a", FolderChange::What::everything);
+  index.foldersFor({root_});  // only to have the notice taken
+  waitReady(index);
+  Criteria c = all();
+  c.Roots = {inner};
+  expectSameAsWalk(index, c);
+}
+
 // Until it is watched: it is tried again, later each time it is refused.
 TEST_F(QuickIndexTest, AFolderThatCannotBeWatchedIsNeverAnsweredFromUntilItIs) {
   file("a/x.txt");

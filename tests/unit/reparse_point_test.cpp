@@ -14,7 +14,7 @@ TEST(ReparseKind, SymbolicLinksAreSkippedJunctionsReportedOthersTakenAsTheyAre) 
   } rows[] = {
       {"plain folder", kDirectory, 0, ReparseKind::none},
       {"plain file with a stale tag field", kArchive, 0xA0000003, ReparseKind::none},
-      {"junction", kReparse | kDirectory, 0xA0000003, ReparseKind::junction},
+      {"junction, or a volume mounted in a folder", kReparse | kDirectory, 0xA0000003, ReparseKind::junction},
       {"symbolic link to a folder", kReparse | kDirectory, 0xA000000C, ReparseKind::symbolicLink},
       {"symbolic link to a file", kReparse | kArchive, 0xA000000C, ReparseKind::symbolicLink},
       {"Wine's Unix link (tag 0)", kReparse | kDirectory, 0, ReparseKind::symbolicLink},
