@@ -52,7 +52,8 @@ void appendNumber(std::string& out, Number n) {
 
 }  // namespace
 
-void appendJsonString(std::string& out, std::string_view text) {
+bool appendJsonString(std::string& out, std::string_view text) {
+  bool exact = true;
   out += '"';
   size_t pos = 0;
   while (pos < text.size()) {
@@ -82,6 +83,7 @@ void appendJsonString(std::string& out, std::string_view text) {
     const char32_t cp = decodeUtf8(text, pos, length);
     if (cp == kInvalidCodePoint) {
       out += "\\ufffd";
+      exact = false;
     } else if (cp == 0x2028 || cp == 0x2029) {
       appendUnicodeEscape(out, cp);
     } else {
@@ -90,6 +92,7 @@ void appendJsonString(std::string& out, std::string_view text) {
     pos += length;
   }
   out += '"';
+  return exact;
 }
 
 void appendJson(std::string& out, const nlohmann::json& value) {

@@ -10,8 +10,10 @@
 #include <string>
 #include <string_view>
 
-// Appends text as a quoted JSON string.
-void appendJsonString(std::string& out, std::string_view text);
+// Appends text as a quoted JSON string. False when some of its bytes were
+// not valid UTF-8 (isValidUtf8) and were written as U+FFFD: the string then
+// does not say exactly what the text was.
+bool appendJsonString(std::string& out, std::string_view text);
 
 // Appends any JSON value: null, bool, numbers, strings, arrays, objects.
 void appendJson(std::string& out, const nlohmann::json& value);

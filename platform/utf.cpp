@@ -47,6 +47,19 @@ char32_t decodeUtf8(std::string_view text, size_t pos, size_t& length) {
   return cp;
 }
 
+bool isValidUtf8(std::string_view text) {
+  for (size_t pos = 0; pos < text.size();) {
+    if (static_cast<unsigned char>(text[pos]) < 0x80) {
+      ++pos;
+      continue;
+    }
+    size_t length = 1;
+    if (decodeUtf8(text, pos, length) == kInvalidCodePoint) return false;
+    pos += length;
+  }
+  return true;
+}
+
 void appendUtf8(std::string& out, char32_t cp) {
   if (cp < 0x80) {
     out += static_cast<char>(cp);

@@ -27,6 +27,11 @@ std::string utf16ToUtf8(std::u16string_view text);
 char32_t decodeUtf8(std::string_view text, size_t pos, size_t& length);
 inline constexpr char32_t kInvalidCodePoint = static_cast<char32_t>(-1);
 
+// True when every byte of text is part of a sequence decodeUtf8 reads: a
+// name that is not (bytes a Linux name may hold, or an unpaired surrogate
+// kept from a Windows name) cannot be written in JSON as it is.
+bool isValidUtf8(std::string_view text);
+
 // The first position at or after pos (at most text.size()), and the last
 // at or before it (at least 0), that holds no continuation byte: cutting
 // there splits no well-formed character, so each side decodes as it does

@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <nlohmann/json.hpp>
 
+#include "core/base64.h"
 #include "core/json_writer.h"
 #include "platform/paths.h"
 #include "platform/unicode.h"
@@ -76,6 +77,14 @@ bool acceptableRoot(std::string_view raw) {
   return root.empty() || isBareDrive(root) || isAbsolutePath(root);
 }
 
+// What a text that held bytes other than UTF-8 was exactly: its bytes as
+// a quoted base64 string.
+void appendBytesString(std::string& out, std::string_view bytes) {
+  out += '"';
+  out += base64Text(bytes);
+  out += '"';
+}
+
 }  // namespace
 
 std::optional<Criteria> decodeCriteria(std::string_view json) {
@@ -97,9 +106,9 @@ std::optional<Criteria> decodeCriteria(std::string_view json) {
 
 void appendResultJson(std::string& out, const Result& r) {
   out += R"({"n":)";
-  appendJsonString(out, r.Name);
+  const bool exactName = appendJsonString(out, r.Name);
   out += R"(,"d":)";
-  appendJsonString(out, r.Dir);
+  const bool exactDir = appendJsonString(out, r.Dir);
   out += R"(,"s":)";
   appendInt(out, r.Size);
   out += R"(,"m":)";
@@ -110,6 +119,14 @@ void appendResultJson(std::string& out, const Result& r) {
   if (r.Group != 0) {
     out += R"(,"g":)";
     appendInt(out, r.Group);
+  }
+  if (!exactName) {
+    out += R"(,"n64":)";
+    appendBytesString(out, r.Name);
+  }
+  if (!exactDir) {
+    out += R"(,"d64":)";
+    appendBytesString(out, r.Dir);
   }
   out += '}';
 }
@@ -141,7 +158,7 @@ void appendPackedResultListJson(std::string& out, const std::vector<Result>& lis
     }
     if (i != begin) out += ',';
     out += '[';
-    appendJsonString(out, r.Name);
+    const bool exactName = appendJsonString(out, r.Name);
     out += ',';
     appendInt(out, static_cast<std::int64_t>(dir));
     out += ',';
@@ -150,19 +167,37 @@ void appendPackedResultListJson(std::string& out, const std::vector<Result>& lis
     appendInt(out, r.Modified);
     out += ',';
     appendInt(out, r.Created);
-    if (r.IsDir || r.Group != 0) out += r.IsDir ? ",1" : ",0";
-    if (r.Group != 0) {
+    if (r.IsDir || r.Group != 0 || !exactName) out += r.IsDir ? ",1" : ",0";
+    if (r.Group != 0 || !exactName) {
       out += ',';
       appendInt(out, r.Group);
+    }
+    if (!exactName) {
+      out += ',';
+      appendBytesString(out, r.Name);
     }
     out += ']';
   }
   out += R"(],"dirs":[)";
+  std::vector<size_t> inexactDirs;
   for (size_t i = 0; i < dirs.size(); ++i) {
     if (i != 0) out += ',';
-    appendJsonString(out, dirs[i]);
+    if (!appendJsonString(out, dirs[i])) inexactDirs.push_back(i);
   }
-  out += "]}";
+  out += ']';
+  if (!inexactDirs.empty()) {
+    out += R"(,"dirs64":[)";
+    for (const size_t i : inexactDirs) {
+      if (i != inexactDirs.front()) out += ',';
+      out += '[';
+      appendInt(out, static_cast<std::int64_t>(i));
+      out += ',';
+      appendBytesString(out, dirs[i]);
+      out += ']';
+    }
+    out += ']';
+  }
+  out += '}';
 }
 
 void appendProgressJson(std::string& out, const Progress& p) {

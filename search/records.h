@@ -59,14 +59,20 @@ struct Progress {
 std::optional<Criteria> decodeCriteria(std::string_view json);
 
 // Append the JSON forms to `out`, fields in declaration order. A list
-// holds list[begin, end), the range cut to the list's size.
+// holds list[begin, end), the range cut to the list's size. A name or
+// folder that is not valid UTF-8 (isValidUtf8) shows with U+FFFD in its
+// place and comes again exactly, as its bytes in base64, under "n64" or
+// "d64" after the other keys (on Windows the bytes are the WTF-8 form, an
+// unpaired surrogate in three bytes); a path made of them opens the file.
 void appendResultJson(std::string& out, const Result& r);
 void appendResultListJson(std::string& out, const std::vector<Result>& list, size_t begin, size_t end);
 // The same list packed for a client that asks for it: each folder written
 // once per list, and a hit as an array instead of an object with its keys.
-// {"hits":[[name, folder, size, modified, created(, folder flag 0/1(, group))]...],
-//  "dirs":[folder...]}, a hit's folder being its place in "dirs"; the
-// trailing elements are left out when zero.
+// {"hits":[[name, folder, size, modified, created(, folder flag 0/1(, group(,
+//  name's bytes)))]...], "dirs":[folder...](, "dirs64":[[place, bytes]...])},
+// a hit's folder being its place in "dirs"; the trailing elements are left
+// out when zero, the bytes (base64, as "n64" and "d64" above) when the text
+// is exact.
 void appendPackedResultListJson(std::string& out, const std::vector<Result>& list, size_t begin, size_t end);
 void appendProgressJson(std::string& out, const Progress& p);
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/utf.h"
+
 namespace {
 
 TEST(JsonWriter, MapsListKeysInByteOrder) {
@@ -34,6 +36,27 @@ TEST(JsonWriter, StringEscapes) {
       {"\x7f", "\"\x7f\""},
   };
   for (const Row& row : rows) EXPECT_EQ(toJson(row.in), row.out) << row.out;
+}
+
+// A name that the string cannot hold exactly is sent a second time as its
+// bytes: the writer says when it had to replace any, and only then.
+TEST(JsonWriter, SaysWhenTextWasNotWrittenExactly) {
+  const struct {
+    std::string in;
+    bool exact;
+  } rows[] = {
+      {"plain", true},
+      {"caf\xC3\xA9 \x1b\n\x7f \xC2\x9B", true},
+      {"bad\xFF", false},
+      {"\xED\xA0\x80", false},  // a surrogate kept from a Windows name
+      {"\xC3", false},
+      {std::string("nul\0", 4), true},
+  };
+  for (const auto& row : rows) {
+    std::string out;
+    EXPECT_EQ(appendJsonString(out, row.in), row.exact) << row.in;
+    EXPECT_EQ(isValidUtf8(row.in), row.exact) << row.in;
+  }
 }
 
 // Plain runs are copied several bytes at a time: a byte that needs

@@ -149,7 +149,10 @@ TEST(RecordsJson, ResultForms) {
        R"({"n":"old","d":"/","s":1,"m":-86400000,"c":-1})"},
       {"names are escaped",
        {.Name = "<b>&\"q\"\xFF", .Dir = "a\tb"},
-       R"({"n":"\u003cb\u003e\u0026\"q\"\ufffd","d":"a\tb","s":0,"m":0,"c":0})"},
+       R"({"n":"\u003cb\u003e\u0026\"q\"\ufffd","d":"a\tb","s":0,"m":0,"c":0,"n64":"PGI+JiJxIv8="})"},
+      {"a name and a folder that are not UTF-8 come again as their bytes",
+       {.Name = "caf\xE9", .Dir = "C:\\x\xED\xA0\x80", .IsDir = true},
+       R"({"n":"caf\ufffd","d":"C:\\x\ufffd\ufffd\ufffd","s":0,"m":0,"c":0,"f":true,"n64":"Y2Fm6Q==","d64":"QzpceO2ggA=="})"},
       {"largest values",
        {.Name = "",
         .Dir = "",
@@ -209,6 +212,33 @@ TEST(RecordsJson, PackedListNumbersEachFolderOnceAndDropsZeroTails) {
        R"("dirs":["C:\\top","/x\"y"]})"},
       {"numbers count from the range's start", 2, 4, R"({"hits":[["\u003cb\u003e",0,0,0,0],["c",1,0,0,0,0,3]],"dirs":["/x\"y","C:\\top"]})"},
       {"range past the list", 7, 9, R"({"hits":[],"dirs":[]})"},
+  };
+  for (const Row& row : rows) {
+    std::string out = "x";
+    appendPackedResultListJson(out, hits, row.begin, row.end);
+    EXPECT_EQ(out, "x" + row.want) << row.name;
+  }
+}
+
+// A name's bytes follow its group, which is then written even when zero; a
+// folder's follow the folders, by its place.
+TEST(RecordsJson, PackedListCarriesTheBytesOfTextThatIsNotUtf8) {
+  const std::vector<Result> hits = {
+      {.Name = "ok", .Dir = "/top"},
+      {.Name = "\xFF", .Dir = "/top"},
+      {.Name = "ok", .Dir = "/t\xFE"},
+      {.Name = "\xFF", .Dir = "/t\xFE", .IsDir = true, .Group = 2},
+  };
+  struct Row {
+    const char* name;
+    size_t begin, end;
+    std::string want;
+  } rows[] = {
+      {"names and folders", 0, 4,
+       R"({"hits":[["ok",0,0,0,0],["\ufffd",0,0,0,0,0,0,"/w=="],["ok",1,0,0,0],["\ufffd",1,0,0,0,1,2,"/w=="]],)"
+       R"("dirs":["/top","/t\ufffd"],"dirs64":[[1,"L3T+"]]})"},
+      {"places count from the range's start", 2, 3, R"({"hits":[["ok",0,0,0,0]],"dirs":["/t\ufffd"],"dirs64":[[0,"L3T+"]]})"},
+      {"exact text carries nothing more", 0, 1, R"({"hits":[["ok",0,0,0,0]],"dirs":["/top"]})"},
   };
   for (const Row& row : rows) {
     std::string out = "x";
