@@ -10,6 +10,7 @@
 #include "core/reply.h"
 #include "files/content_type.h"
 #include "files/http_file.h"
+#include "files/requested_path.h"
 #include "platform/mime_registry.h"
 #include "platform/random_access_file.h"
 
@@ -111,8 +112,9 @@ std::string readHead(RandomAccessFile& file) {
 
 void handleFile(const httplib::Request& req, httplib::Response& res) {
   keepLibraryFromCutting(req);
-  const std::string path = req.get_param_value("path");
-  std::optional<RandomAccessFile> file = RandomAccessFile::open(path);
+  const std::optional<std::string> path = requestedPath(req);
+  if (!path) return refuseRequestedPath(res);
+  std::optional<RandomAccessFile> file = RandomAccessFile::open(*path);
   if (!file) return replyText(res, 404, "cannot open");
   FileInfo info;
   if (!file->info(info) || !info.isRegular) return replyText(res, 400, "not a file");
@@ -149,7 +151,7 @@ void handleFile(const httplib::Request& req, httplib::Response& res) {
     default: break;
   }
 
-  const std::string contentType = chooseContentType(path, systemContentType, [&] { return readHead(*file); });
+  const std::string contentType = chooseContentType(*path, systemContentType, [&] { return readHead(*file); });
   if (plan.status == 206 && plan.parts.size() > 1) {
     const std::optional<std::string> boundary = makeRandomToken();
     std::vector<BodyPiece> body;

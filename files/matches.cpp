@@ -6,6 +6,7 @@
 #include "core/reply.h"
 #include "files/content_type.h"
 #include "files/document_peek.h"
+#include "files/requested_path.h"
 #include "files/text_peek.h"
 #include "platform/file_reader.h"
 #include "platform/unicode.h"
@@ -195,7 +196,9 @@ std::optional<MatchLine> matchLine(std::int64_t number, std::string_view line, s
 }
 
 void handleMatches(const httplib::Request& req, httplib::Response& res) {
-  const std::string path = req.get_param_value("path");
+  const std::optional<std::string> requested = requestedPath(req);
+  if (!requested) return refuseRequestedPath(res);
+  const std::string& path = *requested;
   const std::string needle = toLower(req.get_param_value("text"));
   if (needle.empty()) return writeError(res, "No text to find");
   if (isTextExtension(extensionOf(path))) {

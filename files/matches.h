@@ -47,8 +47,9 @@ struct Matches {
   bool more = false;  // lines that contain the text were left out
 };
 
-// Route "/api/matches": the query parameters "path" and "text" (first
-// values when repeated) and any method. Answers {"lines":[{"n","t","at"}],
+// Route "/api/matches": the query parameters "path" (or "path64",
+// files/requested_path.h) and "text" (first values when repeated) and any
+// method; 400 for a path64 that is not base64. Answers {"lines":[{"n","t","at"}],
 // "more"} for a plain-text file (the quick preview's extensions; a leading
 // byte-order mark dropped, lines numbered from 1) or an office document
 // (paragraphs and cells numbered in order from 1), or {"error": message}

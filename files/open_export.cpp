@@ -8,6 +8,7 @@
 #include "core/reply.h"
 #include "desktop/open_item.h"
 #include "files/export_file.h"
+#include "files/requested_path.h"
 #include "platform/new_file.h"
 #include "platform/paths.h"
 #include "platform/user_dirs.h"
@@ -62,7 +63,9 @@ FileStatus writeExport(NewFile& file, const std::vector<Result>& hits) {
 
 void handleOpen(const httplib::Request& req, httplib::Response& res) {
   const nlohmann::json body = nlohmann::json::parse(req.body, nullptr, false);
-  const std::string path = body.is_object() ? textMember(body, "path") : "";
+  const std::optional<std::string> requested = requestedPath(body);
+  if (!requested) return refuseRequestedPath(res);
+  const std::string& path = *requested;
   const std::string mode = body.is_object() ? textMember(body, "mode") : "";
   if (mode == "url") {
     if (path.starts_with("https://")) openItem(path);

@@ -7,9 +7,11 @@
 
 #include <httplib.h>
 
-// Body {"path","mode"} (anything unreadable counts as empty texts). Mode
-// "url" opens `path` only when it begins with "https://"; "folder" shows
-// it selected; any other mode opens it. Always answers {"ok":true}.
+// Body {"path","mode"} or {"path64","mode"} (files/requested_path.h;
+// anything unreadable counts as empty texts). Mode "url" opens `path` only
+// when it begins with "https://"; "folder" shows it selected; any other
+// mode opens it. Answers {"ok":true}, or 400 for a path64 that is not
+// base64.
 void handleOpen(const httplib::Request& req, httplib::Response& res);
 
 // Answers {"ok":true,"path"} once the file is written and closed, else

@@ -8,11 +8,14 @@
 #include "core/reply.h"
 #include "files/content_type.h"
 #include "files/document_peek.h"
+#include "files/requested_path.h"
 #include "files/text_peek.h"
 #include "search/office_text.h"
 
 void handlePeek(const httplib::Request& req, httplib::Response& res) {
-  const std::string path = req.get_param_value("path");
+  const std::optional<std::string> requested = requestedPath(req);
+  if (!requested) return refuseRequestedPath(res);
+  const std::string& path = *requested;
   if (isTextExtension(extensionOf(path))) {
     TextPeek peek = peekTextFile(path);
     switch (peek.kind) {

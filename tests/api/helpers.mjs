@@ -134,8 +134,13 @@ export function runSearch(app, criteria, { onEvent, params = '' } = {}) {
 // The hits of packed "r" events (their data, in order) as the plain form
 // gives them.
 export function unpackedHits(batches) {
-  return batches.flatMap(({ hits, dirs }) =>
-    hits.map(([n, d, s, m, c, f = 0, g = 0]) => ({ n, d: dirs[d], s, m, c, ...(f && { f: true }), ...(g && { g }) })));
+  return batches.flatMap(({ hits, dirs, dirs64 = [] }) => {
+    const dirBytes = new Map(dirs64);
+    return hits.map(([n, d, s, m, c, f = 0, g = 0, n64]) => ({
+      n, d: dirs[d], s, m, c, ...(f && { f: true }), ...(g && { g }), ...(n64 && { n64 }),
+      ...(dirBytes.has(d) && { d64: dirBytes.get(d) }),
+    }));
+  });
 }
 
 // Opens an event stream; resolves with the response once `until` has
