@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "cli/search_options.h"
+#include "cli/terminal_text.h"
 #include "core/cancel.h"
 #include "index/index_channel.h"
 #include "platform/console.h"
@@ -29,32 +30,63 @@ constexpr size_t kFlushBytes = 64 * 1024;
 constexpr auto kShowEvery = std::chrono::milliseconds(100);
 constexpr int kInterrupted = 130;
 
-// Collects the text to print and writes it in large pieces; after a failed
-// write (the reader has gone) it only stops the search.
+// Collects the text to print and writes it in large pieces. After a failed
+// write it only stops the search: a reader that has gone wants no more,
+// and any other failure is said once the search has ended.
 class Printer {
  public:
-  explicit Printer(const Cancellation& search) : search_(search) {}
+  Printer(const Cancellation& search, const SearchOptions& options)
+      : search_(search),
+        output_(options.output),
+        end_(options.print0 ? '\0' : '\n'),
+        onTerminal_(!options.print0 && stdoutIsTerminal()) {}
 
-  void add(const Result& hit, SearchOptions::Output output) {
-    if (output == SearchOptions::Output::json) appendResultJson(text_, hit);
-    else appendResultPath(text_, hit);
-    text_ += '\n';
+  void add(const Result& hit) {
+    if (output_ == SearchOptions::Output::json) {
+      appendResultJson(text_, hit);
+    } else if (onTerminal_) {
+      path_.clear();
+      appendResultPath(path_, hit);
+      appendTerminalText(text_, path_);
+    } else {
+      appendResultPath(text_, hit);
+    }
+    text_ += end_;
     if (text_.size() >= kFlushBytes) flush();
   }
   void add(std::string_view text) { text_ += text; }
+  // An empty record: what sets groups apart.
+  void addEnd() { text_ += end_; }
 
   void flush() {
-    if (!text_.empty() && !broken_ && !writeStdout(text_)) {
-      broken_ = true;
-      search_.cancel();
+    if (!text_.empty() && failure_.end == StreamWrite::End::written) {
+      failure_ = writeStdout(text_);
+      if (failure_.end != StreamWrite::End::written) search_.cancel();
     }
     text_.clear();
   }
 
+  // The exit status `status` becomes once everything is written: 2 when
+  // writing failed for another reason than a reader that has gone, said on
+  // standard error.
+  int finish(int status) {
+    flush();
+    if (failure_.end != StreamWrite::End::failed) return status;
+    writeStderr("seekwell: standard output: " + failure_.reason + "\n");
+    return kWriteFailed;
+  }
+
  private:
+  static constexpr int kWriteFailed = 2;
   const Cancellation& search_;
+  const SearchOptions::Output output_;
+  const char end_;
+  // The exact names are for pipes and files; a terminal is shown them
+  // without their control characters.
+  const bool onTerminal_;
   std::string text_;
-  bool broken_ = false;
+  std::string path_;  // a hit's path before it is made fit for a terminal
+  StreamWrite failure_;
 };
 
 void sortHits(std::vector<Result>& hits, SearchOptions::Sort sort) {
@@ -98,8 +130,10 @@ int runSearchCommand(const std::vector<std::string>& args) {
     return 2;
   }
   if (options->help) {
-    writeStdout(searchUsage());
-    return 0;
+    const Cancellation none;
+    Printer printer(none, *options);
+    printer.add(searchUsage());
+    return printer.finish(0);
   }
   const Criteria& criteria = options->criteria;
   for (const std::string& root : criteria.Roots) {
@@ -121,7 +155,7 @@ int runSearchCommand(const std::vector<std::string>& args) {
   // Hits are printed as they come unless they must first be sorted or grouped.
   const bool streaming = !criteria.Duplicates && options->sort == SearchOptions::Sort::none &&
                          options->output != SearchOptions::Output::count;
-  Printer printer(search);
+  Printer printer(search, *options);
   Progress progress;
   std::mutex progressMu;
   ResultQueue queue(kQueueCapacity);
@@ -164,7 +198,7 @@ int runSearchCommand(const std::vector<std::string>& args) {
     const auto due = streaming ? std::max(now, shownAt + kShowEvery) : now + kShowEvery;
     const auto status = queue.popSome(hits, kQueueCapacity, due, kQueueCapacity / 2);
     if (streaming) {
-      for (const Result& hit : hits) printer.add(hit, options->output);
+      for (const Result& hit : hits) printer.add(hit);
       printed += static_cast<std::int64_t>(hits.size());
       hits.clear();
       if (std::chrono::steady_clock::now() - shownAt >= kShowEvery) {
@@ -180,10 +214,7 @@ int runSearchCommand(const std::vector<std::string>& args) {
     return 2;
   }
   if (criteria.Duplicates && !search.cancelled()) hits = FindDuplicates(search, hits, progress, progressMu);
-  if (interruption.happened) {
-    printer.flush();
-    return kInterrupted;
-  }
+  if (interruption.happened) return printer.finish(kInterrupted);
 
   const std::int64_t found = printed + static_cast<std::int64_t>(hits.size());
   if (options->output == SearchOptions::Output::count) {
@@ -193,11 +224,10 @@ int runSearchCommand(const std::vector<std::string>& args) {
     std::int64_t group = 0;
     for (const Result& hit : hits) {
       // Groups of duplicates are set apart by an empty line.
-      if (options->output == SearchOptions::Output::paths && group != 0 && hit.Group != group) printer.add("\n");
+      if (options->output == SearchOptions::Output::paths && group != 0 && hit.Group != group) printer.addEnd();
       group = hit.Group;
-      printer.add(hit, options->output);
+      printer.add(hit);
     }
   }
-  printer.flush();
-  return found == 0 ? 1 : 0;
+  return printer.finish(found == 0 ? 1 : 0);
 }

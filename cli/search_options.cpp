@@ -5,6 +5,7 @@
 #include <limits>
 #include <span>
 #include <string_view>
+#include <utility>
 
 #include "platform/paths.h"
 #include "search/criteria_terms.h"
@@ -23,9 +24,10 @@ struct Reading {
 
   void refuse(std::string message) { error = std::move(message); }
 
-  // "OPTION takes WHAT, not "VALUE"".
-  void refuseValue(std::string_view what, const std::string& value) {
-    refuse(std::string(option) + " takes " + std::string(what) + ", not \"" + value + "\"");
+  // "OPTION takes WHAT, not "VALUE"", or the same of another SUBJECT.
+  void refuseValue(std::string_view what, const std::string& value) { refuseValueOf(option, what, value); }
+  void refuseValueOf(std::string_view subject, std::string_view what, const std::string& value) {
+    refuse(std::string(subject) + " takes " + std::string(what) + ", not \"" + value + "\"");
   }
 };
 
@@ -114,8 +116,10 @@ void setSize(Reading& r, std::int64_t Criteria::*bound, const std::string& text)
   r.criteria().*bound = *size;
 }
 
+constexpr std::string_view kDayForm = "a date written YYYY-MM-DD";
+
 void setDate(Reading& r, DateField field, std::string Criteria::*bound, const std::string& text) {
-  if (!readDay(text)) return r.refuseValue("a date written YYYY-MM-DD", text);
+  if (!readDay(text)) return r.refuseValue(kDayForm, text);
   if (r.dateKind && *r.dateKind != field) return r.refuse("dates of one kind only: modified or created");
   r.dateKind = field;
   r.criteria().DateField = dateFieldWord(field);
@@ -128,12 +132,19 @@ void setRecord(Reading& r, const std::string& json) {
     r.refuse(std::string(r.option) + " takes a search record in JSON, as the page sends it");
     return;
   }
+  // The page's search takes a date it cannot read as no bound at all; a
+  // date typed on the command line is refused instead, as the date options
+  // refuse theirs.
+  for (const auto& [key, date] : {std::pair{"from", &record->From}, std::pair{"to", &record->To}}) {
+    if (!date->empty() && !readDay(*date))
+      return r.refuseValueOf(std::string(r.option) + "'s \"" + key + "\"", kDayForm, *date);
+  }
   r.criteria() = std::move(*record);
   // Its dates bound its kind of time, as the search reads them: a later
   // date of the other kind would silently turn them into its own.
   const Criteria& c = r.criteria();
   r.dateKind.reset();
-  if (readDay(c.From) || readDay(c.To)) r.dateKind = readDateField(c.DateField);
+  if (!c.From.empty() || !c.To.empty()) r.dateKind = readDateField(c.DateField);
 }
 
 void setSort(Reading& r, const std::string& word) {
@@ -201,10 +212,17 @@ constexpr Option kOutputOptions[] = {
      "name (A to Z), size (largest first) or modified (newest first);\n"
      "duplicates come in groups, the largest files first, instead",
      setSort},
-    {"--json", "", "one JSON record per line, as the page receives them",
+    {"--json", "",
+     "one JSON record per line, as the page receives them; a name or folder\n"
+     "that is not UTF-8 comes again as its bytes in base64, as n64 or d64",
      [](Reading& r, const std::string&) { r.options.output = SearchOptions::Output::json; }},
     {"--count", "", "only the number of files found",
      [](Reading& r, const std::string&) { r.options.output = SearchOptions::Output::count; }},
+    {"--print0", "",
+     "end each path with NUL, not a line break (for xargs -0), and write it exactly;\n"
+     "without it a terminal is shown each control character in a name,\n"
+     "and each byte that is not UTF-8, as ?",
+     [](Reading& r, const std::string&) { r.options.print0 = true; }},
     {"--show-errors", "", "say each folder that cannot be read, and why, on standard error",
      [](Reading& r, const std::string&) { r.options.showErrors = true; }},
     {"--help", "", "this text", [](Reading& r, const std::string&) { r.options.help = true; }, "-h"},
@@ -316,6 +334,10 @@ std::optional<SearchOptions> parseSearchOptions(const std::vector<std::string>& 
   }
   if (c.Duplicates && r.options.sort != SearchOptions::Sort::none) {
     error = "--sort does not go with --duplicates, whose groups come largest first";
+    return std::nullopt;
+  }
+  if (r.options.print0 && r.options.output != SearchOptions::Output::paths) {
+    error = "--print0 goes with paths only, not --json or --count";
     return std::nullopt;
   }
   if (!roots.empty()) c.Roots = roots;

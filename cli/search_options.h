@@ -14,6 +14,7 @@ struct SearchOptions {
   Criteria criteria;
   Sort sort = Sort::none;
   Output output = Output::paths;
+  bool print0 = false;      // paths end with NUL, not a line break, and are written as they are
   bool showErrors = false;  // each folder that cannot be read is said on standard error
   bool help = false;
 };

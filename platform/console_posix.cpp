@@ -7,22 +7,29 @@
 #include <csignal>
 #include <thread>
 
+#include "platform/os_error.h"
+
 namespace {
 
-bool writeAll(int fd, std::string_view text) {
+StreamWrite writeAll(int fd, std::string_view text) {
   while (!text.empty()) {
     const ssize_t n = ::write(fd, text.data(), text.size());
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
+    if (n < 0 && errno == EPIPE) return {StreamWrite::End::readerGone, {}};
+    if (n < 0) return {StreamWrite::End::failed, lastErrorReason()};
+    // A write of some bytes that takes none would never end.
+    if (n == 0) return {StreamWrite::End::failed, errorReason(EIO)};
     text.remove_prefix(static_cast<size_t>(n));
   }
-  return true;
+  return {};
 }
 
 }  // namespace
 
-bool writeStdout(std::string_view text) { return writeAll(STDOUT_FILENO, text); }
-bool writeStderr(std::string_view text) { return writeAll(STDERR_FILENO, text); }
+StreamWrite writeStdout(std::string_view text) { return writeAll(STDOUT_FILENO, text); }
+StreamWrite writeStderr(std::string_view text) { return writeAll(STDERR_FILENO, text); }
+
+bool stdoutIsTerminal() { return isatty(STDOUT_FILENO) == 1; }
 
 // The signals are blocked in every thread and taken by one that waits for
 // them, so that the callback runs as ordinary code, not in a handler.

@@ -3,27 +3,40 @@
 #include <algorithm>
 #include <atomic>
 
+#include "platform/os_error.h"
 #include "platform/utf.h"
 #include "platform/win.h"
 
 namespace {
 
-bool writeTo(DWORD which, std::string_view text) {
+// The last error of a failed write, told apart: a pipe whose reader has
+// closed it is being closed (ERROR_NO_DATA) or broken (ERROR_BROKEN_PIPE).
+StreamWrite lastWriteFailure() {
+  const DWORD code = GetLastError();
+  if (code == ERROR_NO_DATA || code == ERROR_BROKEN_PIPE) return {StreamWrite::End::readerGone, {}};
+  return {StreamWrite::End::failed, errorReason(static_cast<int>(code))};
+}
+
+StreamWrite writeTo(DWORD which, std::string_view text) {
   const HANDLE out = GetStdHandle(which);
-  if (out == nullptr || out == INVALID_HANDLE_VALUE) return false;
+  if (out == nullptr || out == INVALID_HANDLE_VALUE)
+    return {StreamWrite::End::failed, errorReason(ERROR_INVALID_HANDLE)};
   DWORD mode = 0;
   if (GetConsoleMode(out, &mode)) {
     const std::wstring wide = widen(text);
     DWORD written = 0;
-    return WriteConsoleW(out, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr) != 0;
+    if (!WriteConsoleW(out, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr))
+      return lastWriteFailure();
+    return {};
   }
   while (!text.empty()) {
     DWORD written = 0;
     const DWORD chunk = static_cast<DWORD>(std::min<size_t>(text.size(), 1u << 30));
-    if (!WriteFile(out, text.data(), chunk, &written, nullptr) || written == 0) return false;
+    if (!WriteFile(out, text.data(), chunk, &written, nullptr)) return lastWriteFailure();
+    if (written == 0) return {StreamWrite::End::failed, errorReason(ERROR_WRITE_FAULT)};
     text.remove_prefix(written);
   }
-  return true;
+  return {};
 }
 
 std::function<void()> interruptCallback;
@@ -38,8 +51,13 @@ BOOL WINAPI consoleEvent(DWORD) {
 
 }  // namespace
 
-bool writeStdout(std::string_view text) { return writeTo(STD_OUTPUT_HANDLE, text); }
-bool writeStderr(std::string_view text) { return writeTo(STD_ERROR_HANDLE, text); }
+StreamWrite writeStdout(std::string_view text) { return writeTo(STD_OUTPUT_HANDLE, text); }
+StreamWrite writeStderr(std::string_view text) { return writeTo(STD_ERROR_HANDLE, text); }
+
+bool stdoutIsTerminal() {
+  DWORD mode = 0;
+  return GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
+}
 
 void onInterrupt(std::function<void()> interrupted) {
   interruptCallback = std::move(interrupted);

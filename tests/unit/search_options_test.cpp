@@ -88,8 +88,8 @@ TEST(SearchOptions, OptionsAfterTheRecordOverrideItsKeysAndThoseBeforeDoNot) {
   EXPECT_EQ(o.output, SearchOptions::Output::count);
   EXPECT_EQ(parsed({"--criteria", R"({"roots":[")" + inJson(kAbsolute) + R"("]})", "sub"}).criteria.Roots, std::vector<std::string>{kSub});
 
-  // The record's dates are of its kind; a record without a date that
-  // reads leaves the kind free.
+  // The record's dates are of its kind; a record without dates leaves the
+  // kind free.
   const Criteria created =
       parsed({"--criteria", R"({"dateField":"created","from":"2024-01-01"})", "--created-to", "2024-02-01"})
           .criteria;
@@ -97,7 +97,7 @@ TEST(SearchOptions, OptionsAfterTheRecordOverrideItsKeysAndThoseBeforeDoNot) {
   EXPECT_EQ(created.From, "2024-01-01");
   EXPECT_EQ(created.To, "2024-02-01");
   for (const char* record :
-       {R"({"dateField":"created"})", R"({"dateField":"created","from":"2024-02-30"})"}) {
+       {R"({"dateField":"created"})", R"({"dateField":"created","from":"","to":""})"}) {
     EXPECT_EQ(parsed({"--criteria", record, "--modified-to", "2024-02-01"}).criteria.DateField, "modified")
         << record;
   }
@@ -130,6 +130,41 @@ TEST(SearchOptions, BadOptionsAreRefusedWithTheirReason) {
     std::string error;
     EXPECT_FALSE(parseSearchOptions(c.args, kHere, error)) << c.error;
     EXPECT_EQ(error, c.error);
+  }
+}
+
+// A request's date that does not read bounds nothing; typed into
+// --criteria it is refused, as --modified-from refuses it.
+TEST(SearchOptions, CriteriaWithADateThatDoesNotReadAreRefused) {
+  const struct {
+    const char* key;
+    const char* date;
+  } rows[] = {
+      {"from", "2024-02-30"}, {"to", "2023-02-29"}, {"from", "2024-13-01"}, {"to", "2024-00-10"},
+      {"from", "2024-3-1"},   {"to", " 2024-03-01"}, {"from", "2024-03-01T00:00"}, {"to", "01/03/2024"},
+      {"from", "yesterday"},  {"to", "+024-03-01"}, {"from", " "},
+  };
+  for (const auto& row : rows) {
+    const std::string record = std::string(R"({"dateField":"created",")") + row.key + R"(":")" + row.date + R"("})";
+    std::string error;
+    EXPECT_FALSE(parseSearchOptions({"--criteria", record}, kHere, error)) << record;
+    EXPECT_EQ(error, std::string("--criteria's \"") + row.key + "\" takes a date written YYYY-MM-DD, not \"" +
+                         row.date + "\"");
+    // The page's requests keep reading it as no bound.
+    const std::optional<Criteria> request = decodeCriteria(record);
+    ASSERT_TRUE(request) << record;
+    EXPECT_TRUE(newMatcher(*request).matcher) << record;
+  }
+  EXPECT_EQ(parsed({"--criteria", R"({"from":"2024-02-29","to":""})"}).criteria.From, "2024-02-29");
+}
+
+TEST(SearchOptions, Print0GoesWithPathsOnly) {
+  EXPECT_TRUE(parsed({"--print0", "--sort", "name"}).print0);
+  EXPECT_FALSE(parsed({}).print0);
+  for (const char* other : {"--json", "--count"}) {
+    std::string error;
+    EXPECT_FALSE(parseSearchOptions({other, "--print0"}, kHere, error)) << other;
+    EXPECT_EQ(error, "--print0 goes with paths only, not --json or --count");
   }
 }
 
