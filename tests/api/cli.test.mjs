@@ -1,6 +1,7 @@
 // `seekwell search`: the engine from the command line, on a fixture tree.
 import { test, before } from 'node:test';
 import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
 import { mkdirSync, writeFileSync, utimesSync, openSync, ftruncateSync, closeSync, chmodSync, copyFileSync } from 'node:fs';
 import { join, relative } from 'node:path';
 import { scratchDir, privateEnv, runCommand, binary } from './helpers.mjs';
@@ -99,6 +100,12 @@ test('bad options, a bad pattern and a missing folder end with status 2 and the 
   const regex = await run(['search', '--mode', 'regex', '--name', '(']);
   assert.equal(regex.status, 2);
   assert.match(regex.err, /^seekwell: error parsing regexp: missing closing \)/);
+  // A record's date that does not read is refused as the date options
+  // refuse theirs; the page's search takes it as no bound.
+  for (const [key, date] of [['from', '2024-02-30'], ['to', '2023-02-29'], ['from', '2024-3-1'], ['to', 'soon'], ['from', ' ']]) {
+    assert.deepEqual(await run(['search', '--criteria', JSON.stringify({ [key]: date })]),
+      { status: 2, out: '', err: `seekwell: --criteria's "${key}" takes a date written YYYY-MM-DD, not "${date}"\n` }, date);
+  }
   const help = await run(['--help']);
   assert.equal(help.status, 0);
   assert.match(help.out, /^Usage: seekwell /);
@@ -145,4 +152,60 @@ test('Ctrl+C stops a long search with status 130; a reader that goes away ends i
     onStart: (proc) => proc.stdout.once('data', () => proc.stdout.destroy()),
   });
   assert.equal(cut.status, 0);
+});
+
+test('output that cannot be written ends with status 2 and the reason; a reader that stops reading ends it quietly', () => {
+  const env = privateEnv(scratchDir());
+  const full = openSync('/dev/full', 'w');
+  for (const args of [['search'], ['search', '--count'], ['search', '--sort', 'name'], ['--help']]) {
+    const got = spawnSync(binary, args, { cwd: tree, env, stdio: ['ignore', full, 'pipe'] });
+    assert.deepEqual({ args, status: got.status, err: got.stderr.toString() },
+      { args, status: 2, err: 'seekwell: standard output: No space left on device\n' });
+  }
+  closeSync(full);
+  const closed = spawnSync('sh', ['-c', 'exec "$0" search >&-', binary], { cwd: tree, env });
+  assert.deepEqual([closed.status, closed.stderr.toString()], [2, 'seekwell: standard output: Bad file descriptor\n']);
+  // As the usual tools end in a pipeline: at once, with nothing said.
+  const head = spawnSync('bash', ['-c', '"$0" search / | head -1; exit "${PIPESTATUS[0]}"', binary],
+    { cwd: tree, env, timeout: 60000 });
+  assert.deepEqual([head.status, head.signal, head.stderr.toString(), head.stdout.toString().split('\n').length],
+    [0, null, '', 2]);
+});
+
+test('names with control characters or bytes that are not UTF-8: exact in pipes and with --print0, ? on a terminal, bytes in --json', () => {
+  const odd = scratchDir('sk-cli-names-');
+  const names = [Buffer.from('bad\xff.txt', 'latin1'), Buffer.from('esc\u001b[31m.txt'), Buffer.from('two\nlines.txt')];
+  for (const name of names) writeFileSync(Buffer.concat([Buffer.from(odd + '/'), name]), 'x');
+  const paths = names.map((name) => Buffer.concat([Buffer.from(odd + '/'), name]));
+  const env = privateEnv(scratchDir());
+  const search = (...args) => spawnSync(binary, ['search', '--sort', 'name', ...args, odd], { env });
+  const sorted = paths.slice().sort(Buffer.compare);
+  const joined = (end) => Buffer.concat(sorted.flatMap((p) => [p, Buffer.from(end)]));
+  assert.deepEqual(search('--print0').stdout, joined('\0'));
+  assert.deepEqual(search().stdout, joined('\n'));
+  const json = search('--json').stdout.toString().split('\n').filter(Boolean).map((l) => JSON.parse(l));
+  assert.deepEqual(json.map(({ n, n64 }) => ({ n, n64 })), [
+    { n: 'bad\ufffd.txt', n64: names[0].toString('base64') },
+    { n: 'esc\u001b[31m.txt', n64: undefined },
+    { n: 'two\nlines.txt', n64: undefined },
+  ]);
+  // On a terminal (a pseudo-terminal here), in the same order; --print0 is
+  // asked for exact names and gets them there too.
+  const onTerminal = (...args) => {
+    const script = 'import os, pty, sys\n' +
+      'pid, fd = pty.fork()\n' +
+      'if pid == 0: os.execv(sys.argv[1], sys.argv[1:])\n' +
+      'out = b""\n' +
+      'while True:\n' +
+      '    try: chunk = os.read(fd, 65536)\n' +
+      '    except OSError: break\n' +
+      '    if not chunk: break\n' +
+      '    out += chunk\n' +
+      'sys.stdout.buffer.write(out)\n';
+    return spawnSync('python3', ['-c', script, binary, 'search', '--sort', 'name', ...args, odd], { env }).stdout;
+  };
+  assert.deepEqual(onTerminal().toString('latin1').split('\r\n'),
+    [`${odd}/bad?.txt`, `${odd}/esc?[31m.txt`, `${odd}/two?lines.txt`, '']);
+  // (The terminal itself turns a line feed into CR LF.)
+  assert.equal(onTerminal('--print0').toString('latin1').replaceAll('\r\n', '\n'), joined('\0').toString('latin1'));
 });
