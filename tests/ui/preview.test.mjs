@@ -2,7 +2,7 @@
 import { test, before, after, beforeEach } from 'node:test';
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
-import { writeFileSync, mkdirSync } from 'node:fs';
+import { writeFileSync, mkdirSync, readFileSync } from 'node:fs';
 import { launchBrowser, startWithPage, searchFor } from './helpers.mjs';
 import { png1x1, wav, pdf, docx, webm } from './fixtures.mjs';
 import { xlsx } from '../api/office.mjs';
@@ -284,4 +284,44 @@ test('a slow folder listing never replaces the one asked for after it', async ()
   assert.equal(await page.textContent('#ppath'), wanted);
   await page.click('#pickAdd');
   assert.deepEqual(await page.evaluate(() => state.roots), [wanted]);
+});
+
+// A name that is not UTF-8 shows with U+FFFD, which names no file: the page
+// asks for the hit by the bytes its record carried.
+test('a hit whose name or folder is not UTF-8 is previewed, searched and opened by its bytes', async () => {
+  const raw = join(app.tree, 'raw');
+  const below = (...names) => Buffer.concat([Buffer.from(raw), ...names.flatMap((n) => [Buffer.from('/'), Buffer.from(n, 'latin1')])]);
+  mkdirSync(below());
+  mkdirSync(below('dir\xfe'));
+  writeFileSync(below('bad\xff.txt'), 'a needle in a bad name');
+  // The same text as the name above: only the bytes tell them apart.
+  writeFileSync(below('bad\xfe.txt'), 'another needle');
+  writeFileSync(below('dir\xfe', 'pic.png'), png1x1);
+  await page.evaluate(() => setRoots([]));
+  const setContent = (text) => page.evaluate((t) => { $('content').value = t; }, text);
+  await setContent('needle');
+  await searchFor(page, raw, '');
+  await setContent('');
+  const texts = [];
+  for (const row of [0, 1]) {
+    await page.click(`#spacer .tr >> nth=${row}`);
+    await page.waitForFunction(() => document.querySelector('#pvBox pre') && document.querySelector('#pvMatches .pvLines'));
+    texts.push(await page.evaluate(() => [document.querySelector('#pvBox pre').textContent,
+      document.querySelector('#pvMatches .pvLines').textContent]));
+  }
+  assert.deepEqual(texts.map(([text]) => text).sort(), ['a needle in a bad name', 'another needle']);
+  assert.ok(texts.every(([text, lines]) => lines.includes(text)), JSON.stringify(texts));
+
+  app.clearOpened();
+  await page.click('#pv [data-pv="open"]');
+  const openLog = join(app.home, 'opened.txt');
+  const deadline = Date.now() + 10000;
+  while (readFileSync(openLog).length === 0 && Date.now() < deadline) await new Promise((r) => setTimeout(r, 25));
+  const opened = readFileSync(openLog);
+  assert.ok([below('bad\xff.txt'), below('bad\xfe.txt')].some((p) => opened.includes(p)), opened.toString('latin1'));
+
+  await searchFor(page, raw, 'pic');
+  await page.click('#spacer .tr >> nth=0');
+  await page.waitForFunction(() => document.querySelector('#pvBox img')?.complete);
+  assert.equal(await page.evaluate(() => document.querySelector('#pvBox img').naturalWidth), 1);
 });

@@ -27,8 +27,9 @@ function pvTextKind(ext) {
   if ((lists.text || []).includes(ext)) return 'plain';
   return (lists.documents || []).includes(ext) ? 'document' : '';
 }
-function fileUrl(path) {
-  return tokenUrl('/api/file', '&path=' + encodeURIComponent(path));
+// `at` names the file as pathQuery gives it.
+function fileUrl(at) {
+  return tokenUrl('/api/file', '&' + at);
 }
 function pvEmpty() {
   pvCur = null;
@@ -73,12 +74,12 @@ function pvHeadLine(hit) {
 }
 function showPreview(hit) {
   if (!state.pvOn || !hit) return;
-  const path = fullPath(hit);
-  if (path === pvCur) return;
-  pvCur = path;
+  const at = pathQuery(hit);
+  if (at === pvCur) return;
+  pvCur = at;
   const kind = pvKind(hit);
   const needle = state.searchCrit && !hit.f ? state.searchCrit.content : '';
-  const url = fileUrl(path);
+  const url = fileUrl(at);
   const info = [['Folder', esc(hit.d)]];
   if (!hit.f) info.push(['Size', esc(fmtSize(hit.s, false)) + ' (' + fmtN(hit.s) + ' bytes)']);
   info.push(['Modified', fmtDate(hit.m)], ['Created', fmtDate(hit.c)]);
@@ -102,8 +103,8 @@ function showPreview(hit) {
   const media = pane.querySelector('.media');
   if (media) wireMedia(media, kind);
   if (kind === 'pdf') guardPdfFocus(pane.querySelector('iframe'));
-  if (needle) listMatches(path, $('pvMatches'), needle, kind === 'text');
-  if (kind === 'text') peekText(path, pane.querySelector('.pvText'), needle);
+  if (needle) listMatches(at, $('pvMatches'), needle, kind === 'text');
+  if (kind === 'text') peekText(at, pane.querySelector('.pvText'), needle);
 }
 function wireMedia(media, kind) {
   const box = media.closest('.pvBox');
@@ -157,12 +158,13 @@ function pvMessage(text) {
   msg.textContent = text;
   return msg;
 }
-// Shows the file's text with every occurrence of needle marked.
-function peekText(path, box, needle) {
-  fetch(tokenUrl('/api/peek', '&path=' + encodeURIComponent(path)))
+// Shows the file's text (`at` as pathQuery gives it) with every occurrence
+// of needle marked.
+function peekText(at, box, needle) {
+  fetch(tokenUrl('/api/peek', '&' + at))
     .then((r) => r.json())
     .then((reply) => {
-      if (pvCur !== path || !box.isConnected) return;
+      if (pvCur !== at || !box.isConnected) return;
       if (reply.kind !== 'text') {
         const msg = pvMessage(reply.error || 'No text preview');
         msg.insertAdjacentHTML('beforeend', OPEN_NOTE);
@@ -194,16 +196,16 @@ function peekText(path, box, needle) {
 
 // Lists, under the heading "Matches", the lines of the file that hold the
 // searched text; with `jumps`, choosing one scrolls the text preview to it.
-function listMatches(path, box, needle, jumps) {
+function listMatches(at, box, needle, jumps) {
   const head = document.createElement('div');
   head.className = 'pvMatchHead';
   head.id = 'pvMatchT';
   head.textContent = 'Matches';
   box.replaceChildren(head, pvMessage('Loading…'));
   const shown = (reply) => {
-    if (pvCur === path && box.isConnected) box.replaceChildren(head, ...matchesBody(reply, jumps));
+    if (pvCur === at && box.isConnected) box.replaceChildren(head, ...matchesBody(reply, jumps));
   };
-  api('/api/matches?path=' + encodeURIComponent(path) + '&text=' + encodeURIComponent(needle))
+  api('/api/matches?' + at + '&text=' + encodeURIComponent(needle))
     .then(shown, () => shown({ error: 'Cannot list the matches' }));
 }
 function matchesBody(reply, jumps) {

@@ -138,7 +138,7 @@ function act(action, hit) {
   if (!hit) return;
   const path = fullPath(hit);
   if (action === 'open' || action === 'folder') {
-    api('/api/open', { path, mode: action === 'open' ? 'file' : 'folder' }).catch(() => {});
+    api('/api/open', { ...pathMember(hit), mode: action === 'open' ? 'file' : 'folder' }).catch(() => {});
   } else if (action === 'copy') {
     navigator.clipboard.writeText(path).then(() => toast('Path copied'), () => {});
   } else if (action === 'copyname') {

@@ -173,6 +173,16 @@ function sep() {
 function fullPath(hit) {
   return hit.d.endsWith(sep()) ? hit.d + hit.n : hit.d + sep() + hit.n;
 }
+// How a request names a hit's file: by its path, or, when the hit came with
+// the bytes of a name or folder that is not UTF-8 (whose text shows U+FFFD
+// and so names no file), by those bytes, as the API's "path64". The query
+// form also tells two such hits apart where their texts are the same.
+function pathQuery(hit) {
+  return hit.r ? 'path64=' + encodeURIComponent(hit.r) : 'path=' + encodeURIComponent(fullPath(hit));
+}
+function pathMember(hit) {
+  return hit.r ? { path64: hit.r } : { path: fullPath(hit) };
+}
 function isTextField(el) {
   if (!el) return false;
   if (el.tagName === 'TEXTAREA' || el.isContentEditable) return true;

@@ -69,11 +69,27 @@ function eventStream(url, onEvent, onFail) {
 // coming from one place, the browser learns to make them where long-lived
 // objects stay instead of copying each out of its young generation, and
 // never has to grow one for a key.
-function keptHit(packed, dir) {
+function keptHit(packed, dir, bytes) {
   return {
     n: packed[0], d: dir, s: packed[2], m: packed[3], c: packed[4], f: packed[5] === 1, g: packed[6] || 0,
-    _n: undefined, _d: undefined, _x: undefined, _f: undefined,
+    r: bytes, _n: undefined, _d: undefined, _x: undefined, _f: undefined,
   };
+}
+
+// The bytes of a hit's path in base64 when the stream sent those of its
+// name or folder (base64 as well, where the text is not UTF-8), else
+// undefined; joined as fullPath joins the texts.
+function pathBytes(name, name64, dir, dir64) {
+  if (name64 === undefined && dir64 === undefined) return undefined;
+  const encoder = new TextEncoder();
+  const bytesOf = (text, b64) =>
+    (b64 === undefined ? encoder.encode(text) : Uint8Array.from(atob(b64), (ch) => ch.charCodeAt(0)));
+  const folder = bytesOf(dir, dir64);
+  const separator = sep().charCodeAt(0);
+  const parts = [folder, folder.at(-1) === separator ? [] : [separator], bytesOf(name, name64)];
+  let text = '';
+  for (const part of parts) for (const byte of part) text += String.fromCharCode(byte);
+  return btoa(text);
 }
 
 // Hits arrive faster than they can be parsed in one go without freezing the
@@ -92,14 +108,18 @@ function hitQueue(onHits) {
   const take = () => {
     const text = waiting[next];
     waiting[next++] = null;
-    const { hits, dirs } = JSON.parse(text);
+    const { hits, dirs, dirs64 } = JSON.parse(text);
+    const dirBytes = new Map(Array.isArray(dirs64) ? dirs64 : []);
     for (let i = 0; i < dirs.length; i++) {
       const dir = folders.get(dirs[i]);
       if (dir === undefined) folders.set(dirs[i], dirs[i]);
       else dirs[i] = dir;
     }
     const into = state.results;
-    for (const hit of hits) into.push(keptHit(hit, dirs[hit[1]]));
+    for (const hit of hits) {
+      const dir = dirs[hit[1]];
+      into.push(keptHit(hit, dir, pathBytes(hit[0], hit[7], dir, dirBytes.get(hit[1]))));
+    }
   };
   const slice = () => {
     timer = 0;
