@@ -10,10 +10,12 @@
 namespace {
 
 // The last error of a failed write, told apart: a pipe whose reader has
-// closed it is being closed (ERROR_NO_DATA) or broken (ERROR_BROKEN_PIPE).
+// closed it is being closed (ERROR_NO_DATA), broken (ERROR_BROKEN_PIPE) or,
+// as Wine says of a Unix pipe, not connected (ERROR_PIPE_NOT_CONNECTED).
 StreamWrite lastWriteFailure() {
   const DWORD code = GetLastError();
-  if (code == ERROR_NO_DATA || code == ERROR_BROKEN_PIPE) return {StreamWrite::End::readerGone, {}};
+  if (code == ERROR_NO_DATA || code == ERROR_BROKEN_PIPE || code == ERROR_PIPE_NOT_CONNECTED)
+    return {StreamWrite::End::readerGone, {}};
   return {StreamWrite::End::failed, errorReason(static_cast<int>(code))};
 }
 
