@@ -224,7 +224,8 @@ int runSearchCommand(const std::vector<std::string>& args) {
     std::int64_t group = 0;
     for (const Result& hit : hits) {
       // Groups of duplicates are set apart by an empty line.
-      if (options->output == SearchOptions::Output::paths && group != 0 && hit.Group != group) printer.addEnd();
+      if (options->output == SearchOptions::Output::paths && group != 0 && hit.Group != group)
+        printer.addEnd();
       group = hit.Group;
       printer.add(hit);
     }

@@ -151,7 +151,8 @@ void handleFile(const httplib::Request& req, httplib::Response& res) {
     default: break;
   }
 
-  const std::string contentType = chooseContentType(*path, systemContentType, [&] { return readHead(*file); });
+  const std::string contentType =
+      chooseContentType(*path, systemContentType, [&] { return readHead(*file); });
   if (plan.status == 206 && plan.parts.size() > 1) {
     const std::optional<std::string> boundary = makeRandomToken();
     std::vector<BodyPiece> body;

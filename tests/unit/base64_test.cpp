@@ -25,14 +25,14 @@ TEST(Base64, WritesTheStandardFormAndReadsItBack) {
 
 TEST(Base64, RefusesEverythingElse) {
   const char* rows[] = {
-      "Zg",     // no padding
-      "Zg=",    // length
-      "Z===",   // too much padding
+      "Zg",        // no padding
+      "Zg=",       // length
+      "Z===",      // too much padding
       "Zg==Zg==",  // padding inside
-      "Zm9v\n", // white space
-      "Zm-v",   // another alphabet
-      "Zh==",   // bits left over after the last byte
-      "Zm9=",   // the same with one byte of padding
+      "Zm9v\n",    // white space
+      "Zm-v",      // another alphabet
+      "Zh==",      // bits left over after the last byte
+      "Zm9=",      // the same with one byte of padding
       "=Zm9",
   };
   for (const char* text : rows) EXPECT_EQ(fromBase64(text), std::nullopt) << text;

@@ -237,7 +237,8 @@ TEST(RecordsJson, PackedListCarriesTheBytesOfTextThatIsNotUtf8) {
       {"names and folders", 0, 4,
        R"({"hits":[["ok",0,0,0,0],["\ufffd",0,0,0,0,0,0,"/w=="],["ok",1,0,0,0],["\ufffd",1,0,0,0,1,2,"/w=="]],)"
        R"("dirs":["/top","/t\ufffd"],"dirs64":[[1,"L3T+"]]})"},
-      {"places count from the range's start", 2, 3, R"({"hits":[["ok",0,0,0,0]],"dirs":["/t\ufffd"],"dirs64":[[0,"L3T+"]]})"},
+      {"places count from the range's start", 2, 3,
+       R"({"hits":[["ok",0,0,0,0]],"dirs":["/t\ufffd"],"dirs64":[[0,"L3T+"]]})"},
       {"exact text carries nothing more", 0, 1, R"({"hits":[["ok",0,0,0,0]],"dirs":["/top"]})"},
   };
   for (const Row& row : rows) {

@@ -96,8 +96,7 @@ TEST(SearchOptions, OptionsAfterTheRecordOverrideItsKeysAndThoseBeforeDoNot) {
   EXPECT_EQ(created.DateField, "created");
   EXPECT_EQ(created.From, "2024-01-01");
   EXPECT_EQ(created.To, "2024-02-01");
-  for (const char* record :
-       {R"({"dateField":"created"})", R"({"dateField":"created","from":"","to":""})"}) {
+  for (const char* record : {R"({"dateField":"created"})", R"({"dateField":"created","from":"","to":""})"}) {
     EXPECT_EQ(parsed({"--criteria", record, "--modified-to", "2024-02-01"}).criteria.DateField, "modified")
         << record;
   }
@@ -140,12 +139,14 @@ TEST(SearchOptions, CriteriaWithADateThatDoesNotReadAreRefused) {
     const char* key;
     const char* date;
   } rows[] = {
-      {"from", "2024-02-30"}, {"to", "2023-02-29"}, {"from", "2024-13-01"}, {"to", "2024-00-10"},
-      {"from", "2024-3-1"},   {"to", " 2024-03-01"}, {"from", "2024-03-01T00:00"}, {"to", "01/03/2024"},
-      {"from", "yesterday"},  {"to", "+024-03-01"}, {"from", " "},
+      {"from", "2024-02-30"},       {"to", "2023-02-29"}, {"from", "2024-13-01"},
+      {"to", "2024-00-10"},         {"from", "2024-3-1"}, {"to", " 2024-03-01"},
+      {"from", "2024-03-01T00:00"}, {"to", "01/03/2024"}, {"from", "yesterday"},
+      {"to", "+024-03-01"},         {"from", " "},
   };
   for (const auto& row : rows) {
-    const std::string record = std::string(R"({"dateField":"created",")") + row.key + R"(":")" + row.date + R"("})";
+    const std::string record =
+        std::string(R"({"dateField":"created",")") + row.key + R"(":")" + row.date + R"("})";
     std::string error;
     EXPECT_FALSE(parseSearchOptions({"--criteria", record}, kHere, error)) << record;
     EXPECT_EQ(error, std::string("--criteria's \"") + row.key + "\" takes a date written YYYY-MM-DD, not \"" +
