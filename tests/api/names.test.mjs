@@ -94,6 +94,12 @@ test('every service that takes a path takes its bytes as path64, and refuses a p
   const argv = Buffer.from(opened[0], 'base64');
   assert.ok(argv.includes(Buffer.concat([pathOf(badName), Buffer.from([0])])), 'xdg-open is given the bytes');
 
+  // Bytes with a NUL would name a shorter path at the system's calls.
+  const cut = Buffer.concat([pathOf(badName), Buffer.from('\0.txt')]);
+  assert.equal((await get('/api/file', cut)).status, 404);
+  assert.deepEqual(JSON.parse((await get('/api/peek', cut)).body), { error: 'Cannot open this file', kind: 'error' });
+  assert.deepEqual(JSON.parse((await get('/api/matches', cut, '&text=needle')).body), { error: 'Cannot open this file' });
+
   for (const bad of ['not base64', 'Zg', 'Zm9v\n', '%FF']) {
     for (const route of ['/api/file', '/api/peek', '/api/matches', '/api/ls']) {
       const res = await request(`${app.base}${route}?t=${app.token}&path64=${encodeURIComponent(bad)}&text=x`);
