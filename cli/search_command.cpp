@@ -30,6 +30,16 @@ constexpr size_t kFlushBytes = 64 * 1024;
 constexpr auto kShowEvery = std::chrono::milliseconds(100);
 constexpr int kInterrupted = 130;
 
+// Says `message` on standard error after "seekwell: ". A message may name a
+// folder, whose control characters a terminal would take as commands.
+void sayError(std::string_view message) {
+  std::string line = "seekwell: ";
+  if (stderrIsTerminal()) appendTerminalText(line, message);
+  else line += message;
+  line += '\n';
+  writeStderr(line);
+}
+
 // Collects the text to print and writes it in large pieces. After a failed
 // write it only stops the search: a reader that has gone wants no more,
 // and any other failure is said once the search has ended.
@@ -72,7 +82,7 @@ class Printer {
   int finish(int status) {
     flush();
     if (failure_.end != StreamWrite::End::failed) return status;
-    writeStderr("seekwell: standard output: " + failure_.reason + "\n");
+    sayError("standard output: " + failure_.reason);
     return kWriteFailed;
   }
 
@@ -126,7 +136,7 @@ int runSearchCommand(const std::vector<std::string>& args) {
   std::string error;
   std::optional<SearchOptions> options = parseSearchOptions(args, currentFolder(), error);
   if (!options) {
-    writeStderr("seekwell: " + error + "\n");
+    sayError(error);
     return 2;
   }
   if (options->help) {
@@ -138,7 +148,7 @@ int runSearchCommand(const std::vector<std::string>& args) {
   const Criteria& criteria = options->criteria;
   for (const std::string& root : criteria.Roots) {
     if (!isFolder(root)) {
-      writeStderr("seekwell: no such folder: " + root + "\n");
+      sayError("no such folder: " + root);
       return 2;
     }
   }
@@ -174,7 +184,7 @@ int runSearchCommand(const std::vector<std::string>& args) {
   if (options->showErrors)
     sayUnreadable = [&errorsMu](const std::string& folder, const std::string& reason) {
       std::lock_guard lock(errorsMu);
-      writeStderr("seekwell: " + folder + ": " + reason + "\n");
+      sayError(folder + ": " + reason);
     };
   std::thread walk([&] {
     outcome = Search({.criteria = criteria,
@@ -210,7 +220,7 @@ int runSearchCommand(const std::vector<std::string>& args) {
   }
   walk.join();
   if (outcome.error) {
-    writeStderr("seekwell: " + *outcome.error + "\n");
+    sayError(*outcome.error);
     return 2;
   }
   if (criteria.Duplicates && !search.cancelled()) hits = FindDuplicates(search, hits, progress, progressMu);

@@ -24,9 +24,11 @@ struct StreamWrite {
 StreamWrite writeStdout(std::string_view text);
 StreamWrite writeStderr(std::string_view text);
 
-// True when standard output is a terminal (a Windows console), where the
-// control characters of a name would be taken as commands.
+// True when standard output, or standard error, is a terminal (a Windows
+// console), where the control characters of a name would be taken as
+// commands.
 bool stdoutIsTerminal();
+bool stderrIsTerminal();
 
 // Calls `interrupted` once, on a thread of its own, when the user presses
 // Ctrl+C or the process is asked to end; a second request ends the process

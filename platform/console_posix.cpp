@@ -30,6 +30,7 @@ StreamWrite writeStdout(std::string_view text) { return writeAll(STDOUT_FILENO, 
 StreamWrite writeStderr(std::string_view text) { return writeAll(STDERR_FILENO, text); }
 
 bool stdoutIsTerminal() { return isatty(STDOUT_FILENO) == 1; }
+bool stderrIsTerminal() { return isatty(STDERR_FILENO) == 1; }
 
 // The signals are blocked in every thread and taken by one that waits for
 // them, so that the callback runs as ordinary code, not in a handler.

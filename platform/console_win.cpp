@@ -44,6 +44,11 @@ StreamWrite writeTo(DWORD which, std::string_view text) {
 std::function<void()> interruptCallback;
 std::atomic<int> interrupts{0};
 
+bool isConsole(DWORD stream) {
+  DWORD mode = 0;
+  return GetConsoleMode(GetStdHandle(stream), &mode) != 0;
+}
+
 // Runs on a thread the system starts for the event.
 BOOL WINAPI consoleEvent(DWORD) {
   if (interrupts.fetch_add(1) > 0) return FALSE;  // the default: the process ends
@@ -56,10 +61,8 @@ BOOL WINAPI consoleEvent(DWORD) {
 StreamWrite writeStdout(std::string_view text) { return writeTo(STD_OUTPUT_HANDLE, text); }
 StreamWrite writeStderr(std::string_view text) { return writeTo(STD_ERROR_HANDLE, text); }
 
-bool stdoutIsTerminal() {
-  DWORD mode = 0;
-  return GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
-}
+bool stdoutIsTerminal() { return isConsole(STD_OUTPUT_HANDLE); }
+bool stderrIsTerminal() { return isConsole(STD_ERROR_HANDLE); }
 
 void onInterrupt(std::function<void()> interrupted) {
   interruptCallback = std::move(interrupted);

@@ -208,4 +208,7 @@ test('names with control characters or bytes that are not UTF-8: exact in pipes 
     [`${odd}/bad?.txt`, `${odd}/esc?[31m.txt`, `${odd}/two?lines.txt`, '']);
   // (The terminal itself turns a line feed into CR LF.)
   assert.equal(onTerminal('--print0').toString('latin1').replaceAll('\r\n', '\n'), joined('\0').toString('latin1'));
+  // Standard error is the same terminal: a folder named there is made safe too.
+  const said = onTerminal(join(odd, 'gone\x1b[2J')).toString('latin1').split('\r\n');
+  assert.deepEqual(said, [`seekwell: no such folder: ${odd}/gone?[2J`, '']);
 });
