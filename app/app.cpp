@@ -86,7 +86,7 @@ int runApp(const std::vector<std::string>& args) {
   context.apiToken = *token;
 
   httplib::Server server;
-  configureServer(server);
+  configureServer(server, noteRefusedConnection);
   const int port = server.bind_to_any_port("127.0.0.1");
   if (port < 0) {
     messageBox(appName, "Could not start: " + lastNetworkError());

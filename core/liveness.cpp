@@ -49,8 +49,10 @@ void handleAlive(const httplib::Request&, httplib::Response& res) {
   startEventStream(res, serveAlive);
 }
 
+void noteRefusedConnection() { streams.refused(steadyMs()); }
+
 bool watchdogShouldExit(const WatchdogTick& tick) {
-  if (tick.openStreams > 0) return false;
+  if (tick.openStreams > 0 || tick.msSinceRefusal <= kGraceAfterLastStreamMs) return false;
   if (tick.streamOpened) return tick.msSinceLastEnd > kGraceAfterLastStreamMs;
   return tick.msSinceStart > kGraceWithoutStreamMs;
 }
@@ -67,9 +69,16 @@ void StreamRecord::closed(std::int64_t nowMs) {
   lastEndMs_ = nowMs;
 }
 
+void StreamRecord::refused(std::int64_t nowMs) {
+  std::lock_guard lock(mu_);
+  lastRefusalMs_ = nowMs;
+}
+
 WatchdogTick StreamRecord::read(std::int64_t nowMs, std::int64_t msSinceStart) const {
   std::lock_guard lock(mu_);
-  return {open_, nowMs - lastEndMs_, msSinceStart, everOpened_};
+  WatchdogTick tick{open_, nowMs - lastEndMs_, msSinceStart, everOpened_};
+  if (lastRefusalMs_) tick.msSinceRefusal = nowMs - *lastRefusalMs_;
+  return tick;
 }
 
 void endProcessAfter(std::chrono::milliseconds delay) {

@@ -8,12 +8,18 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <mutex>
+#include <optional>
 
 // Serves one liveness stream: ": hi" at once, ": ping" every 15 s, until
 // the client leaves. Counts the stream while it is open and records when
 // it ended. Runs on the request's own thread.
 void handleAlive(const httplib::Request& req, httplib::Response& res);
+
+// Tells the watchdog that the server has just refused a connection, which
+// may have been a page's stream trying to reconnect. Any thread.
+void noteRefusedConnection();
 
 // What the watchdog saw at one tick, and whether it ends the process.
 struct WatchdogTick {
@@ -21,10 +27,14 @@ struct WatchdogTick {
   std::int64_t msSinceLastEnd;  // now minus the recorded end, in ms
   std::int64_t msSinceStart;    // since the watchdog started, in ms
   bool streamOpened;            // a stream has opened since the start
+  // Since the server last refused a connection; the largest number when it never did.
+  std::int64_t msSinceRefusal = std::numeric_limits<std::int64_t>::max();
 };
 
 // One tick of the watchdog's rule: once any stream has opened, only the
-// short grace after the last end applies; before that, the long one.
+// short grace after the last end applies; before that, the long one. It
+// never ends the process within that short grace after a refused
+// connection: a page whose stream could not get in is still there.
 bool watchdogShouldExit(const WatchdogTick& tick);
 
 // The liveness streams as the watchdog sees them: written by the streams'
@@ -35,6 +45,7 @@ class StreamRecord {
  public:
   void opened();
   void closed(std::int64_t nowMs);
+  void refused(std::int64_t nowMs);
   // The tick at `nowMs` (the clock of closed()), `msSinceStart` after start.
   WatchdogTick read(std::int64_t nowMs, std::int64_t msSinceStart) const;
 
@@ -43,6 +54,7 @@ class StreamRecord {
   std::int64_t open_ = 0;
   std::int64_t lastEndMs_ = 0;
   bool everOpened_ = false;
+  std::optional<std::int64_t> lastRefusalMs_;
 };
 
 // Asks the watchdog to end the process with status 0 once `delay` has

@@ -104,21 +104,38 @@ test('an address of 60 KiB is accepted: a search with a long exclude list', { ti
   assert.match(res.body.toString(), /event: done\ndata: \{"count":1000,/);
 });
 
-// Under ThreadSanitizer opening the 255 connections alone takes half a
-// minute on a quiet two-core machine.
-test('connections past 256 are closed at once; a request works once they have gone', { timeout: 180000 }, async () => {
-  // The liveness stream is one of the 256.
-  const held = [];
-  for (let i = 0; i < 255; i++) held.push(await connect(app.base));
-  // Each held connection is served: the last one answers a request.
-  const probe = held.at(-1);
-  probe.write(`GET /api/info?t=${app.token} HTTP/1.1\r\nHost: x\r\n\r\n`);
-  assert.equal(statusOf(await firstReplyHead(probe)), 200);
+// Another local user may connect to the loopback port too. Under
+// ThreadSanitizer opening 300 connections alone takes half a minute on a
+// quiet two-core machine.
+test('300 silent connections: the owner is still answered at once, the page\'s stream comes back, and the silent are let go', { timeout: 180000 }, async () => {
+  const silent = [];
+  try {
+    for (let i = 0; i < 300; i++) silent.push(await connect(app.base));
+    let letGo = 0;
+    silent.forEach((s) => untilClosed(s).then(() => letGo++));
+    // At the cap the connection that has waited longest gives way: the first try is answered.
+    const res = await requestOnce(`${app.base}/api/info?t=${app.token}`);
+    assert.equal(res.status, 200);
+    liveness[0].close();
+    liveness[0] = await openStream(`${app.base}/api/alive?t=${app.token}`);
+    assert.equal(liveness[0].res.statusCode, 200, 'the page\'s stream reconnected');
+    // Those not pushed out at the cap are closed a few seconds on, for as
+    // long as more than half of the 256 are open.
+    while (letGo < 300 - 128) await new Promise((r) => setTimeout(r, 100));
+    assert.equal(app.proc.exitCode, null, 'still running');
+  } finally {
+    silent.forEach((s) => s.destroy());
+  }
+});
 
+test('with every connection busy with a request a new one is closed at once, and served once they have gone', { timeout: 180000 }, async () => {
+  // The page's stream is one of the 256.
+  const streams = [];
+  for (let i = 0; i < 255; i++) streams.push(await openStream(`${app.base}/api/alive?t=${app.token}`));
   const refused = await connect(app.base);
   assert.equal(await untilClosed(refused), '', 'closed without a reply');
 
-  held.forEach((s) => s.destroy());
+  streams.forEach((s) => s.close());
   let res;
   for (let tries = 0; tries < 50 && res?.status !== 200; tries++) {
     await new Promise((r) => setTimeout(r, 100));
