@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { startApp, privateEnv, scratchDir, request, openStream } from './helpers.mjs';
-import { connect, untilClosed, exchange, firstReplyHead, statusOf } from './raw.mjs';
+import { connect, untilClosed, exchange, firstReplyHead, statusOf, silentConnections } from './raw.mjs';
 
 // SK_TEST_SERVER_TIMEOUT shortens the read and stalled-write time-outs
 // (30 s and 60 s) so that the tests need not wait for them.
@@ -108,11 +108,8 @@ test('an address of 60 KiB is accepted: a search with a long exclude list', { ti
 // ThreadSanitizer opening 300 connections alone takes half a minute on a
 // quiet two-core machine.
 test('300 silent connections: the owner is still answered at once, the page\'s stream comes back, and the silent are let go', { timeout: 180000 }, async () => {
-  const silent = [];
+  const silent = await silentConnections(app.base, 300);
   try {
-    for (let i = 0; i < 300; i++) silent.push(await connect(app.base));
-    let letGo = 0;
-    silent.forEach((s) => untilClosed(s).then(() => letGo++));
     // At the cap the connection that has waited longest gives way: the first try is answered.
     const res = await requestOnce(`${app.base}/api/info?t=${app.token}`);
     assert.equal(res.status, 200);
@@ -121,10 +118,10 @@ test('300 silent connections: the owner is still answered at once, the page\'s s
     assert.equal(liveness[0].res.statusCode, 200, 'the page\'s stream reconnected');
     // Those not pushed out at the cap are closed a few seconds on, for as
     // long as more than half of the 256 are open.
-    while (letGo < 300 - 128) await new Promise((r) => setTimeout(r, 100));
+    await silent.closedAtLeast(300 - 128);
     assert.equal(app.proc.exitCode, null, 'still running');
   } finally {
-    silent.forEach((s) => s.destroy());
+    silent.destroy();
   }
 });
 

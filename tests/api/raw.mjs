@@ -42,3 +42,27 @@ export function firstReplyHead(socket) {
 }
 
 export const statusOf = (reply) => Number((reply.match(/^HTTP\/1\.1 (\d{3}) /) || [])[1]);
+
+// Opens `n` connections that send nothing, as another local user could;
+// `closedAtLeast(k)` resolves once the server has closed k of them.
+export async function silentConnections(base, n) {
+  const sockets = [];
+  let closed = 0;
+  const held = {
+    destroy: () => sockets.forEach((s) => s.destroy()),
+    closedAtLeast: async (k) => {
+      while (closed < k) await new Promise((r) => setTimeout(r, 100));
+    },
+  };
+  try {
+    for (let i = 0; i < n; i++) {
+      const socket = await connect(base);
+      untilClosed(socket).then(() => closed++);
+      sockets.push(socket);
+    }
+  } catch (e) {
+    held.destroy();
+    throw e;
+  }
+  return held;
+}

@@ -1,11 +1,12 @@
 // The request limits of the real Seekwell.exe under Wine, which compiles the
 // same patched HTTP library as the Linux build: bounded before the guard,
-// every method guarded, a body without Content-Length empty.
+// every method guarded, a body without Content-Length empty, and silent
+// connections of another user giving way.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import http from 'node:http';
 import { startSeekwell } from './helpers.mjs';
-import { connect, exchange, firstReplyHead, statusOf } from '../api/raw.mjs';
+import { connect, exchange, firstReplyHead, statusOf, silentConnections } from '../api/raw.mjs';
 
 let run;
 let page;
@@ -51,4 +52,18 @@ test('Seekwell.exe bounds requests before the guard and guards every method', { 
   socket.write(`POST /api/stop?t=${page.token} HTTP/1.1\r\nHost: x\r\n\r\n`);
   assert.equal(statusOf(await firstReplyHead(socket)), 200, 'POST without Content-Length');
   socket.destroy();
+});
+
+test('Seekwell.exe answers the owner at once beside 300 silent connections, and lets them go', { timeout: 120000 }, async () => {
+  const silent = await silentConnections(page.base, 300);
+  try {
+    const socket = await connect(page.base);
+    socket.write(`GET /api/info?t=${page.token} HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n`);
+    assert.equal(statusOf(await firstReplyHead(socket)), 200);
+    socket.destroy();
+    // Pushed out at the cap, or closed a few seconds on while more than half of the 256 are open.
+    await silent.closedAtLeast(300 - 128);
+  } finally {
+    silent.destroy();
+  }
 });
