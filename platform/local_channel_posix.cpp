@@ -10,10 +10,11 @@
 #include <chrono>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 namespace {
 
-// A client that connects and then says nothing holds the server no longer.
+// A client that connects and then says nothing holds its thread no longer.
 constexpr int kServerWaitMs = 2000;
 
 bool peerIsUs(int fd) {
@@ -84,13 +85,14 @@ class SocketServer final : public LocalChannelServer {
  public:
   SocketServer(int fd, std::string path, ino_t inode, Handler handler)
       : fd_(fd), path_(std::move(path)), inode_(inode), handler_(std::move(handler)) {
-    thread_ = std::thread([this] { serve(); });
+    // Each takes the next client from the one listening socket.
+    for (int i = 0; i < kLocalChannelClientsAtOnce; ++i) threads_.emplace_back([this] { serve(); });
   }
 
   ~SocketServer() override {
-    // Wakes the accept below.
+    // Wakes every accept below.
     shutdown(fd_, SHUT_RDWR);
-    thread_.join();
+    for (std::thread& thread : threads_) thread.join();
     close(fd_);
     // Only our own socket: another server may have taken the name since.
     struct stat st {};
@@ -122,7 +124,7 @@ class SocketServer final : public LocalChannelServer {
   const std::string path_;
   const ino_t inode_;
   const Handler handler_;
-  std::thread thread_;
+  std::vector<std::thread> threads_;
 };
 
 }  // namespace
@@ -140,7 +142,7 @@ std::unique_ptr<LocalChannelServer> LocalChannelServer::open(const std::string& 
   if (lstat(name.c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) unlink(name.c_str());
   const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0 || bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
-      listen(fd, 8) != 0 || lstat(name.c_str(), &st) != 0) {
+      listen(fd, kLocalChannelClientsAtOnce) != 0 || lstat(name.c_str(), &st) != 0) {
     error = std::strerror(errno);
     if (fd >= 0) close(fd);
     return nullptr;

@@ -7,12 +7,13 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <thread>
 #include <vector>
 
 namespace {
 
-// A client that connects and then says nothing holds the server no longer.
+// A client that connects and then says nothing holds its instance no longer.
 constexpr DWORD kServerWaitMs = 2000;
 
 std::wstring pipePath(const std::string& name) { return L"\\\\.\\pipe\\" + widen(name); }
@@ -75,56 +76,59 @@ bool writeMessage(HANDLE pipe, Io& io, const std::string& message, DWORD ms) {
   return put && *put == message.size();
 }
 
+// Each instance of the pipe serves one client at a time on a thread of its
+// own; a client connects to whichever instance is free.
 class PipeServer final : public LocalChannelServer {
  public:
-  PipeServer(HANDLE pipe, Handler handler) : pipe_(pipe), handler_(std::move(handler)) {
-    thread_ = std::thread([this] { serve(); });
+  PipeServer(std::vector<std::unique_ptr<FileHandle>> instances, Handler handler)
+      : instances_(std::move(instances)), handler_(std::move(handler)) {
+    for (const auto& pipe : instances_) threads_.emplace_back([this, pipe = pipe->get()] { serve(pipe); });
   }
 
   ~PipeServer() override {
     SetEvent(stop_.get());
-    thread_.join();
+    for (std::thread& thread : threads_) thread.join();
   }
 
  private:
-  void serve() {
+  void serve(HANDLE pipe) {
     Io io;
     for (;;) {
       OVERLAPPED& o = io.next();
-      BOOL connected = ConnectNamedPipe(pipe_.get(), &o);
+      BOOL connected = ConnectNamedPipe(pipe, &o);
       if (!connected && GetLastError() == ERROR_PIPE_CONNECTED) {
         connected = TRUE;
       } else if (!connected && GetLastError() == ERROR_IO_PENDING) {
         const HANDLE waits[] = {o.hEvent, stop_.get()};
         if (WaitForMultipleObjects(2, waits, FALSE, INFINITE) != WAIT_OBJECT_0) {
-          CancelIoEx(pipe_.get(), &o);
+          CancelIoEx(pipe, &o);
           DWORD ignored;
-          GetOverlappedResult(pipe_.get(), &o, &ignored, TRUE);
+          GetOverlappedResult(pipe, &o, &ignored, TRUE);
           return;
         }
         DWORD ignored;
-        connected = GetOverlappedResult(pipe_.get(), &o, &ignored, FALSE);
+        connected = GetOverlappedResult(pipe, &o, &ignored, FALSE);
       }
-      if (connected) answer(io);
-      DisconnectNamedPipe(pipe_.get());
+      if (connected) answer(pipe, io);
+      DisconnectNamedPipe(pipe);
       if (WaitForSingleObject(stop_.get(), 0) == WAIT_OBJECT_0) return;
     }
   }
 
-  void answer(Io& io) {
-    const std::optional<std::string> request = readMessage(pipe_.get(), io, kServerWaitMs);
-    if (!request || !writeMessage(pipe_.get(), io, handler_(*request), kServerWaitMs)) return;
+  void answer(HANDLE pipe, Io& io) {
+    const std::optional<std::string> request = readMessage(pipe, io, kServerWaitMs);
+    if (!request || !writeMessage(pipe, io, handler_(*request), kServerWaitMs)) return;
     // Disconnecting drops a reply not yet read: wait for the client to
     // close its end (a read that ends with a broken pipe).
     char spare;
     OVERLAPPED& o = io.next();
-    finish(pipe_.get(), o, ReadFile(pipe_.get(), &spare, 1, nullptr, &o), kServerWaitMs);
+    finish(pipe, o, ReadFile(pipe, &spare, 1, nullptr, &o), kServerWaitMs);
   }
 
-  FileHandle pipe_;
+  const std::vector<std::unique_ptr<FileHandle>> instances_;
   const Handler handler_;
   FileHandle stop_{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
-  std::thread thread_;
+  std::vector<std::thread> threads_;
 };
 
 }  // namespace
@@ -142,17 +146,28 @@ std::unique_ptr<LocalChannelServer> LocalChannelServer::open(const std::string& 
     return nullptr;
   }
   SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor, FALSE};
-  const HANDLE pipe = CreateNamedPipeW(
-      pipePath(name).c_str(), PIPE_ACCESS_DUPLEX | FILE_FLAG_FIRST_PIPE_INSTANCE | FILE_FLAG_OVERLAPPED,
-      PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1,
-      static_cast<DWORD>(kLocalChannelMaxMessage), static_cast<DWORD>(kLocalChannelMaxMessage), 0, &attributes);
-  const DWORD failure = GetLastError();
+  std::vector<std::unique_ptr<FileHandle>> instances;
+  DWORD failure = 0;
+  for (int i = 0; i < kLocalChannelClientsAtOnce && failure == 0; ++i) {
+    // The first instance fails when another process serves the name.
+    const DWORD first = i == 0 ? FILE_FLAG_FIRST_PIPE_INSTANCE : 0;
+    const HANDLE pipe =
+        CreateNamedPipeW(pipePath(name).c_str(), PIPE_ACCESS_DUPLEX | first | FILE_FLAG_OVERLAPPED,
+                         PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS,
+                         kLocalChannelClientsAtOnce, static_cast<DWORD>(kLocalChannelMaxMessage),
+                         static_cast<DWORD>(kLocalChannelMaxMessage), 0, &attributes);
+    if (pipe == INVALID_HANDLE_VALUE) {
+      failure = GetLastError();
+    } else {
+      instances.push_back(std::make_unique<FileHandle>(pipe));
+    }
+  }
   LocalFree(descriptor);
-  if (pipe == INVALID_HANDLE_VALUE) {
+  if (failure != 0) {
     error = "the pipe could not be created (error " + std::to_string(failure) + ")";
     return nullptr;
   }
-  return std::make_unique<PipeServer>(pipe, std::move(handler));
+  return std::make_unique<PipeServer>(std::move(instances), std::move(handler));
 }
 
 std::optional<std::string> askLocalChannel(const std::string& name, const std::string& request, int timeoutMs) {
@@ -165,7 +180,7 @@ std::optional<std::string> askLocalChannel(const std::string& name, const std::s
   // The server may not impersonate us beyond learning who we are.
   constexpr DWORD kFlags = FILE_FLAG_OVERLAPPED | SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION;
   HANDLE raw = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, kFlags, nullptr);
-  // The server answers one client at a time.
+  // Every instance may be busy with a client.
   while (raw == INVALID_HANDLE_VALUE && GetLastError() == ERROR_PIPE_BUSY && left() > 0 &&
          WaitNamedPipeW(path.c_str(), left()))
     raw = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, kFlags, nullptr);

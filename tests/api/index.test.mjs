@@ -9,6 +9,7 @@ import {
   readdirSync, readFileSync, existsSync, lstatSync,
 } from 'node:fs';
 import { join, dirname, basename } from 'node:path';
+import net from 'node:net';
 import { startApp, request, scratchDir, openStream, privateEnv, runSearch, runCommand } from './helpers.mjs';
 
 const seed = Number(process.env.SK_INDEX_SEED || Date.now() % 100000);
@@ -260,6 +261,31 @@ test('the command line, beside a program that keeps the index, answers as the wa
   const changes = [];
   for (let i = 0; i < 6; i++) changes.push(tree.change());
   await expectSame(`right after ${changes.join(', ')}`);
+});
+
+test('nine clients of the channel that say nothing keep the command line from the index no longer', async () => {
+  await settled(indexed);
+  const channel = join(indexed.home, 'config', 'TarnwickSeekwell', 'index.sock');
+  const silent = [];
+  try {
+    for (let i = 0; i < 9; i++) {
+      silent.push(await new Promise((resolve, reject) => {
+        const socket = net.connect(channel, () => resolve(socket));
+        socket.on('error', reject);
+      }));
+    }
+    const startedAt = Date.now();
+    const { status, out } = await runCommand(['search', place], { env: privateEnv(indexed.home) });
+    const took = Date.now() - startedAt;
+    const walk = await runCommand(['search', place], { env: privateEnv(scratchDir()) });
+    assert.equal(status, 0);
+    assert.deepEqual(out.split('\n').sort(), walk.out.split('\n').sort());
+    // The command line waits 5 s for the channel's answer and then walks:
+    // a search that took that long was not answered from the index.
+    assert.ok(took < 5000, `took ${took} ms`);
+  } finally {
+    silent.forEach((s) => s.destroy());
+  }
 });
 
 test('a flood of 100,000 creations: the index recovers and agrees with the walk', async () => {
