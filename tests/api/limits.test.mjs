@@ -104,9 +104,7 @@ test('an address of 60 KiB is accepted: a search with a long exclude list', { ti
   assert.match(res.body.toString(), /event: done\ndata: \{"count":1000,/);
 });
 
-// Another local user may connect to the loopback port too. Under
-// ThreadSanitizer opening 300 connections alone takes half a minute on a
-// quiet two-core machine.
+// Another local user may connect to the loopback port too.
 test('300 silent connections: the owner is still answered at once, the page\'s stream comes back, and the silent are let go', { timeout: 180000 }, async () => {
   const silent = await silentConnections(app.base, 300);
   try {
