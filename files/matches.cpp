@@ -18,33 +18,39 @@ namespace {
 constexpr std::string_view kEllipsis = "\xE2\x80\xA6";
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 
-// The byte offset of every code point of text, and its end; an invalid
-// byte counts as one code point, as lowering turns it into one.
-std::vector<std::size_t> codePointStarts(std::string_view text) {
-  std::vector<std::size_t> starts;
-  for (std::size_t pos = 0; pos < text.size();) {
-    starts.push_back(pos);
-    std::size_t length = 1;
-    decodeUtf8(text, pos, length);
-    pos += length;
-  }
-  starts.push_back(text.size());
-  return starts;
-}
+// Counts the code points of a text from its start, forward only; an
+// invalid byte counts as one, as lowering turns it into one.
+class CodePointCounter {
+ public:
+  explicit CodePointCounter(std::string_view text) : text_(text) {}
 
-std::size_t codePointIndex(const std::vector<std::size_t>& starts, std::size_t byteOffset) {
-  return static_cast<std::size_t>(std::lower_bound(starts.begin(), starts.end(), byteOffset) -
-                                  starts.begin());
-}
+  // The code points that start before byte `offset`, which is never less
+  // than the one asked before.
+  std::size_t before(std::size_t offset) {
+    while (pos_ < offset && pos_ < text_.size()) {
+      std::size_t length = 1;
+      decodeUtf8(text_, pos_, length);
+      pos_ += length;
+      ++count_;
+    }
+    return count_;
+  }
+
+ private:
+  std::string_view text_;
+  std::size_t pos_ = 0;
+  std::size_t count_ = 0;
+};
 
 // The code points [from, to) of line as valid UTF-8.
-std::string shownPart(std::string_view line, const std::vector<std::size_t>& starts, std::size_t from,
-                      std::size_t to) {
+std::string shownPart(std::string_view line, std::size_t from, std::size_t to) {
   std::string out;
-  for (std::size_t i = from; i < to; ++i) {
-    const std::string_view bytes = line.substr(starts[i], starts[i + 1] - starts[i]);
+  std::size_t index = 0;
+  for (std::size_t pos = 0; pos < line.size() && index < to; ++index) {
     std::size_t length = 1;
-    out += decodeUtf8(bytes, 0, length) == kInvalidCodePoint ? kReplacement : bytes;
+    const bool invalid = decodeUtf8(line, pos, length) == kInvalidCodePoint;
+    if (index >= from) out += invalid ? kReplacement : line.substr(pos, length);
+    pos += length;
   }
   return out;
 }
@@ -74,15 +80,6 @@ class MatchCollector {
   Matches matches_;
 };
 
-// Where a piece of a long line may end without cutting a character: before
-// the last character that starts within the final four bytes.
-std::size_t pieceEnd(std::string_view buffer) {
-  for (std::size_t back = 1; back <= 4 && back <= buffer.size(); ++back)
-    if ((static_cast<unsigned char>(buffer[buffer.size() - back]) & 0xC0) != 0x80)
-      return buffer.size() - back;
-  return buffer.size();
-}
-
 std::optional<Matches> textFileMatches(const std::string& path, std::string_view needle) {
   std::optional<FileReader> file = FileReader::open(path);
   if (!file) return std::nullopt;
@@ -104,15 +101,13 @@ std::optional<Matches> textFileMatches(const std::string& path, std::string_view
         if (pending.starts_with(kByteOrderMark)) pending.erase(0, kByteOrderMark.size());
         first = false;
       }
-      if (feed == std::string_view::npos) {
-        bytes = {};
-        if (pending.size() < kMatchPieceBytes) break;
-        const std::size_t end = pieceEnd(pending);
-        if (!collector.add(number, std::string_view(pending).substr(0, end)))
-          return std::move(collector).take();
-        pending.erase(0, end);
-        break;
-      }
+      bool full = false;
+      pending.erase(0, cutIntoPieces(pending, kMatchPieceBytes, false, [&](std::string_view piece) {
+                      full = !collector.add(number, piece);
+                      return !full;
+                    }));
+      if (full) return std::move(collector).take();
+      if (feed == std::string_view::npos) break;
       bytes.remove_prefix(feed + 1);
       if (pending.ends_with('\r')) pending.pop_back();
       if (!collector.add(number++, pending)) return std::move(collector).take();
@@ -134,9 +129,13 @@ std::optional<Matches> documentMatches(const std::string& path, std::string_view
   MatchCollector collector(needle);
   std::int64_t number = 0;
   const Cancellation never;
-  const OfficeTextStatus status = forEachOfficeParagraph(path, never, [&](const OfficeParagraph& paragraph) {
-    return collector.add(++number, shownParagraph(paragraph));
-  });
+  const OfficeTextStatus status = forEachOfficeParagraph(
+      path, never,
+      [&](const OfficeParagraph& piece) {
+        if (!piece.continued) ++number;
+        return collector.add(number, shownParagraph(piece));
+      },
+      kMatchPieceBytes);
   if (status == OfficeTextStatus::unreadable || status == OfficeTextStatus::cancelled) return std::nullopt;
   return std::move(collector).take();
 }
@@ -162,21 +161,14 @@ std::optional<MatchLine> matchLine(std::int64_t number, std::string_view line, s
   if (found == std::string::npos) return std::nullopt;
 
   // Lowering maps each code point (or invalid byte) to one code point, so
-  // both texts count the same code points.
-  const std::vector<std::size_t> lineStarts = codePointStarts(line);
-  const std::vector<std::size_t> loweredStarts = codePointStarts(lowered);
-  std::vector<std::pair<std::size_t, std::size_t>> spans;  // [start, end) in code points
-  while (found != std::string::npos) {
-    spans.emplace_back(codePointIndex(loweredStarts, found),
-                       codePointIndex(loweredStarts, found + needle.size()));
-    found = lowered.find(needle, found + needle.size());
-  }
-
-  const std::size_t count = lineStarts.size() - 1;
+  // both texts count the same code points; only the matches shown are
+  // placed.
+  CodePointCounter loweredAt(lowered);
+  const std::size_t first = loweredAt.before(found);
+  const std::size_t count = CodePointCounter(lowered).before(lowered.size());
   std::size_t from = 0;
   std::size_t to = count;
   if (count > kMatchLineWidth) {
-    const std::size_t first = spans.front().first;
     from = std::min(first - std::min(first, kMatchLeadIn), count - kMatchLineWidth);
     to = from + kMatchLineWidth;
   }
@@ -184,13 +176,14 @@ std::optional<MatchLine> matchLine(std::int64_t number, std::string_view line, s
   out.number = number;
   const std::size_t shift = from > 0 ? 1 : 0;  // the leading "…"
   if (from > 0) out.text = kEllipsis;
-  out.text += shownPart(line, lineStarts, from, to);
+  out.text += shownPart(line, from, to);
   if (to < count) out.text += kEllipsis;
-  for (const auto& [start, end] : spans) {
+  for (; found != std::string::npos; found = lowered.find(needle, found + needle.size())) {
+    const std::size_t start = loweredAt.before(found);
+    if (start >= to) break;
+    const std::size_t end = loweredAt.before(found + needle.size());
     const std::size_t visibleStart = std::max(start, from);
-    const std::size_t visibleEnd = std::min(end, to);
-    if (visibleStart < visibleEnd)
-      out.at.emplace_back(visibleStart - from + shift, visibleEnd - visibleStart);
+    if (visibleStart < end) out.at.emplace_back(visibleStart - from + shift, std::min(end, to) - visibleStart);
   }
   return out;
 }

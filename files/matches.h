@@ -19,9 +19,10 @@ inline constexpr std::size_t kMaxMatchLines = 200;
 inline constexpr std::size_t kMatchLineWidth = 300;
 // Code points kept before the first match when a line is cut.
 inline constexpr std::size_t kMatchLeadIn = 100;
-// A longer line of a text file is looked at in pieces of this many bytes,
-// each listed under the line's number; a match across two pieces is not
-// seen.
+// A longer line of a text file, or paragraph of a document, is looked at in
+// pieces of at most this many bytes as cutIntoPieces (platform/utf.h) cuts
+// it, each listed under the line's number, so that no more than a piece is
+// held; a match across two pieces is not seen.
 inline constexpr std::size_t kMatchPieceBytes = 1024 * 1024;
 // The most bytes of a text file read; past them `more` is set.
 inline constexpr std::int64_t kMatchFileBytes = 200 * 1024 * 1024;

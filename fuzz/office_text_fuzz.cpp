@@ -1,8 +1,10 @@
 // Office documents as a user's disk may hold them: the input is read as an
 // archive of each of the six kinds, through a file as a search reads one.
 // Every paragraph handed over is trimmed and not blank, and all of them
-// together stay within the text limit; the preview's extract of the same
-// file keeps to its code-point limit and says it was cut only there.
+// together stay within the text limit; handed in small pieces, they come
+// back the same once each one's pieces are joined and trimmed; the
+// preview's extract of the same file keeps to its code-point limit and
+// says it was cut only there.
 #include <unistd.h>
 
 #include <cstdint>
@@ -11,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "files/document_peek.h"
 #include "platform/unicode.h"
@@ -40,6 +43,43 @@ const std::string& archivePath(const char* extension) {
     return paths[i];
   }
   std::abort();
+}
+
+// A small piece size, so that many paragraphs are cut.
+constexpr std::size_t kFuzzPieceBytes = 5;
+
+struct Paragraph {
+  std::string label;
+  std::string text;
+  bool operator==(const Paragraph&) const = default;
+};
+
+// The paragraphs when they come whole, or joined from their pieces; nullopt
+// unless the document is read to its end.
+std::optional<std::vector<Paragraph>> paragraphs(const std::string& path, std::size_t pieceBytes) {
+  std::vector<Paragraph> all;
+  const Cancellation running;
+  const OfficeTextStatus status = forEachOfficeParagraph(
+      path, running,
+      [&](const OfficeParagraph& piece) {
+        if (piece.text.empty() || piece.text.size() > pieceBytes || (piece.continued && all.empty()) ||
+            (piece.continued && piece.label != all.back().label))
+          std::abort();
+        if (!piece.continued) all.push_back({std::string(piece.label), {}});
+        all.back().text += piece.text;
+        return true;
+      },
+      pieceBytes);
+  if (status != OfficeTextStatus::complete) return std::nullopt;
+  return all;
+}
+
+void checkPieces(const std::string& path) {
+  std::optional<std::vector<Paragraph>> joined = paragraphs(path, kFuzzPieceBytes);
+  const std::optional<std::vector<Paragraph>> whole = paragraphs(path, kWholeParagraphs);
+  if (!joined || !whole) return;
+  for (Paragraph& paragraph : *joined) paragraph.text = std::string(trimWhiteSpace(paragraph.text));
+  if (*joined != *whole) std::abort();
 }
 
 void checkPeek(const std::string& path) {
@@ -72,6 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       return true;
     });
     if (total > kOfficeTextLimit) std::abort();
+    checkPieces(path);
     checkPeek(path);
   }
   return 0;

@@ -179,21 +179,27 @@ bool isWhiteSpace(char32_t cp) {
   }
 }
 
-std::string_view trimWhiteSpace(std::string_view text) {
+std::string_view trimLeadingWhiteSpace(std::string_view text) {
   size_t start = 0;
   while (start < text.size()) {
     size_t length = 1;
     if (!isWhiteSpace(decodeUtf8(text, start, length))) break;
     start += length;
   }
+  return text.substr(start);
+}
+
+std::string_view trimTrailingWhiteSpace(std::string_view text) {
   // Scanning forward finds where the trailing run of white space begins,
   // which a backward scan of UTF-8 could only guess.
-  size_t end = start;
-  for (size_t pos = start; pos < text.size();) {
+  size_t end = 0;
+  for (size_t pos = 0; pos < text.size();) {
     size_t length = 1;
     const bool space = isWhiteSpace(decodeUtf8(text, pos, length));
     pos += length;
     if (!space) end = pos;
   }
-  return text.substr(start, end - start);
+  return text.substr(0, end);
 }
+
+std::string_view trimWhiteSpace(std::string_view text) { return trimTrailingWhiteSpace(trimLeadingWhiteSpace(text)); }

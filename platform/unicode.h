@@ -29,6 +29,9 @@ std::string toLower(std::string_view text);
 // paragraphs.
 bool isWhiteSpace(char32_t cp);
 
-// The text without its leading and trailing white space; bytes that are
-// not valid UTF-8 are never white space.
+// The text without its leading and trailing white space, without the
+// leading only, or without the trailing only; bytes that are not valid
+// UTF-8 are never white space.
 std::string_view trimWhiteSpace(std::string_view text);
+std::string_view trimLeadingWhiteSpace(std::string_view text);
+std::string_view trimTrailingWhiteSpace(std::string_view text);

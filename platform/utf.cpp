@@ -136,3 +136,26 @@ size_t characterStartAtOrBefore(std::string_view text, size_t pos) {
   while (pos > 0 && pos < text.size() && isContinuation(static_cast<unsigned char>(text[pos]))) --pos;
   return pos;
 }
+
+size_t cutIntoPieces(std::string_view text, size_t most, bool complete,
+                     const std::function<bool(std::string_view)>& take) {
+  size_t handed = 0;
+  while (text.size() - handed > most || (complete && handed < text.size())) {
+    const std::string_view rest = text.substr(handed);
+    size_t length = rest.size();
+    if (length > most) {
+      length = most;
+      // A character is at most four bytes: the one holding rest[most]
+      // starts at most three before it.
+      for (size_t back = 0; back < 4; ++back) {
+        if (!isContinuation(static_cast<unsigned char>(rest[most - back]))) {
+          length = most - back;
+          break;
+        }
+      }
+    }
+    handed += length;
+    if (!take(rest.substr(0, length))) break;
+  }
+  return handed;
+}

@@ -3,6 +3,7 @@
 // system again unchanged.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,6 +39,15 @@ bool isValidUtf8(std::string_view text);
 // within the whole.
 size_t characterStartAtOrAfter(std::string_view text, size_t pos);
 size_t characterStartAtOrBefore(std::string_view text, size_t pos);
+
+// Hands text to `take` in pieces of at most `most` bytes (at least 4), each
+// ending where a character starts, so that no well-formed character is
+// split (a run of bytes that starts none is cut after `most`). Unless the
+// text is `complete`, it may go on: pieces are handed only while more than
+// `most` bytes remain, and the rest (at least one byte) is left. Stops once
+// `take` returns false. Returns the bytes handed.
+size_t cutIntoPieces(std::string_view text, size_t most, bool complete,
+                     const std::function<bool(std::string_view)>& take);
 
 // U+FEFF in UTF-8, the byte-order mark: at the start of a file it marks
 // the text as UTF-8.

@@ -11,6 +11,7 @@
 
 #include "platform/unicode.h"
 #include "platform/utf.h"
+#include "platform/utf.h"
 #include "platform/zip_entry.h"
 #include "platform/zip_open.h"
 #include "search/xml_scan.h"
@@ -173,46 +174,110 @@ class PartReader {
 };
 
 // The text with each CR LF and each lone CR as one line feed: a line end
-// inside a cell or paragraph is one break, however it was stored.
-std::string withLineFeeds(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '\r') {
-      out += text[i];
-    } else {
-      out += '\n';
-      if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+// inside a cell or paragraph is one break, however it was stored. Read in
+// pieces, a CR that ends one and a LF that starts the next are one line end.
+class LineFeeds {
+ public:
+  // The piece as it reads so; `scratch` holds it when it differs.
+  std::string_view of(std::string_view text, std::string& scratch) {
+    if (text.empty()) return text;
+    if (afterCr_ && text.front() == '\n') text.remove_prefix(1);
+    afterCr_ = !text.empty() && text.back() == '\r';
+    if (text.find('\r') == std::string_view::npos) return text;
+    scratch.clear();
+    for (size_t i = 0; i < text.size(); ++i) {
+      if (text[i] != '\r') {
+        scratch += text[i];
+      } else {
+        scratch += '\n';
+        if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+      }
     }
+    return scratch;
   }
-  return out;
-}
 
-// Hands paragraphs on until the taker asks to stop.
+ private:
+  bool afterCr_ = false;
+};
+
+// Hands paragraphs on until the taker asks to stop. A paragraph comes
+// whole (emit) or is built up from its text as it is read (add, then end),
+// one at a time; one longer than the piece size goes in pieces, each as
+// soon as it is complete, so that the paragraph is never held whole.
 class ParagraphSink {
  public:
-  explicit ParagraphSink(const std::function<bool(const OfficeParagraph&)>& take) : take_(take) {}
+  ParagraphSink(const std::function<bool(const OfficeParagraph&)>& take, std::size_t pieceBytes)
+      : take_(take), pieceBytes_(pieceBytes) {}
 
   void emit(std::string_view label, std::string_view text) {
-    std::string oneLineFeed;
-    if (text.find('\r') != std::string_view::npos) {
-      oneLineFeed = withLineFeeds(text);
-      text = oneLineFeed;
+    std::string scratch;
+    handOver(label, LineFeeds().of(text, scratch), true);
+    continued_ = false;
+  }
+
+  void add(std::string_view text) {
+    text = lineFeeds_.of(text, scratch_);
+    while (!text.empty() && !stopped_) {
+      if (building_.empty()) {
+        // Whole pieces go straight from the text, without a copy.
+        text.remove_prefix(handOver({}, text, false));
+        if (!stopped_) building_.assign(text);
+        return;
+      }
+      const std::size_t fill = std::min(text.size(), pieceBytes_ - building_.size() + 1);
+      building_.append(text.substr(0, fill));
+      text.remove_prefix(fill);
+      if (building_.size() > pieceBytes_) building_.erase(0, handOver({}, building_, false));
     }
-    text = trimWhiteSpace(text);
-    if (stopped_ || text.empty()) return;
+  }
+
+  void end() {
+    handOver({}, building_, true);
+    drop();
+  }
+
+  // Leaves out the paragraph being built: a part ended inside it.
+  void drop() {
+    building_.clear();
+    lineFeeds_ = {};
+    continued_ = false;
+  }
+
+  bool stopped() const { return stopped_; }
+  bool tooMuch() const { return tooMuch_; }
+
+ private:
+  // Hands the pieces of text that are ready (all of it when `last`),
+  // without the paragraph's leading and trailing white space; returns the
+  // bytes done with.
+  std::size_t handOver(std::string_view label, std::string_view text, bool last) {
+    const char* const start = text.data();
+    if (!continued_) text = trimLeadingWhiteSpace(text);
+    if (last) text = trimTrailingWhiteSpace(text);
+    const std::size_t skipped = static_cast<std::size_t>(text.data() - start);
+    if (stopped_) return skipped;
+    return skipped + cutIntoPieces(text, pieceBytes_, last, [&](std::string_view piece) {
+             give(label, piece);
+             return !stopped_;
+           });
+  }
+
+  void give(std::string_view label, std::string_view text) {
     if (text.size() > kOfficeTextLimit - handed_) {
       stopped_ = tooMuch_ = true;
       return;
     }
     handed_ += text.size();
-    stopped_ = !take_(OfficeParagraph{label, text});
+    stopped_ = !take_(OfficeParagraph{label, text, continued_});
+    continued_ = true;
   }
-  bool stopped() const { return stopped_; }
-  bool tooMuch() const { return tooMuch_; }
 
- private:
   const std::function<bool(const OfficeParagraph&)>& take_;
+  const std::size_t pieceBytes_;
+  std::string building_;
+  LineFeeds lineFeeds_;
+  std::string scratch_;
+  bool continued_ = false;  // a piece of the paragraph has been handed
   std::size_t handed_ = 0;
   bool stopped_ = false;
   bool tooMuch_ = false;
@@ -261,12 +326,13 @@ const ParagraphRules kOpenDocumentPageRules{
     {},
     {"header", "footer", "header-left", "footer-left", "header-first", "footer-first"}};
 
-// The most spaces one space element stands for.
-constexpr unsigned kMaxSpaces = 64;
+// The spaces that one space element may stand for at most.
+constexpr std::string_view kSpaces = "                                                                ";
 
 // A paragraph that stands inside another (a note's body, a comment, a text
 // box or frame) is a paragraph of its own, handed over after the one
-// around it, which goes on as if it were not there.
+// around it, which goes on as if it were not there: the outermost goes to
+// the sink as it is read, those inside it are held until it ends.
 class ParagraphHandler final : public XmlHandler {
  public:
   ParagraphHandler(const ParagraphRules& rules, ParagraphSink& sink) : rules_(rules), sink_(sink) {}
@@ -287,8 +353,9 @@ class ParagraphHandler final : public XmlHandler {
     if (contains(rules_.paragraphs, name)) {
       if (tag.empty) return;
       if (!tag.closing) {
-        open_.emplace_back();
-      } else if (!open_.empty()) {
+        if (inParagraph_) open_.emplace_back();
+        inParagraph_ = true;
+      } else if (inParagraph_) {
         closeParagraph();
       }
       return;
@@ -301,27 +368,26 @@ class ParagraphHandler final : public XmlHandler {
       runDepth_ += tag.closing ? (runDepth_ > 0 ? -1 : 0) : 1;
       return;
     }
-    if (tag.closing || open_.empty() || (!rules_.runElement.empty() && runDepth_ == 0)) return;
-    std::string& paragraph = open_.back();
+    if (tag.closing || !inParagraph_ || (!rules_.runElement.empty() && runDepth_ == 0)) return;
     if (!rules_.tab.empty() && name == rules_.tab) {
-      paragraph += '\t';
+      add("\t");
     } else if (contains(rules_.breaks, name)) {
-      paragraph += '\n';
+      add("\n");
     } else if (!rules_.spaces.empty() && name == rules_.spaces) {
       unsigned count = 1;
       if (const std::optional<std::string> c = tag.attribute("text:c"))
         std::from_chars(c->data(), c->data() + c->size(), count);
-      paragraph.append(std::min(count, kMaxSpaces), ' ');
+      add(kSpaces.substr(0, count));
     } else if (const auto mark = std::find(rules_.numberedMarks.begin(), rules_.numberedMarks.end(), name);
                mark != rules_.numberedMarks.end()) {
       // A custom mark is the text of the run that follows.
       if (tag.attribute("w:customMarkFollows").value_or("0") != "1")
-        paragraph += std::to_string(++markCounts_[static_cast<size_t>(mark - rules_.numberedMarks.begin())]);
+        add(std::to_string(++markCounts_[static_cast<size_t>(mark - rules_.numberedMarks.begin())]));
     }
   }
 
   void text(std::string_view piece) override {
-    if (skipDepth_ == 0 && !open_.empty() && (rules_.textElement.empty() || inText_)) open_.back() += piece;
+    if (skipDepth_ == 0 && inParagraph_ && (rules_.textElement.empty() || inText_)) add(piece);
   }
 
  private:
@@ -330,22 +396,32 @@ class ParagraphHandler final : public XmlHandler {
     return std::find(std::begin(names), std::end(names), name) != std::end(names);
   }
 
+  // Text of the innermost paragraph being read.
+  void add(std::string_view text) {
+    if (open_.empty()) {
+      sink_.add(text);
+    } else {
+      open_.back() += text;
+    }
+  }
+
   void closeParagraph() {
-    if (open_.size() > 1) {
+    if (!open_.empty()) {
       inner_.push_back(std::move(open_.back()));
       open_.pop_back();
       return;
     }
-    sink_.emit({}, open_.back());
-    open_.clear();
+    sink_.end();
+    inParagraph_ = false;
     for (const std::string& inner : inner_) sink_.emit({}, inner);
     inner_.clear();
   }
 
   const ParagraphRules& rules_;
   ParagraphSink& sink_;
-  std::vector<std::string> open_;   // the paragraphs being read, the innermost last
-  std::vector<std::string> inner_;  // paragraphs that ended inside the outermost one, in order
+  bool inParagraph_ = false;         // the outermost paragraph is being read
+  std::vector<std::string> open_;   // the paragraphs being read inside it, the innermost last
+  std::vector<std::string> inner_;  // paragraphs that ended inside it, in order
   std::vector<std::uint32_t> markCounts_ = std::vector<std::uint32_t>(rules_.numberedMarks.size());
   int runDepth_ = 0;
   int skipDepth_ = 0;
@@ -611,6 +687,7 @@ bool scanPart(PartReader& parts, const std::string& name, XmlHandler& handler, P
   const std::optional<std::string> xml = parts.read(name, required);
   if (!xml) return false;
   scanXml(*xml, handler);
+  sink.drop();
   return !sink.stopped();
 }
 
@@ -718,7 +795,8 @@ std::string shownParagraph(const OfficeParagraph& paragraph) {
 }
 
 OfficeTextStatus forEachOfficeParagraph(const std::string& path, const Cancellation& cancel,
-                                        const std::function<bool(const OfficeParagraph&)>& take) {
+                                        const std::function<bool(const OfficeParagraph&)>& take,
+                                        std::size_t pieceBytes) {
   const std::optional<Kind> kind = kindOf(path);
   if (!kind) return OfficeTextStatus::unreadable;
   if (cancel.cancelled()) return OfficeTextStatus::cancelled;
@@ -726,7 +804,7 @@ OfficeTextStatus forEachOfficeParagraph(const std::string& path, const Cancellat
   if (!zip) return OfficeTextStatus::unreadable;
   PartReader parts(zip.get(), cancel);
   if (!parts.plan(*kind)) return OfficeTextStatus::unreadable;
-  ParagraphSink sink(take);
+  ParagraphSink sink(take, std::max<std::size_t>(pieceBytes, 4));
   switch (*kind) {
     case Kind::word: readWord(parts, sink); break;
     case Kind::excel: readExcel(parts, sink); break;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -20,6 +21,9 @@ inline constexpr std::size_t kOfficeXmlLimit = 16 * 1024 * 1024;
 // XML it came from.
 inline constexpr std::size_t kOfficeTextLimit = 4 * kOfficeXmlLimit;
 
+// Paragraphs handed whole, however long.
+inline constexpr std::size_t kWholeParagraphs = SIZE_MAX;
+
 // The extensions of the documents read, lower-case with their dot:
 // ".docx", ".xlsx", ".pptx", ".odt", ".ods" and ".odp".
 std::vector<std::string_view> officeDocumentExtensions();
@@ -31,10 +35,14 @@ bool isOfficeDocument(std::string_view path);
 // One paragraph: its text, trimmed of white space and never blank, with
 // tabs and line breaks inside it as "\t" and "\n". A spreadsheet cell has
 // a label, "Sheet!A1", that says where it stands; other paragraphs have
-// none.
+// none. When paragraphs are handed in pieces, each piece of a long one
+// comes as a paragraph of its own (never empty, but trimmed only at the
+// paragraph's ends), with the paragraph's label, the second and later
+// `continued`.
 struct OfficeParagraph {
   std::string_view label;
   std::string_view text;
+  bool continued = false;
 };
 
 // The paragraph as a reader sees it: "label: text", or the text alone.
@@ -63,5 +71,16 @@ enum class OfficeTextStatus {
 // a comment's author and date and an image's title and description are
 // left out. Paragraphs handed over before a part proves unreadable stand.
 // Safe on any number of threads at once.
+//
+// A paragraph longer than pieceBytes (at least 4; a smaller value counts
+// as 4) is handed in pieces as cutIntoPieces (platform/utf.h) cuts it,
+// each as soon as it has been read, so that no more than a piece of it is
+// held (one inside another is held until the one around it ends): the
+// first piece without the paragraph's leading white space, the last
+// without its trailing white space, white space at a cut kept (a piece may
+// be blank). Their text together, trimmed, is the paragraph's. The pieces
+// of a paragraph that its part leaves unfinished, which whole would not
+// come at all, stand. By default paragraphs come whole.
 OfficeTextStatus forEachOfficeParagraph(const std::string& path, const Cancellation& cancel,
-                                        const std::function<bool(const OfficeParagraph&)>& take);
+                                        const std::function<bool(const OfficeParagraph&)>& take,
+                                        std::size_t pieceBytes = kWholeParagraphs);

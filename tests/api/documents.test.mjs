@@ -2,7 +2,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { startApp, request, scratchDir, openStream, privateEnv, runSearch } from './helpers.mjs';
+import { startApp, request, scratchDir, openStream, privateEnv, runSearch, peakMemoryGrowth } from './helpers.mjs';
 import { docx, xlsx, pptx, odt, ods, odp } from './office.mjs';
 
 let app;
@@ -10,6 +10,11 @@ let alive;
 const tree = scratchDir('sk-docs-');
 const docs = join(tree, 'docs');
 const lines = join(tree, 'lines');
+const big = join(tree, 'big');
+const MB = 1000 * 1000;
+// Where the shown lines of a long paragraph, as of a long line of text, are
+// cut into pieces.
+const MiB = 1024 * 1024;
 
 before(async () => {
   mkdirSync(docs);
@@ -36,11 +41,20 @@ before(async () => {
   writeFileSync(join(lines, 'cut.log'), `${long}needle${long}\n`);
   writeFileSync(join(lines, 'edge.log'), `xy${'a'.repeat(297)}xy${long}\n`);
   writeFileSync(join(lines, 'wide.md'), '\uFEFFÄrger über Öl\n');
+  writeFileSync(join(lines, 'one-long.log'), `${'b'.repeat(2 * MiB + 500)}needle${'b'.repeat(MiB)}\nneedle\n`);
   writeFileSync(join(lines, 'many.txt'), Array.from({ length: 250 }, (_, i) => `line ${i + 1} has x`).join('\n'));
   writeFileSync(join(lines, 'report.docx'), docx(['Alpha', 'beta BETA', 'gamma', 'Beta last']));
   writeFileSync(join(lines, 'cells.xlsx'), xlsx(['one', 'the total is here'], ['Total again']));
   writeFileSync(join(lines, 'broken.xlsx'), 'not an archive');
   writeFileSync(join(lines, 'photo.png'), 'total');
+
+  // Small files whose one paragraph is long: 16 MB of text, and 45 MB of
+  // spaces that 700,000 elements of 64 each stand for.
+  mkdirSync(big);
+  const spaces = '<text:s text:c="64"/>'.repeat(350000);
+  writeFileSync(join(big, 'long.docx'),
+    docx([`<w:p><w:r><w:t>${'a'.repeat(MiB - 2)}seam${'a'.repeat(8 * MB)}needle${'a'.repeat(8 * MB - MiB)}</w:t></w:r></w:p>`], 'Intro'));
+  writeFileSync(join(big, 'spaces.odt'), odt(`start${spaces}needle${spaces}end`));
   app = await startApp({ env: privateEnv(scratchDir()) });
   alive = await openStream(`${app.base}/api/alive?t=${app.token}`);
 });
@@ -95,6 +109,8 @@ test('/api/matches lists the lines that contain the text, with every match marke
       { lines: [{ n: 1, t: `${dots}${'b'.repeat(100)}needle${'b'.repeat(194)}${dots}`, at: [[101, 6]] }], more: false }],
     ['a match across the 300-code-point cut shows its visible part', 'edge.log', 'XY',
       { lines: [{ n: 1, t: `xy${'a'.repeat(297)}x${dots}`, at: [[0, 2], [299, 1]] }], more: false }],
+    ['a line longer than a piece is looked at in pieces, under its number', 'one-long.log', 'needle',
+      { lines: [{ n: 1, t: `${dots}${'b'.repeat(100)}needle${'b'.repeat(194)}${dots}`, at: [[101, 6]] }, { n: 2, t: 'needle', at: [[0, 6]] }], more: false }],
     ['code points, not bytes, after a byte-order mark', 'wide.md', 'öl',
       { lines: [{ n: 1, t: 'Ärger über Öl', at: [[11, 2]] }], more: false }],
     ['paragraphs of a Word document', 'report.docx', 'beta',
@@ -116,6 +132,44 @@ test('/api/matches lists at most 200 lines and says that more were left out', as
   assert.equal(got.more, true);
   assert.deepEqual(got.lines.at(-1), { n: 200, t: 'line 200 has x', at: [[13, 1]] });
   assert.equal((await matches(join(lines, 'many.txt'), 'line 250')).more, false);
+});
+
+test('a long paragraph is found by "docs" as before, a phrase across the cut of its shown lines too', async () => {
+  assert.deepEqual(await hits({ roots: [big], content: 'needle', docs: true }), ['long.docx', 'spaces.odt']);
+  assert.deepEqual(await hits({ roots: [big], content: 'aaseamaa', docs: true }), ['long.docx']);
+});
+
+test('/api/matches shows a long paragraph in short lines and holds little memory for it', async () => {
+  const dots = '\u2026';
+  const bound = 200 * MB;
+  const rows = [
+    ['16 MB of text', 'long.docx', { lines: [{ n: 1, t: `${dots}${'a'.repeat(100)}needle${'a'.repeat(194)}${dots}`, at: [[101, 6]] }], more: false }],
+    ['700,000 runs of spaces', 'spaces.odt', { lines: [{ n: 1, t: `${dots}${' '.repeat(100)}needle${' '.repeat(194)}${dots}`, at: [[101, 6]] }], more: false }],
+  ];
+  for (const [name, file, want] of rows) {
+    let got;
+    const growth = await peakMemoryGrowth(app.proc.pid, async () => { got = await matches(join(big, file), 'needle'); });
+    assert.deepEqual(got, want, name);
+    assert.ok(growth < bound, `${name}: the peak memory grew by ${growth} bytes`);
+  }
+
+  // A match in every piece: each piece is one short line of the paragraph.
+  let every;
+  const growth = await peakMemoryGrowth(app.proc.pid, async () => { every = await matches(join(big, 'long.docx'), 'A'); });
+  assert.equal(every.lines.length, Math.ceil((16 * MB + 8) / MiB));
+  for (const line of every.lines) {
+    assert.equal(line.n, 1);
+    assert.ok([...line.t].length <= 302, line.t);
+    assert.deepEqual(line.at[0], [line.t.startsWith(dots) ? 1 : 0, 1]);
+  }
+  assert.ok(growth < bound, `a match in every piece: the peak memory grew by ${growth} bytes`);
+
+  let three;
+  const together = await peakMemoryGrowth(app.proc.pid, async () => {
+    three = await Promise.all([1, 2, 3].map(() => matches(join(big, 'spaces.odt'), 'needle')));
+  });
+  for (const got of three) assert.deepEqual(got, rows[1][2]);
+  assert.ok(together < bound, `three at once: the peak memory grew by ${together} bytes`);
 });
 
 test('/api/matches needs the token', async () => {

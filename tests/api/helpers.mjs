@@ -1,6 +1,6 @@
 // Starts the real Linux binary and talks to it over loopback HTTP.
 import { spawn } from 'node:child_process';
-import { mkdtempSync, readFileSync, existsSync } from 'node:fs';
+import { mkdtempSync, readFileSync, writeFileSync, existsSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -158,4 +158,15 @@ export function openStream(url, until = ': hi\n\n') {
     });
     req.on('error', (e) => (e.code === 'ECONNRESET' ? undefined : reject(e)));
   });
+}
+
+// How far the resident memory of process `pid` peaked above where it stood
+// when `work` began, in bytes: the peak is first reset to the present (a
+// Linux process's own user may do so through its clear_refs).
+export async function peakMemoryGrowth(pid, work) {
+  const kB = (key) => Number(readFileSync(`/proc/${pid}/status`, 'utf8').match(new RegExp(`^${key}:\\s+(\\d+) kB`, 'm'))[1]);
+  writeFileSync(`/proc/${pid}/clear_refs`, '5');
+  const start = kB('VmHWM');
+  await work();
+  return (kB('VmHWM') - start) * 1024;
 }

@@ -228,6 +228,61 @@ TEST_F(OfficeTextTest, ReadsEachPartAsItsReaderShowsIt) {
   for (const DocumentRow& row : rows) expectParagraphs(row);
 }
 
+TEST_F(OfficeTextTest, HandsLongParagraphsInPiecesAsTheyAreRead) {
+  struct Piece {
+    std::string shown;
+    bool continued;
+    bool operator==(const Piece&) const = default;
+  };
+  using Pieces = std::vector<Piece>;
+  const struct Row {
+    const char* name;
+    std::string file;
+    std::vector<ZipEntry> entries;
+    Pieces pieces;
+  } rows[] = {
+      {"runs joined and cut, the paragraph's ends trimmed",
+       "runs.docx",
+       wordDocument("  Hello won</w:t></w:r><w:r><w:t xml:space=\"preserve\">derful world  "),
+       {{"Hello wo", false}, {"nderful ", true}, {"world", true}}},
+      {"a short paragraph whole, then a long one",
+       "two.pptx",
+       {{"ppt/slides/slide1.xml", slidePart("short") + slidePart("abcdefg\xE2\x82\xACz")}},
+       {{"short", false}, {"abcdefg", false}, {"\xE2\x82\xACz", true}}},
+      {"a cell's label on every piece",
+       "cells.xlsx",
+       excelWorkbook("<row><c r=\"A1\" t=\"s\"><v>0</v></c></row>", {"abcdefghijkl"}),
+       {{"Sheet1!A1: abcdefgh", false}, {"Sheet1!A1: ijkl", true}}},
+      {"spaces that elements stand for, a blank piece among them",
+       "spaces.odt",
+       {{"content.xml", openDocumentContent("<office:text><text:p>x<text:s text:c=\"20\"/>y</text:p></office:text>")}},
+       {{"x       ", false}, {"        ", true}, {"     y", true}}},
+      {"a paragraph inside another after it, both in pieces",
+       "frame.odt",
+       {{"content.xml", openDocumentContent("<office:text><text:p>outer words<draw:frame><draw:text-box><text:p>inner "
+                                            "text here</text:p></draw:text-box></draw:frame> go on</text:p></office:text>")}},
+       {{"outer wo", false}, {"rds go o", true}, {"n", true}, {"inner te", false}, {"xt here", true}}},
+      {"a CR and a LF in two runs are one line feed",
+       "lines.docx",
+       wordDocument("abc&#13;</w:t></w:r><w:r><w:t>&#10;defghij"),
+       {{"abc\ndefg", false}, {"hij", true}}},
+  };
+  for (const Row& row : rows) {
+    Pieces got;
+    const Cancellation never;
+    EXPECT_EQ(forEachOfficeParagraph(
+                  write(row.file, row.entries), never,
+                  [&got](const OfficeParagraph& p) {
+                    got.push_back({shownParagraph(p), p.continued});
+                    return true;
+                  },
+                  8),
+              OfficeTextStatus::complete)
+        << row.name;
+    EXPECT_EQ(got, row.pieces) << row.name;
+  }
+}
+
 TEST_F(OfficeTextTest, GivesNothingForUnreadableDocuments) {
   const std::string overLimit(kOfficeXmlLimit + 1, ' ');
   const std::string half(kOfficeXmlLimit / 2 + 1, ' ');

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace {
 
 TEST(Utf16, RoundTripsValidTextAndLoneSurrogates) {
@@ -48,6 +51,48 @@ TEST(CopyU16, AlwaysLeavesTheFieldTerminated) {
 
   copyU16(field, 64, std::string("bad\0text", 8));
   EXPECT_EQ(field[0], u'z');  // untouched
+}
+
+TEST(CutIntoPieces, CutsBeforeACharacterAndKeepsBackAnOpenEnd) {
+  using Pieces = std::vector<std::string>;
+  const std::string euro = "\xE2\x82\xAC";  // three bytes
+  const struct Row {
+    const char* name;
+    std::string text;
+    bool complete;
+    Pieces pieces;
+  } rows[] = {
+      {"short and complete: one piece", "abc", true, {"abc"}},
+      {"short and open: kept back", "abcdef", false, {}},
+      {"empty", "", true, {}},
+      {"ASCII in pieces of six", "abcdefghijklmn", true, {"abcdef", "ghijkl", "mn"}},
+      {"open: the last six bytes or fewer kept back", "abcdefghijklmn", false, {"abcdef", "ghijkl"}},
+      {"a character across the cut starts the next piece", "abcd" + euro + "xyz", true, {"abcd", euro + "xyz"}},
+      {"a character ending at the cut stays", "abc" + euro + "xyz", true, {"abc" + euro, "xyz"}},
+      {"open text ending inside a character", "abcdef" + euro.substr(0, 2), false, {"abcdef"}},
+      {"stray continuation bytes are cut after six", std::string(8, '\x80'), true,
+       {std::string(6, '\x80'), std::string(2, '\x80')}},
+  };
+  for (const Row& row : rows) {
+    Pieces got;
+    const size_t handed = cutIntoPieces(row.text, 6, row.complete, [&got](std::string_view piece) {
+      got.emplace_back(piece);
+      return true;
+    });
+    EXPECT_EQ(got, row.pieces) << row.name;
+    size_t total = 0;
+    for (const std::string& piece : got) total += piece.size();
+    EXPECT_EQ(handed, total) << row.name;
+  }
+
+  Pieces got;
+  EXPECT_EQ(cutIntoPieces("abcdefghijklmn", 6, true,
+                          [&got](std::string_view piece) {
+                            got.emplace_back(piece);
+                            return got.size() < 2;
+                          }),
+            12u);
+  EXPECT_EQ(got, (Pieces{"abcdef", "ghijkl"})) << "stops when asked, after the piece it was given";
 }
 
 }  // namespace
