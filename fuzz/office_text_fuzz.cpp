@@ -2,7 +2,8 @@
 // archive of each of the six kinds, through a file as a search reads one.
 // Every paragraph handed over is trimmed and not blank, and all of them
 // together stay within the text limit; handed in small pieces, they come
-// back the same once each one's pieces are joined and trimmed; the
+// back the same once each one's pieces are joined and trimmed (with, in
+// between, those that a part left unfinished, which come whole as none); the
 // preview's extract of the same file keeps to its code-point limit and
 // says it was cut only there.
 #include <unistd.h>
@@ -54,32 +55,26 @@ struct Paragraph {
   bool operator==(const Paragraph&) const = default;
 };
 
-// The paragraphs when they come whole, or joined from their pieces; nullopt
-// unless the document is read to its end.
-std::optional<std::vector<Paragraph>> paragraphs(const std::string& path, std::size_t pieceBytes) {
-  std::vector<Paragraph> all;
+// The paragraphs, each joined from its pieces and trimmed, match the
+// whole ones in order.
+void checkPieces(const std::string& path, const std::vector<Paragraph>& whole) {
+  std::vector<Paragraph> joined;
   const Cancellation running;
-  const OfficeTextStatus status = forEachOfficeParagraph(
-      path, running,
-      [&](const OfficeParagraph& piece) {
-        if (piece.text.empty() || piece.text.size() > pieceBytes || (piece.continued && all.empty()) ||
-            (piece.continued && piece.label != all.back().label))
-          std::abort();
-        if (!piece.continued) all.push_back({std::string(piece.label), {}});
-        all.back().text += piece.text;
-        return true;
-      },
-      pieceBytes);
-  if (status != OfficeTextStatus::complete) return std::nullopt;
-  return all;
-}
-
-void checkPieces(const std::string& path) {
-  std::optional<std::vector<Paragraph>> joined = paragraphs(path, kFuzzPieceBytes);
-  const std::optional<std::vector<Paragraph>> whole = paragraphs(path, kWholeParagraphs);
-  if (!joined || !whole) return;
-  for (Paragraph& paragraph : *joined) paragraph.text = std::string(trimWhiteSpace(paragraph.text));
-  if (*joined != *whole) std::abort();
+  const auto take = [&joined](const OfficeParagraph& piece) {
+    if (piece.text.empty() || piece.text.size() > kFuzzPieceBytes || (piece.continued && joined.empty()) ||
+        (piece.continued && piece.label != joined.back().label))
+      std::abort();
+    if (!piece.continued) joined.push_back({std::string(piece.label), {}});
+    joined.back().text += piece.text;
+    return true;
+  };
+  if (forEachOfficeParagraph(path, running, take, kFuzzPieceBytes) != OfficeTextStatus::complete) return;
+  std::size_t matched = 0;
+  for (Paragraph& paragraph : joined) {
+    paragraph.text = std::string(trimWhiteSpace(paragraph.text));
+    if (matched < whole.size() && paragraph == whole[matched]) ++matched;
+  }
+  if (matched != whole.size()) std::abort();
 }
 
 void checkPeek(const std::string& path) {
@@ -105,14 +100,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::fclose(file);
     const Cancellation running;
     std::size_t total = 0;
-    forEachOfficeParagraph(path, running, [&total](const OfficeParagraph& paragraph) {
+    std::vector<Paragraph> whole;
+    const OfficeTextStatus status = forEachOfficeParagraph(path, running, [&](const OfficeParagraph& paragraph) {
       if (paragraph.text.empty() || trimWhiteSpace(paragraph.text).size() != paragraph.text.size())
         std::abort();
       total += paragraph.text.size();
+      whole.push_back({std::string(paragraph.label), std::string(paragraph.text)});
       return true;
     });
     if (total > kOfficeTextLimit) std::abort();
-    checkPieces(path);
+    if (status == OfficeTextStatus::complete) checkPieces(path, whole);
     checkPeek(path);
   }
   return 0;
