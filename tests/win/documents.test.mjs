@@ -5,12 +5,13 @@ import assert from 'node:assert/strict';
 import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { basename, join } from 'node:path';
 import { prefix, startHeldSeekwell } from './helpers.mjs';
-import { runSearch } from '../api/helpers.mjs';
-import { docx, xlsx } from '../api/office.mjs';
+import { runSearch, peakMemoryGrowth } from '../api/helpers.mjs';
+import { docx, xlsx, odt } from '../api/office.mjs';
 
 const tree = mkdtempSync(join(prefix, 'drive_c', 'sk-docs-'));
 const winTree = `C:\\${basename(tree)}`;
 let page;
+let pid;
 let stop;
 
 before(async () => {
@@ -18,7 +19,13 @@ before(async () => {
   writeFileSync(join(tree, 'sums.xlsx'), xlsx(['quarterly report total']));
   writeFileSync(join(tree, 'other.docx'), docx(['nothing to see']));
   writeFileSync(join(tree, 'notes.txt'), 'first\nsecond quarterly report\n');
-  ({ page, stop } = await startHeldSeekwell());
+  // One paragraph each of 16 MB of text, and of 45 MB of spaces that
+  // 700,000 elements stand for.
+  const half = 'a'.repeat(8 * 1000 * 1000);
+  writeFileSync(join(tree, 'long.docx'), docx([`<w:p><w:r><w:t>${half}quarterly${half}</w:t></w:r></w:p>`], 'Intro'));
+  const spaces = '<text:s text:c="64"/>'.repeat(350000);
+  writeFileSync(join(tree, 'spaces.odt'), odt(`start${spaces}quarterly${spaces}end`));
+  ({ page, pid, stop } = await startHeldSeekwell());
 });
 
 after(async () => {
@@ -36,15 +43,32 @@ test('a "docs" search finds the text inside documents', async () => {
   assert.deepEqual(await hits(false), ['notes.txt']);
 });
 
+const matches = async (name) => {
+  const q = new URLSearchParams({ path: `${winTree}\\${name}`, text: 'quarterly' });
+  const res = await fetch(`${page.base}/api/matches?${q}`, { headers: { 'X-Token': page.token } });
+  assert.equal(res.status, 200);
+  return res.json();
+};
+
 test('/api/matches lists the matching lines of a text file and a document', async () => {
-  const matches = async (name) => {
-    const q = new URLSearchParams({ path: `${winTree}\\${name}`, text: 'quarterly' });
-    const res = await fetch(`${page.base}/api/matches?${q}`, { headers: { 'X-Token': page.token } });
-    assert.equal(res.status, 200);
-    return res.json();
-  };
   assert.deepEqual(await matches('notes.txt'), { lines: [{ n: 2, t: 'second quarterly report', at: [[7, 9]] }], more: false });
   assert.deepEqual(await matches('Report.DOCX'), { lines: [{ n: 2, t: 'The Quarterly Report is due', at: [[4, 9]] }], more: false });
   assert.deepEqual(await matches('sums.xlsx'), { lines: [{ n: 1, t: 'Data!A1: quarterly report total', at: [[9, 9]] }], more: false });
   assert.deepEqual(await matches('absent.docx'), { error: 'Cannot read this document' });
+});
+
+test('/api/matches shows a long paragraph as a short line and holds little memory for it', async () => {
+  const dots = '\u2026';
+  const shown = (around) => ({ lines: [{ n: 1, t: `${dots}${around.repeat(100)}quarterly${around.repeat(191)}${dots}`, at: [[101, 9]] }], more: false });
+  const bound = 200 * 1000 * 1000;
+  for (const [name, want, work] of [
+    ['long.docx', shown('a'), () => matches('long.docx')],
+    ['spaces.odt', shown(' '), () => matches('spaces.odt')],
+    ['three at once', [1, 2, 3].map(() => shown(' ')), () => Promise.all([1, 2, 3].map(() => matches('spaces.odt')))],
+  ]) {
+    let got;
+    const growth = await peakMemoryGrowth(pid, async () => { got = await work(); });
+    assert.deepEqual(got, want, name);
+    assert.ok(growth < bound, `${name}: the peak memory grew by ${growth} bytes`);
+  }
 });

@@ -136,8 +136,9 @@ export async function startSeekwell({ holdMs }) {
 }
 
 // Starts Seekwell.exe and holds it up with a liveness stream of our own:
-// `page` as address() gives it, and `stop()`, which lets the program go and
-// waits up to 20 s for it to end by itself before killing it.
+// `page` as address() gives it, `pid`, the Linux process that Wine runs it
+// in, and `stop()`, which lets the program go and waits up to 20 s for it
+// to end by itself before killing it.
 export async function startHeldSeekwell() {
   const run = await startSeekwell({ holdMs: 1500 });
   let alive;
@@ -149,7 +150,7 @@ export async function startHeldSeekwell() {
   try {
     const page = await run.address();
     alive = await holdAlive(page);
-    return { page, stop };
+    return { page, stop, pid: run.proc.pid };
   } catch (e) {
     run.proc.kill();
     throw e;
