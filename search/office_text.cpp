@@ -243,6 +243,7 @@ class ParagraphSink {
     continued_ = false;
   }
 
+  std::size_t pieceBytes() const { return pieceBytes_; }
   bool stopped() const { return stopped_; }
   bool tooMuch() const { return tooMuch_; }
 
@@ -281,6 +282,29 @@ class ParagraphSink {
   std::size_t handed_ = 0;
   bool stopped_ = false;
   bool tooMuch_ = false;
+};
+
+// The text of a paragraph held until it may be handed over, in chunks of
+// at most a piece: it grows without copying what it holds.
+class HeldText {
+ public:
+  void append(std::string_view text, std::size_t chunkBytes) {
+    while (!text.empty()) {
+      if (chunks_.empty() || chunks_.back().size() >= chunkBytes) chunks_.emplace_back();
+      const std::size_t room = std::min(text.size(), chunkBytes - chunks_.back().size());
+      chunks_.back().append(text.substr(0, room));
+      text.remove_prefix(room);
+    }
+  }
+
+  // Hands the text over as a paragraph.
+  void emit(ParagraphSink& sink) const {
+    for (const std::string& chunk : chunks_) sink.add(chunk);
+    sink.end();
+  }
+
+ private:
+  std::vector<std::string> chunks_;
 };
 
 // Which elements make paragraphs, hold their text, and stand for a tab, a
@@ -401,7 +425,7 @@ class ParagraphHandler final : public XmlHandler {
     if (open_.empty()) {
       sink_.add(text);
     } else {
-      open_.back() += text;
+      open_.back().append(text, sink_.pieceBytes());
     }
   }
 
@@ -413,15 +437,15 @@ class ParagraphHandler final : public XmlHandler {
     }
     sink_.end();
     inParagraph_ = false;
-    for (const std::string& inner : inner_) sink_.emit({}, inner);
+    for (const HeldText& inner : inner_) inner.emit(sink_);
     inner_.clear();
   }
 
   const ParagraphRules& rules_;
   ParagraphSink& sink_;
   bool inParagraph_ = false;         // the outermost paragraph is being read
-  std::vector<std::string> open_;   // the paragraphs being read inside it, the innermost last
-  std::vector<std::string> inner_;  // paragraphs that ended inside it, in order
+  std::vector<HeldText> open_;   // the paragraphs being read inside it, the innermost last
+  std::vector<HeldText> inner_;  // paragraphs that ended inside it, in order
   std::vector<std::uint32_t> markCounts_ = std::vector<std::uint32_t>(rules_.numberedMarks.size());
   int runDepth_ = 0;
   int skipDepth_ = 0;

@@ -48,13 +48,16 @@ before(async () => {
   writeFileSync(join(lines, 'broken.xlsx'), 'not an archive');
   writeFileSync(join(lines, 'photo.png'), 'total');
 
-  // Small files whose one paragraph is long: 16 MB of text, and 45 MB of
-  // spaces that 700,000 elements of 64 each stand for.
+  // Small files of one long paragraph: 16 MB of text, and 45 MB of spaces
+  // that 700,000 elements of 64 each stand for.
   mkdirSync(big);
   const spaces = '<text:s text:c="64"/>'.repeat(350000);
   writeFileSync(join(big, 'long.docx'),
     docx([`<w:p><w:r><w:t>${'a'.repeat(MiB - 2)}seam${'a'.repeat(8 * MB)}needle${'a'.repeat(8 * MB - MiB)}</w:t></w:r></w:p>`], 'Intro'));
   writeFileSync(join(big, 'spaces.odt'), odt(`start${spaces}needle${spaces}end`));
+  // The same inside a text box, a paragraph that comes after the one around it.
+  writeFileSync(join(big, 'framed.odt'),
+    odt(`outer<draw:frame><draw:text-box><text:p>start${spaces}needle${spaces}end</text:p></draw:text-box></draw:frame>`));
   app = await startApp({ env: privateEnv(scratchDir()) });
   alive = await openStream(`${app.base}/api/alive?t=${app.token}`);
 });
@@ -135,7 +138,7 @@ test('/api/matches lists at most 200 lines and says that more were left out', as
 });
 
 test('a long paragraph is found by "docs" as before, a phrase across the cut of its shown lines too', async () => {
-  assert.deepEqual(await hits({ roots: [big], content: 'needle', docs: true }), ['long.docx', 'spaces.odt']);
+  assert.deepEqual(await hits({ roots: [big], content: 'needle', docs: true }), ['framed.odt', 'long.docx', 'spaces.odt']);
   assert.deepEqual(await hits({ roots: [big], content: 'aaseamaa', docs: true }), ['long.docx']);
 });
 
@@ -145,6 +148,7 @@ test('/api/matches shows a long paragraph in short lines and holds little memory
   const rows = [
     ['16 MB of text', 'long.docx', { lines: [{ n: 1, t: `${dots}${'a'.repeat(100)}needle${'a'.repeat(194)}${dots}`, at: [[101, 6]] }], more: false }],
     ['700,000 runs of spaces', 'spaces.odt', { lines: [{ n: 1, t: `${dots}${' '.repeat(100)}needle${' '.repeat(194)}${dots}`, at: [[101, 6]] }], more: false }],
+    ['the same in a text box', 'framed.odt', { lines: [{ n: 2, t: `${dots}${' '.repeat(100)}needle${' '.repeat(194)}${dots}`, at: [[101, 6]] }], more: false }],
   ];
   for (const [name, file, want] of rows) {
     let got;
