@@ -183,7 +183,8 @@ std::optional<MatchLine> matchLine(std::int64_t number, std::string_view line, s
     if (start >= to) break;
     const std::size_t end = loweredAt.before(found + needle.size());
     const std::size_t visibleStart = std::max(start, from);
-    if (visibleStart < end) out.at.emplace_back(visibleStart - from + shift, std::min(end, to) - visibleStart);
+    if (visibleStart < end)
+      out.at.emplace_back(visibleStart - from + shift, std::min(end, to) - visibleStart);
   }
   return out;
 }

@@ -101,13 +101,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Cancellation running;
     std::size_t total = 0;
     std::vector<Paragraph> whole;
-    const OfficeTextStatus status = forEachOfficeParagraph(path, running, [&](const OfficeParagraph& paragraph) {
-      if (paragraph.text.empty() || trimWhiteSpace(paragraph.text).size() != paragraph.text.size())
-        std::abort();
-      total += paragraph.text.size();
-      whole.push_back({std::string(paragraph.label), std::string(paragraph.text)});
-      return true;
-    });
+    const OfficeTextStatus status =
+        forEachOfficeParagraph(path, running, [&](const OfficeParagraph& paragraph) {
+          if (paragraph.text.empty() || trimWhiteSpace(paragraph.text).size() != paragraph.text.size())
+            std::abort();
+          total += paragraph.text.size();
+          whole.push_back({std::string(paragraph.label), std::string(paragraph.text)});
+          return true;
+        });
     if (total > kOfficeTextLimit) std::abort();
     if (status == OfficeTextStatus::complete) checkPieces(path, whole);
     checkPeek(path);

@@ -202,4 +202,6 @@ std::string_view trimTrailingWhiteSpace(std::string_view text) {
   return text.substr(0, end);
 }
 
-std::string_view trimWhiteSpace(std::string_view text) { return trimTrailingWhiteSpace(trimLeadingWhiteSpace(text)); }
+std::string_view trimWhiteSpace(std::string_view text) {
+  return trimTrailingWhiteSpace(trimLeadingWhiteSpace(text));
+}

@@ -11,7 +11,6 @@
 
 #include "platform/unicode.h"
 #include "platform/utf.h"
-#include "platform/utf.h"
 #include "platform/zip_entry.h"
 #include "platform/zip_open.h"
 #include "search/xml_scan.h"
@@ -443,7 +442,7 @@ class ParagraphHandler final : public XmlHandler {
 
   const ParagraphRules& rules_;
   ParagraphSink& sink_;
-  bool inParagraph_ = false;         // the outermost paragraph is being read
+  bool inParagraph_ = false;     // the outermost paragraph is being read
   std::vector<HeldText> open_;   // the paragraphs being read inside it, the innermost last
   std::vector<HeldText> inner_;  // paragraphs that ended inside it, in order
   std::vector<std::uint32_t> markCounts_ = std::vector<std::uint32_t>(rules_.numberedMarks.size());

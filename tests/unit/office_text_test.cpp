@@ -255,12 +255,14 @@ TEST_F(OfficeTextTest, HandsLongParagraphsInPiecesAsTheyAreRead) {
        {{"Sheet1!A1: abcdefgh", false}, {"Sheet1!A1: ijkl", true}}},
       {"spaces that elements stand for, a blank piece among them",
        "spaces.odt",
-       {{"content.xml", openDocumentContent("<office:text><text:p>x<text:s text:c=\"20\"/>y</text:p></office:text>")}},
+       {{"content.xml",
+         openDocumentContent("<office:text><text:p>x<text:s text:c=\"20\"/>y</text:p></office:text>")}},
        {{"x       ", false}, {"        ", true}, {"     y", true}}},
       {"a paragraph inside another after it, both in pieces",
        "frame.odt",
-       {{"content.xml", openDocumentContent("<office:text><text:p>outer words<draw:frame><draw:text-box><text:p>inner "
-                                            "text here</text:p></draw:text-box></draw:frame> go on</text:p></office:text>")}},
+       {{"content.xml", openDocumentContent(
+                            "<office:text><text:p>outer words<draw:frame><draw:text-box><text:p>inner "
+                            "text here</text:p></draw:text-box></draw:frame> go on</text:p></office:text>")}},
        {{"outer wo", false}, {"rds go o", true}, {"n", true}, {"inner te", false}, {"xt here", true}}},
       {"a CR and a LF in two runs are one line feed",
        "lines.docx",

@@ -67,10 +67,15 @@ TEST(CutIntoPieces, CutsBeforeACharacterAndKeepsBackAnOpenEnd) {
       {"empty", "", true, {}},
       {"ASCII in pieces of six", "abcdefghijklmn", true, {"abcdef", "ghijkl", "mn"}},
       {"open: the last six bytes or fewer kept back", "abcdefghijklmn", false, {"abcdef", "ghijkl"}},
-      {"a character across the cut starts the next piece", "abcd" + euro + "xyz", true, {"abcd", euro + "xyz"}},
+      {"a character across the cut starts the next piece",
+       "abcd" + euro + "xyz",
+       true,
+       {"abcd", euro + "xyz"}},
       {"a character ending at the cut stays", "abc" + euro + "xyz", true, {"abc" + euro, "xyz"}},
       {"open text ending inside a character", "abcdef" + euro.substr(0, 2), false, {"abcdef"}},
-      {"stray continuation bytes are cut after six", std::string(8, '\x80'), true,
+      {"stray continuation bytes are cut after six",
+       std::string(8, '\x80'),
+       true,
        {std::string(6, '\x80'), std::string(2, '\x80')}},
   };
   for (const Row& row : rows) {
