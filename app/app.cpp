@@ -10,12 +10,12 @@
 #include "app/routes.h"
 #include "cli/search_command.h"
 #include "core/app_info.h"
-#include "core/launch_code.h"
 #include "core/liveness.h"
 #include "core/locations.h"
 #include "core/random_token.h"
 #include "core/server.h"
 #include "desktop/branding.h"
+#include "desktop/launch_file.h"
 #include "desktop/launcher.h"
 #include "desktop/shell.h"
 #include "index/index_api.h"
@@ -42,13 +42,13 @@ struct WindowSpec {
 constexpr WindowSpec kMainWindow{"", 1360, 860, "window"};
 constexpr WindowSpec kSetupWindow{"setup.html", 820, 580, "window-setup"};
 
-// Only shortens the codes' lifetime, so that a test need not wait a minute
-// to see a code expire; a value outside 0..60000 ms is ignored.
-std::chrono::milliseconds launchCodeLifetime() {
-  const std::string text = getEnv("SK_TEST_LAUNCH_CODE_MS");
+// Only shortens the launch file's lifetime, so that a test need not wait a
+// minute to see the file go; a value outside 0..60000 ms is ignored.
+std::chrono::milliseconds launchFileLifetime() {
+  const std::string text = getEnv("SK_TEST_LAUNCH_FILE_MS");
   if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != std::string::npos)
-    return LaunchCodes::kLifetime;
-  return std::min(std::chrono::milliseconds(std::stoi(text)), LaunchCodes::kLifetime);
+    return LaunchFile::kLifetime;
+  return std::min(std::chrono::milliseconds(std::stoi(text)), LaunchFile::kLifetime);
 }
 
 bool hasArg(const std::vector<std::string>& args, const char* name) {
@@ -75,11 +75,8 @@ int runApp(const std::vector<std::string>& args) {
   context.setupMode = isSetupMode(args);
 
   const WindowSpec& window = context.setupMode ? kSetupWindow : kMainWindow;
-  LaunchCodes launchCodes(launchCodeLifetime());
-  context.launchCodes = &launchCodes;
   const std::optional<std::string> token = makeRandomToken();
-  const std::optional<std::string> code = token ? launchCodes.issue(window.pagePath) : std::nullopt;
-  if (!code) {
+  if (!token) {
     messageBox(appName, "Could not start: the system's secure random source failed");
     return 1;
   }
@@ -92,16 +89,26 @@ int runApp(const std::vector<std::string>& args) {
     messageBox(appName, "Could not start: " + lastNetworkError());
     return 0;
   }
+  const std::string page =
+      "http://127.0.0.1:" + std::to_string(port) + "/" + window.pagePath + "#t=" + context.apiToken;
+  const std::string folder = launchFolder();
+  removeStaleLaunchFiles(folder, LaunchFile::kLifetime);
+  std::string launchError;
+  const std::shared_ptr<LaunchFile> launchFile = LaunchFile::create(folder, page, launchFileLifetime(), launchError);
+  if (!launchFile) {
+    messageBox(appName, "Could not start: " + launchError);
+    return 1;
+  }
+  context.launchFile = launchFile.get();
   // Setup mode shows no searches, so it indexes nothing.
   QuickIndex index(systemChangeFeed(), context.setupMode ? "" : indexFilePath());
   if (!context.setupMode) index.setPlaces(startingPlaces());
   context.index = &index;
   // Searches from the command line ask this program to save its index.
   const std::unique_ptr<LocalChannelServer> indexChannel = context.setupMode ? nullptr : serveSavedIndex(index);
-  registerRoutes(server, context);
 
-  const std::string page = "http://127.0.0.1:" + std::to_string(port) + "/" + window.pagePath;
-  const PageAddress address{page + "?c=" + *code, page + "#t=" + context.apiToken};
+  registerRoutes(server, context);
+  const PageAddress address{page, launchFile->path()};
 
   std::thread([&index] { watchdog([&index] { index.save(); }); }).detach();
   std::thread([address, window] {

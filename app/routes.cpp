@@ -1,6 +1,5 @@
 #include "app/routes.h"
 
-#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -27,6 +26,18 @@ std::string_view contentTypeFor(std::string_view name) {
   return "application/octet-stream";
 }
 
+// What a page may do: run its own inline scripts alone (known by their
+// hashes, taken when the page was assembled), so that markup slipped into
+// it runs nothing; style itself (the pages write style attributes into
+// their markup); show images, media and frames from this server (the
+// previews); and send requests to this server only.
+std::string pagePolicy(std::string_view scriptHashes) {
+  const std::string scripts = scriptHashes.empty() ? "'none'" : std::string(scriptHashes);
+  return "default-src 'none'; script-src " + scripts +
+         "; style-src 'unsafe-inline'; img-src 'self'; media-src 'self'; frame-src 'self'; connect-src 'self'; "
+         "base-uri 'none'; form-action 'none'; frame-ancestors 'none'";
+}
+
 void serveEmbedded(const httplib::Request& req, httplib::Response& res) {
   std::string_view name = req.path;
   if (name == "/") name = "/index.html";
@@ -35,20 +46,15 @@ void serveEmbedded(const httplib::Request& req, httplib::Response& res) {
     res.status = 404;
     return;
   }
-  res.set_content(file->data.data(), file->data.size(), std::string(contentTypeFor(file->name)).c_str());
-}
-
-// Exchanges a launch code for the token. The reply must not be kept: a
-// cached redirect would hand out the token without a code.
-void redeemLaunchCode(LaunchCodes& codes, const std::string& token, const httplib::Request& req,
-                      httplib::Response& res) {
-  std::optional<std::string> pagePath = codes.redeem(req.get_param_value("c"));
-  if (!pagePath) {
-    forbid(res);
-    return;
+  if (file->name.ends_with(".html")) {
+    res.set_header("Content-Security-Policy", pagePolicy(file->scriptHashes));
+    // For browsers that know no frame-ancestors.
+    res.set_header("X-Frame-Options", "DENY");
+    // A page's address may carry the token (its older form, "?t="): no
+    // request from the page says where it came from.
+    res.set_header("Referrer-Policy", "no-referrer");
   }
-  res.set_redirect("/" + *pagePath + "#t=" + token, 303);
-  res.set_header("Cache-Control", "no-store");
+  res.set_content(file->data.data(), file->data.size(), std::string(contentTypeFor(file->name)).c_str());
 }
 
 // Registers one path for every method the library routes.
@@ -76,7 +82,12 @@ void registerRoutes(httplib::Server& server, const AppContext& context) {
       {"/api/stop", handleStop},
       {"/api/open", handleOpen},
       {"/api/export", handleExport},
-      {"/api/alive", handleAlive},
+      // Both pages open their liveness stream first: the launch file that
+      // led here is then no longer needed.
+      {"/api/alive", [launchFile = context.launchFile](const httplib::Request& req, httplib::Response& res) {
+         if (launchFile) launchFile->remove();
+         handleAlive(req, res);
+       }},
       {"/api/file", handleFile},
       {"/api/peek", handlePeek},
       {"/api/matches", handleMatches},
@@ -89,12 +100,5 @@ void registerRoutes(httplib::Server& server, const AppContext& context) {
   };
   for (const auto& [path, handler] : api) routeAllMethods(server, path, auth(context.apiToken, handler));
   server.set_error_handler(guardUnroutedMethods(context.apiToken));
-  server.Get("/.*", [codes = context.launchCodes, token = context.apiToken](const httplib::Request& req,
-                                                                            httplib::Response& res) {
-    if (req.has_param("c")) {
-      redeemLaunchCode(*codes, token, req, res);
-    } else {
-      serveEmbedded(req, res);
-    }
-  });
+  server.Get("/.*", serveEmbedded);
 }

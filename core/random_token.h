@@ -1,5 +1,5 @@
 // Random tokens, for whatever must not be guessed: the API token the page
-// presents, the launch codes, the boundaries of multipart replies.
+// presents, the names of launch files, the boundaries of multipart replies.
 #pragma once
 
 #include <optional>

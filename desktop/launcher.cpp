@@ -38,7 +38,7 @@ std::vector<std::string> windowsBrowserCandidates(const std::vector<std::string>
 
 bool launchWindow(const PageAddress& address, int width, int height, const std::string& profile) {
   const std::string profileDir = joinPath({configDir(), profile});
-  const std::vector<std::string> args = appWindowArgs(address.oneTime, profileDir, width, height);
+  const std::vector<std::string> args = appWindowArgs(fileUrl(address.launchFile), profileDir, width, height);
   for (const std::string& browser : browserCandidates()) {
     if (!pathExists(browser)) continue;
     if (startProcess(browser, args)) return true;

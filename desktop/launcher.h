@@ -5,20 +5,23 @@
 #include <string>
 #include <vector>
 
-// The two addresses of one page. A command line is readable by every local
-// user, so only `oneTime` (carrying a launch code) is ever put on one;
-// `lasting` (carrying the token in its fragment) is only printed to the user.
+// Where one page is, and how a browser is led there.
 struct PageAddress {
-  std::string oneTime;
-  std::string lasting;
+  // The page's address with the API token in its fragment ("#t=…"). It is
+  // never put on a command line, which every local user can read; the
+  // Linux port prints it for the user when no browser can open a window.
+  std::string page;
+  // The native path of a launch file (desktop/launch_file.h) leading to
+  // `page`: what browsers are given instead.
+  std::string launchFile;
 };
 
 // Starts the first browser candidate that exists and starts, with the
-// app-window arguments for `address.oneTime`; true when one started.
-// Otherwise hands `address.oneTime` to the shell (Linux: first prints
-// `address.lasting` once on standard output, alone on its line) and returns
-// false. The browser is never waited for. `profile` names a folder inside
-// the configuration folder.
+// app-window arguments for the launch file's file: address; true when one
+// started. Otherwise hands the launch file to the shell, which opens it in
+// the default browser (Linux: first prints `address.page` once on standard
+// output, alone on its line), and returns false. The browser is never
+// waited for. `profile` names a folder inside the configuration folder.
 bool launchWindow(const PageAddress& address, int width, int height, const std::string& profile);
 
 // The fourteen browser arguments, in order.
@@ -35,5 +38,5 @@ std::vector<std::string> windowsBrowserCandidates(const std::vector<std::string>
 std::vector<std::string> browserCandidates();
 
 // The last resort: the default browser through the shell, given
-// `address.oneTime`; on Linux `address.lasting` is printed first.
+// `address.launchFile`; on Linux `address.page` is printed first.
 void openInDefaultBrowser(const PageAddress& address);

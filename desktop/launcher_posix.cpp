@@ -19,9 +19,9 @@ std::vector<std::string> browserCandidates() {
 }
 
 void openInDefaultBrowser(const PageAddress& address) {
-  // The printed address must still open once the launch code has expired
-  // or been spent by the shell's browser.
-  std::printf("%s\n", address.lasting.c_str());
+  // The launch file is gone a minute from now; the printed address keeps
+  // working for as long as the program runs.
+  std::printf("%s\n", address.page.c_str());
   std::fflush(stdout);
   // Standard output keeps the bare address for scripts; a person reads this.
   std::fputs(
@@ -31,5 +31,5 @@ void openInDefaultBrowser(const PageAddress& address) {
       stderr);
   // Without a display xdg-open would fall back to a text browser in the
   // user's terminal.
-  if (hasGraphicalDisplay()) shellExec("open", address.oneTime, "");
+  if (hasGraphicalDisplay()) shellExec("open", address.launchFile, "");
 }

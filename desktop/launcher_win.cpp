@@ -7,4 +7,4 @@ std::vector<std::string> browserCandidates() {
   return windowsBrowserCandidates({getEnv("ProgramFiles(x86)"), getEnv("ProgramFiles"), getEnv("LocalAppData")});
 }
 
-void openInDefaultBrowser(const PageAddress& address) { shellExec("open", address.oneTime, ""); }
+void openInDefaultBrowser(const PageAddress& address) { shellExec("open", address.launchFile, ""); }

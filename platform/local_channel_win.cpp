@@ -1,8 +1,6 @@
 #include "platform/local_channel.h"
 
-#include "platform/win.h"
-// After windows.h.
-#include <sddl.h>
+#include "platform/user_only_win.h"
 
 #include <algorithm>
 #include <chrono>
@@ -17,23 +15,6 @@ namespace {
 constexpr DWORD kServerWaitMs = 2000;
 
 std::wstring pipePath(const std::string& name) { return L"\\\\.\\pipe\\" + widen(name); }
-
-// The user a process runs as, as text; empty when it cannot be read.
-std::wstring userOf(HANDLE process) {
-  HANDLE raw = nullptr;
-  if (!OpenProcessToken(process, TOKEN_QUERY, &raw)) return {};
-  FileHandle token(raw);
-  DWORD size = 0;
-  GetTokenInformation(token.get(), TokenUser, nullptr, 0, &size);
-  std::vector<unsigned char> buffer(size);
-  wchar_t* text = nullptr;
-  if (size == 0 || !GetTokenInformation(token.get(), TokenUser, buffer.data(), size, &size) ||
-      !ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid, &text))
-    return {};
-  std::wstring sid = text;
-  LocalFree(text);
-  return sid;
-}
 
 // Waits for an overlapped operation started on `h`; cancels it when it does
 // not end within `ms`. The bytes moved, or nullopt when it failed.
@@ -135,17 +116,13 @@ class PipeServer final : public LocalChannelServer {
 
 std::unique_ptr<LocalChannelServer> LocalChannelServer::open(const std::string& name, Handler handler,
                                                              std::string& error) {
-  const std::wstring user = userOf(GetCurrentProcess());
-  PSECURITY_DESCRIPTOR descriptor = nullptr;
   // Only this user may open the pipe, and nobody may create another
   // instance of it beside ours.
-  const std::wstring sddl = L"D:P(A;;GA;;;" + user + L")";
-  if (user.empty() ||
-      !ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1, &descriptor, nullptr)) {
+  UserOnlyDescriptor descriptor(false);
+  if (!descriptor.valid()) {
     error = "the user's identity could not be read";
     return nullptr;
   }
-  SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor, FALSE};
   std::vector<std::unique_ptr<FileHandle>> instances;
   DWORD failure = 0;
   for (int i = 0; i < kLocalChannelClientsAtOnce && failure == 0; ++i) {
@@ -155,14 +132,13 @@ std::unique_ptr<LocalChannelServer> LocalChannelServer::open(const std::string& 
         CreateNamedPipeW(pipePath(name).c_str(), PIPE_ACCESS_DUPLEX | first | FILE_FLAG_OVERLAPPED,
                          PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS,
                          kLocalChannelClientsAtOnce, static_cast<DWORD>(kLocalChannelMaxMessage),
-                         static_cast<DWORD>(kLocalChannelMaxMessage), 0, &attributes);
+                         static_cast<DWORD>(kLocalChannelMaxMessage), 0, descriptor.attributes());
     if (pipe == INVALID_HANDLE_VALUE) {
       failure = GetLastError();
     } else {
       instances.push_back(std::make_unique<FileHandle>(pipe));
     }
   }
-  LocalFree(descriptor);
   if (failure != 0) {
     error = "the pipe could not be created (error " + std::to_string(failure) + ")";
     return nullptr;

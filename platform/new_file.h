@@ -1,6 +1,7 @@
 // Writing a new file that must not replace anything: created only where no
 // entry exists yet, written in full or not at all, and every failure of
-// creating, writing or closing reported with the system's words.
+// creating, writing or closing reported with the system's words; and the
+// folder for files that only the current user may read.
 #pragma once
 
 #include <cstdint>
@@ -19,14 +20,23 @@ struct FileStatus {
 
 struct CreatedFile;
 
+// Who may open a new file.
+enum class FileAccess {
+  // Read and write permission for everybody, less the umask, on Linux;
+  // the folder's inherited access list on Windows.
+  inherited,
+  // The current user alone: mode 0600 on Linux; on Windows an access list
+  // of its own that grants the current user alone, whatever the folder's.
+  userOnly,
+};
+
 class NewFile {
  public:
   // Creates the file for reading and writing, only when nothing is at the
   // path yet (never replacing or following an existing entry, so two
-  // callers racing for one name cannot both get it). Read and write
-  // permission for everybody, less the umask, on Linux; not read-only on
-  // Windows.
-  static CreatedFile create(const std::string& path);
+  // callers racing for one name cannot both get it), with the access
+  // given; never read-only.
+  static CreatedFile create(const std::string& path, FileAccess access = FileAccess::inherited);
 
   NewFile(NewFile&& other) noexcept : handle_(other.handle_), path_(std::move(other.path_)) {
     other.handle_ = kClosed;
@@ -65,3 +75,11 @@ struct CreatedFile {
 
 // Removes a file (never a folder); the failure in the system's words.
 FileStatus removeFile(const std::string& path);
+
+// Makes `path` a folder that the current user alone may enter, its parent
+// being there already: mode 0700 on Linux; on Windows an access list of its
+// own that grants the current user alone and is inherited by what is
+// created inside. A folder already there is made so too; on Linux it must
+// be a real folder (not a link) owned by the current user, else nothing
+// is changed and the failure says why.
+FileStatus makeUserOnlyFolder(const std::string& path);

@@ -1,14 +1,16 @@
 #include "platform/new_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 
 #include "platform/os_error.h"
 
-CreatedFile NewFile::create(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+CreatedFile NewFile::create(const std::string& path, FileAccess access) {
+  const mode_t mode = access == FileAccess::userOnly ? 0600 : 0666;
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
   if (fd < 0) {
     const bool exists = errno == EEXIST;
     return {std::nullopt, FileStatus::failure(lastFileError("open", path)), exists};
@@ -44,4 +46,23 @@ FileStatus NewFile::close() {
 FileStatus removeFile(const std::string& path) {
   if (unlink(path.c_str()) != 0) return FileStatus::failure(lastFileError("remove", path));
   return FileStatus::success();
+}
+
+FileStatus makeUserOnlyFolder(const std::string& path) {
+  if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return FileStatus::failure(lastFileError("create", path));
+  // What is checked and changed is what was opened, so a link put in the
+  // folder's place in between changes nothing.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return FileStatus::failure(lastFileError("open", path));
+  struct stat st {};
+  FileStatus status = FileStatus::success();
+  if (::fstat(fd, &st) != 0) {
+    status = FileStatus::failure(lastFileError("inspect", path));
+  } else if (st.st_uid != ::geteuid()) {
+    status = FileStatus::failure("open " + path + ": the folder belongs to another user");
+  } else if ((st.st_mode & 07777) != 0700 && ::fchmod(fd, 0700) != 0) {
+    status = FileStatus::failure(lastFileError("protect", path));
+  }
+  ::close(fd);
+  return status;
 }

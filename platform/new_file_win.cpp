@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include "platform/os_error.h"
-#include "platform/win.h"
+#include "platform/user_only_win.h"
+// After windows.h.
+#include <aclapi.h>
 
 namespace {
 
@@ -11,10 +13,15 @@ HANDLE asHandle(std::intptr_t h) { return reinterpret_cast<HANDLE>(h); }
 
 }  // namespace
 
-CreatedFile NewFile::create(const std::string& path) {
+CreatedFile NewFile::create(const std::string& path, FileAccess access) {
+  std::optional<UserOnlyDescriptor> userOnly;
+  if (access == FileAccess::userOnly) {
+    userOnly.emplace(false);
+    if (!userOnly->valid()) return {std::nullopt, FileStatus::failure(lastFileError("open", path)), false};
+  }
   const HANDLE h =
       CreateFileW(systemPath(path).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                  nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+                  userOnly ? userOnly->attributes() : nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
     const DWORD code = GetLastError();
     FileStatus status = FileStatus::failure(lastFileError("open", path));
@@ -55,5 +62,27 @@ FileStatus NewFile::close() {
 
 FileStatus removeFile(const std::string& path) {
   if (!DeleteFileW(systemPath(path).c_str())) return FileStatus::failure(lastFileError("remove", path));
+  return FileStatus::success();
+}
+
+FileStatus makeUserOnlyFolder(const std::string& path) {
+  UserOnlyDescriptor userOnly(true);
+  if (!userOnly.valid()) return FileStatus::failure(lastFileError("create", path));
+  const std::wstring native = systemPath(path);
+  if (CreateDirectoryW(native.c_str(), userOnly.attributes())) return FileStatus::success();
+  if (GetLastError() != ERROR_ALREADY_EXISTS) return FileStatus::failure(lastFileError("create", path));
+  const DWORD attributes = GetFileAttributesW(native.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return FileStatus::failure(lastFileError("open", path));
+  if (!(attributes & FILE_ATTRIBUTE_DIRECTORY) || (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+    return FileStatus::failure("open " + path + ": not a real folder");
+  // An older folder may carry what it inherited from its parent, which
+  // lets administrators and the system in too.
+  const DWORD code = SetNamedSecurityInfoW(const_cast<wchar_t*>(native.c_str()), SE_FILE_OBJECT,
+                                           DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
+                                           nullptr, nullptr, userOnly.accessList(), nullptr);
+  if (code != ERROR_SUCCESS) {
+    SetLastError(code);
+    return FileStatus::failure(lastFileError("protect", path));
+  }
   return FileStatus::success();
 }

@@ -152,3 +152,29 @@ std::string extendedLengthPath(std::string_view path) {
   if (isDrivePath(cleaned, style)) return "\\\\?\\" + cleaned;
   return "\\\\?\\UNC" + cleaned.substr(1);
 }
+
+std::string fileUrl(std::string_view path, PathStyle style) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out = "file://";
+  if (style == PathStyle::windows && isDrivePath(path, style)) {
+    out += '/';
+    out.append(path.substr(0, 2));
+    path.remove_prefix(2);
+  } else if (style == PathStyle::windows && path.starts_with("\\\\")) {
+    path.remove_prefix(2);
+  }
+  for (const char c : path) {
+    const auto byte = static_cast<unsigned char>(c);
+    const bool unreserved = isDriveLetter(c) || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' || c == '~';
+    if (isSeparator(c, style)) {
+      out += '/';
+    } else if (unreserved) {
+      out += c;
+    } else {
+      out += '%';
+      out += kHex[byte >> 4];
+      out += kHex[byte & 0xF];
+    }
+  }
+  return out;
+}

@@ -52,3 +52,10 @@ bool isBareDrive(std::string_view path, PathStyle style = kNativePathStyle);
 // system's own cleaning). A path already in that form, or one that is not
 // absolute, is returned unchanged.
 std::string extendedLengthPath(std::string_view path);
+
+// The file: address of an absolute path without the extended-length
+// prefix, as browsers read it: "/a b/c" is "file:///a%20b/c", "C:\a\b" is
+// "file:///C:/a/b" and "\\srv\share\a" is "file://srv/share/a". Each byte
+// but letters, digits, "-._~" and the separators is written as %XX, so any
+// name, in any script, survives.
+std::string fileUrl(std::string_view path, PathStyle style = kNativePathStyle);

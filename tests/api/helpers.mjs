@@ -32,13 +32,22 @@ export function recordedLines(path) {
   return text.slice(0, text.lastIndexOf('\n') + 1).split('\n').filter(Boolean).map((l) => JSON.parse(l));
 }
 
+// The page address that a launch file leads to (its refresh), as a browser
+// reads it.
+export function launchFilePage(path) {
+  const [, url] = readFileSync(path, 'utf8').match(/<meta http-equiv="refresh" content="0; url=([^"]+)">/) ?? [];
+  if (!url) throw new Error(`no refresh in ${path}`);
+  return url.replaceAll('&amp;', '&');
+}
+
 // Starts the program; resolves once its page address is known: printed on
 // standard output (with the token in the fragment), or, when `argsFile` is
-// given, the address the stand-in browser landed on after spending the
-// launch code it was given (`launchUrl`). With SK_FAKE_OPEN_PAGE=0 in `env`
-// the stand-in leaves the code unspent: `url` is then the launch address
-// and there is no token. The result's `exited` resolves with the exit code
-// and time. `cwd` is the program's working folder.
+// given, the address the stand-in browser landed on by way of the launch
+// file whose file: address it was given (`launchUrl`, the file's path
+// `launchFile`). With SK_FAKE_OPEN_PAGE=0 in `env` the stand-in leaves the
+// file alone and `url` is read from it here. The result's `exited`
+// resolves with the exit code and time. `cwd` is the program's working
+// folder.
 export function startApp({ args = ['--portable'], env, argsFile, cwd } = {}) {
   const home = scratchDir();
   const proc = spawn(binary, args, { cwd, env: env || privateEnv(home), stdio: ['ignore', 'pipe', 'inherit'] });
@@ -62,16 +71,17 @@ export function startApp({ args = ['--portable'], env, argsFile, cwd } = {}) {
         if (opensPage && !page && !error) return;
         clearInterval(timer);
         if (error) reject(new Error(`the stand-in browser failed: ${error}`));
-        resolve({ launchUrl, url: opensPage ? page.slice('page '.length) : launchUrl });
+        const launchFile = fileURLToPath(launchUrl);
+        resolve({ launchUrl, launchFile, url: opensPage ? page.slice('page '.length) : launchFilePage(launchFile) });
       }, 50);
       exited.then(() => clearInterval(timer));
     }
     exited.then(() => reject(new Error('the program ended before it gave its address')));
   });
-  return address.then(({ url, launchUrl }) => {
+  return address.then(({ url, launchUrl, launchFile }) => {
     const u = new URL(url);
     const token = new URLSearchParams(u.hash.slice(1)).get('t');
-    return { proc, exited, url, launchUrl, base: u.origin, token, path: u.pathname };
+    return { proc, exited, url, launchUrl, launchFile, base: u.origin, token, path: u.pathname };
   });
 }
 

@@ -1,12 +1,16 @@
 import { test } from 'node:test';
 import { spawn } from 'node:child_process';
 import assert from 'node:assert/strict';
-import { readFileSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, readFileSync, statSync, utimesSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { startApp, scratchDir, privateEnv, standInDir, openStream, request, binary } from './helpers.mjs';
+import { pathToFileURL } from 'node:url';
+import {
+  startApp, scratchDir, privateEnv, standInDir, openStream, request, binary, launchFilePage,
+} from './helpers.mjs';
 
 const uiStandInDir = join(standInDir, '..', '..', 'ui', 'stand-in');
-const launchAddress = (path) => new RegExp(`^http://127\\.0\\.0\\.1:\\d+${path.replace('.', '\\.')}\\?c=[0-9a-f]{32}$`);
+const launchFolder = (home) => join(home, 'config', 'TarnwickSeekwell', 'launch');
+const launchFileName = /^launch-[0-9a-f]{32}\.html$/;
 
 // Starts the program with the stand-in browser first on PATH and a display.
 async function startWithBrowser({ args, holdMs, extraEnv = {} }) {
@@ -37,11 +41,13 @@ test('the main window gets the fourteen browser arguments and the process ends 3
   const app = await startWithBrowser({ args: ['--portable'], holdMs: 1500 });
   const closed = await waitFor(() => app.lines().find((l) => l.startsWith('closed ')));
   const browserArgs = app.lines().slice(0, 14);
-  assert.match(app.launchUrl, launchAddress('/'));
   assert.equal(app.url, `${app.base}/#t=${app.token}`);
   assert.ok(!browserArgs.some((arg) => arg.includes(app.token)), 'no argument holds the token');
+  assert.equal(app.launchFile, join(launchFolder(app.home), app.launchFile.split('/').at(-1)));
+  assert.match(app.launchFile.split('/').at(-1), launchFileName);
+  assert.ok(!existsSync(app.launchFile), 'the launch file is gone once the page is open');
   assert.deepEqual(browserArgs, [
-    `--app=${app.launchUrl}`,
+    `--app=${pathToFileURL(app.launchFile)}`,
     `--user-data-dir=${join(app.home, 'config', 'TarnwickSeekwell', 'window')}`,
     '--window-size=1360,860',
     '--no-first-run',
@@ -69,7 +75,8 @@ test('a copy outside the install folder opens the setup window with its own prof
   const app = await startWithBrowser({ args: [], holdMs: 1500 });
   const lines = await waitFor(() => (app.lines().length >= 14 ? app.lines() : null));
   assert.equal(app.path, '/setup.html');
-  assert.match(app.launchUrl, launchAddress('/setup.html'));
+  assert.equal(lines[0], `--app=${pathToFileURL(app.launchFile)}`);
+  assert.ok(!lines.slice(0, 14).some((arg) => arg.includes(app.token)), 'no argument holds the token');
   assert.equal(lines[1], `--user-data-dir=${join(app.home, 'config', 'TarnwickSeekwell', 'window-setup')}`);
   assert.equal(lines[2], '--window-size=820,580');
   assert.equal((await app.exited).code, 0);
@@ -88,42 +95,61 @@ test('a page that reconnects within the grace keeps the process alive', async ()
   assert.equal((await app.exited).code, 0);
 });
 
-test('a launch code opens the page once, and only before it expires', async () => {
-  const fresh = await startWithBrowser({ args: ['--portable'], holdMs: 0, extraEnv: { SK_FAKE_OPEN_PAGE: '0' } });
+// The file holds the token: no other user may read it, and it is there no
+// longer than it is needed.
+test('the launch file is the user\'s alone and is removed once the page is open, else after its minute', async () => {
+  const held = await startWithBrowser({ args: ['--portable'], holdMs: 0, extraEnv: { SK_FAKE_OPEN_PAGE: '0' } });
   const expiring = await startWithBrowser({
-    args: ['--portable'], holdMs: 0, extraEnv: { SK_FAKE_OPEN_PAGE: '0', SK_TEST_LAUNCH_CODE_MS: '300' },
+    args: ['--portable'], holdMs: 0, extraEnv: { SK_FAKE_OPEN_PAGE: '0', SK_TEST_LAUNCH_FILE_MS: '1500' },
   });
   try {
-    const first = await request(fresh.launchUrl);
-    assert.equal(first.status, 303);
-    assert.equal(first.headers['cache-control'], 'no-store');
-    const [, token] = first.headers.location.match(/^\/#t=([0-9a-f]{32})$/) ?? [];
-    assert.ok(token, first.headers.location);
-    assert.equal((await request(`${fresh.base}/api/info`, { headers: { 'X-Token': token } })).status, 200);
-
-    const code = new URL(fresh.launchUrl).searchParams.get('c');
-    const wrong = code.slice(0, -1) + (code.endsWith('0') ? '1' : '0');
-    await new Promise((r) => setTimeout(r, 600));
-    const refused = [
-      { name: 'replayed', url: fresh.launchUrl },
-      { name: 'wrong', url: `${fresh.base}/?c=${wrong}` },
-      { name: 'empty', url: `${fresh.base}/?c=` },
-      { name: 'the token as a code', url: `${fresh.base}/?c=${token}` },
-      { name: 'expired', url: expiring.launchUrl },
-    ];
-    for (const row of refused) {
-      const res = await request(row.url);
-      assert.equal(res.status, 403, row.name);
-      assert.equal(res.body.toString(), 'forbidden\n', row.name);
-      assert.equal(res.headers.location, undefined, row.name);
+    for (const app of [held, expiring]) {
+      assert.equal(statSync(app.launchFile).mode & 0o777, 0o600);
+      assert.equal(statSync(launchFolder(app.home)).mode & 0o777, 0o700);
+      assert.equal(app.url, `${app.base}/#t=${app.token}`);
+      assert.equal((await request(`${app.base}/api/info`, { headers: { 'X-Token': app.token } })).status, 200);
     }
+    await waitFor(() => !existsSync(expiring.launchFile), 5000);
+
+    await new Promise((r) => setTimeout(r, 500));
+    assert.ok(existsSync(held.launchFile), 'kept within its minute while no page has come');
+    const refused = await openStream(`${held.base}/api/alive?t=wrong`);
+    assert.equal(refused.res.statusCode, 403);
+    assert.ok(existsSync(held.launchFile), 'kept after a request the guard refused');
+    const page = await openStream(`${held.base}/api/alive?t=${held.token}`);
+    await waitFor(() => !existsSync(held.launchFile), 2000);
+    page.close();
   } finally {
-    fresh.proc.kill();
+    held.proc.kill();
     expiring.proc.kill();
   }
 });
 
-test('without a browser the shell opener gets the launch code and standard output the token', async () => {
+test('a start removes the launch files that earlier runs left, but none of a run still starting', async () => {
+  const home = scratchDir();
+  const folder = launchFolder(home);
+  mkdirSync(folder, { recursive: true, mode: 0o755 });
+  const files = {
+    old: `launch-${'a'.repeat(32)}.html`,
+    young: `launch-${'b'.repeat(32)}.html`,
+    other: 'notes.html',
+  };
+  for (const name of Object.values(files)) writeFileSync(join(folder, name), 'x');
+  const twoMinutesAgo = new Date(Date.now() - 120000);
+  utimesSync(join(folder, files.old), twoMinutesAgo, twoMinutesAgo);
+  utimesSync(join(folder, files.other), twoMinutesAgo, twoMinutesAgo);
+  const app = await startApp({ env: privateEnv(home) });
+  try {
+    assert.ok(!existsSync(join(folder, files.old)), 'a file of a run that ended early');
+    assert.ok(existsSync(join(folder, files.young)), 'a file of a run still starting');
+    assert.ok(existsSync(join(folder, files.other)), 'not a launch file');
+    assert.equal(statSync(folder).mode & 0o777, 0o700, 'the folder is made the user\'s alone');
+  } finally {
+    app.proc.kill();
+  }
+});
+
+test('without a browser the shell opener gets the launch file and standard output the token', async () => {
   const home = scratchDir();
   const openLog = join(home, 'opened.txt');
   writeFileSync(openLog, '');
@@ -133,11 +159,10 @@ test('without a browser the shell opener gets the launch code and standard outpu
     assert.match(app.token, /^[0-9a-f]{32}$/);
     assert.equal(app.url, `${app.base}/#t=${app.token}`, 'printed alone on the first line');
     const opened = await waitFor(() => readFileSync(openLog, 'utf8').trim());
-    const [, launchUrl] = opened.match(/^xdg-open (\S+)$/) ?? [];
-    assert.match(launchUrl, launchAddress('/'));
+    const [, launchFile] = opened.match(/^xdg-open (\S+)$/) ?? [];
     assert.ok(!opened.includes(app.token), 'the opener is not given the token');
-    const res = await request(launchUrl);
-    assert.equal(res.headers.location, `/#t=${app.token}`);
+    assert.match(launchFile.split('/').at(-1), launchFileName);
+    assert.equal(launchFilePage(launchFile), app.url);
   } finally {
     app.proc.kill();
   }

@@ -1,8 +1,11 @@
-// Writing a new file on Linux when the system refuses more bytes.
+// Writing a new file on Linux when the system refuses more bytes, and the
+// modes of what the user alone may open.
 #include "platform/new_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <filesystem>
@@ -47,6 +50,74 @@ TEST(NewFilePosix, AWriteTheSystemRefusesPartWayIsReported) {
   EXPECT_EQ(std::filesystem::file_size(path), 4096u) << "the bytes that fitted were written";
   EXPECT_TRUE(created.file->close().ok());
   std::filesystem::remove(path);
+}
+
+unsigned modeOf(const std::filesystem::path& path) {
+  struct stat st {};
+  return lstat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// Sets the umask for the test; a user's may be 0, which grants what a
+// creation asks for in full.
+class ScopedUmask {
+ public:
+  explicit ScopedUmask(mode_t mask) : old_(umask(mask)) {}
+  ~ScopedUmask() { umask(old_); }
+  ScopedUmask(const ScopedUmask&) = delete;
+  ScopedUmask& operator=(const ScopedUmask&) = delete;
+
+ private:
+  mode_t old_;
+};
+
+class UserOnlyPosixTest : public ScratchDirTest {};
+
+TEST_F(UserOnlyPosixTest, AFileAndAFolderForTheUserAloneWhateverTheUmask) {
+  const ScopedUmask open(0);
+  const std::filesystem::path folder = dir_ / "private";
+  ASSERT_TRUE(makeUserOnlyFolder(folder.string()).ok());
+  EXPECT_EQ(modeOf(folder), 0700u);
+  CreatedFile created = NewFile::create((folder / "f").string(), FileAccess::userOnly);
+  ASSERT_TRUE(created.file) << created.status.error;
+  EXPECT_EQ(modeOf(folder / "f"), 0600u);
+  CreatedFile shared = NewFile::create((folder / "g").string());
+  ASSERT_TRUE(shared.file) << shared.status.error;
+  EXPECT_EQ(modeOf(folder / "g"), 0666u);
+}
+
+TEST_F(UserOnlyPosixTest, AFolderThereAlreadyIsTightenedUnlessItIsNoRealFolder) {
+  std::filesystem::create_directories(dir_ / "open");
+  chmod((dir_ / "open").c_str(), 0777);
+  EXPECT_TRUE(makeUserOnlyFolder((dir_ / "open").string()).ok());
+  EXPECT_EQ(modeOf(dir_ / "open"), 0700u);
+
+  // A link another program put there must not make its target the
+  // folder, nor change its mode.
+  std::filesystem::create_directories(dir_ / "target");
+  chmod((dir_ / "target").c_str(), 0755);
+  std::filesystem::create_directory_symlink(dir_ / "target", dir_ / "link");
+  std::ofstream(dir_ / "file") << "x";
+  const struct {
+    const char* name;
+    unsigned mode;
+  } refused[] = {{"link", 0755}, {"file", modeOf(dir_ / "file")}};
+  for (const auto& row : refused) {
+    const FileStatus status = makeUserOnlyFolder((dir_ / row.name).string());
+    EXPECT_FALSE(status.ok()) << row.name;
+    EXPECT_NE(status.error.find((dir_ / row.name).string()), std::string::npos) << row.name << ": " << status.error;
+  }
+  EXPECT_EQ(modeOf(dir_ / "target"), 0755u);
+  EXPECT_EQ(modeOf(dir_ / "file"), refused[1].mode);
+}
+
+TEST_F(UserOnlyPosixTest, AFolderOfAnotherUserIsRefused) {
+  std::filesystem::create_directories(dir_ / "theirs");
+  chmod((dir_ / "theirs").c_str(), 0777);
+  if (geteuid() != 0 || chown((dir_ / "theirs").c_str(), 65534, 65534) != 0)
+    GTEST_SKIP() << "only root can give a folder to another user";
+  const FileStatus status = makeUserOnlyFolder((dir_ / "theirs").string());
+  EXPECT_EQ(status.error, "open " + (dir_ / "theirs").string() + ": the folder belongs to another user");
+  EXPECT_EQ(modeOf(dir_ / "theirs"), 0777u) << "their folder is left as it was";
 }
 
 }  // namespace

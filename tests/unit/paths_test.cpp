@@ -116,4 +116,23 @@ TEST(ExtendedLengthPath, EveryAbsolutePathTakesTheUnlimitedForm) {
   for (const auto& row : rows) EXPECT_EQ(extendedLengthPath(row.in), row.out) << row.in;
 }
 
+// A browser must open the very file: a space, a "#" or "%" in a folder's
+// name, or a name in another script, would otherwise change the address.
+TEST(FileUrl, EveryByteButTheSafeOnesIsEscaped) {
+  const PathRow windows[] = {
+      {"C:\\Users\\me\\AppData\\Roaming\\launch-1.html", "file:///C:/Users/me/AppData/Roaming/launch-1.html"},
+      {"C:\\Users\\Jo Smith\\a#b%c.html", "file:///C:/Users/Jo%20Smith/a%23b%25c.html"},
+      {"C:\\Users\\J\xc3\xb6rg\\x.html", "file:///C:/Users/J%C3%B6rg/x.html"},
+      {"\\\\server\\users$\\me\\x.html", "file://server/users%24/me/x.html"},
+  };
+  for (const auto& row : windows) EXPECT_EQ(fileUrl(row.in, PathStyle::windows), row.out) << row.in;
+  const PathRow posix[] = {
+      {"/home/me/.config/TarnwickSeekwell/launch/launch-1.html",
+       "file:///home/me/.config/TarnwickSeekwell/launch/launch-1.html"},
+      {"/home/a b/?#&;x~_-.html", "file:///home/a%20b/%3F%23%26%3Bx~_-.html"},
+      {"/tmp/back\\slash", "file:///tmp/back%5Cslash"},
+  };
+  for (const auto& row : posix) EXPECT_EQ(fileUrl(row.in, PathStyle::posix), row.out) << row.in;
+}
+
 }  // namespace
