@@ -1,5 +1,6 @@
 import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
+import { createHash } from 'node:crypto';
 import { startApp, request, openStream } from './helpers.mjs';
 
 const apps = [];
@@ -61,6 +62,25 @@ test('embedded pages are served without a token', async () => {
     assert.equal(res.status, 200, path);
     assert.equal(res.headers['content-type'], type, path);
     assert.ok(res.body.includes(marker), path);
+  }
+});
+
+// A page runs only its own scripts, in no frame, and tells no one where a
+// request came from: its address may carry the token.
+test('the pages are sent with a policy that lets only their own scripts run, no framing and no referrer', async () => {
+  const { base } = await app();
+  for (const path of ['/', '/index.html', '/setup.html']) {
+    const res = await request(base + path);
+    const scripts = [...res.body.toString().matchAll(/<script>([\s\S]*?)<\/script>/g)].map(([, body]) => body);
+    assert.ok(scripts.length >= 2, path);
+    const hashes = scripts.map((body) => `'sha256-${createHash('sha256').update(body).digest('base64')}'`);
+    assert.equal(res.headers['content-security-policy'],
+      `default-src 'none'; script-src ${hashes.join(' ')}; style-src 'unsafe-inline'; img-src 'self'; ` +
+      "media-src 'self'; frame-src 'self'; connect-src 'self'; base-uri 'none'; form-action 'none'; frame-ancestors 'none'",
+      path);
+    assert.doesNotMatch(res.body.toString(), /<script [^>]*>|\son[a-z]+=|javascript:/i, `${path}: nothing the policy refuses`);
+    assert.equal(res.headers['x-frame-options'], 'DENY', path);
+    assert.equal(res.headers['referrer-policy'], 'no-referrer', path);
   }
 });
 

@@ -10,7 +10,7 @@ import { join } from 'node:path';
 import { launchBrowser, startWithPage, searchFor } from './helpers.mjs';
 import { png1x1 } from './fixtures.mjs';
 
-const axePath = createRequire(import.meta.url).resolve('axe-core');
+const axeSource = readFileSync(createRequire(import.meta.url).resolve('axe-core'), 'utf8');
 
 let browser;
 before(async () => { browser = await launchBrowser(); });
@@ -32,7 +32,9 @@ async function withPage(options, body) {
 const structural = (id) => id.startsWith('landmark-') || id === 'region' || id === 'page-has-heading-one';
 
 async function axeFaults(page) {
-  if (!(await page.evaluate(() => typeof window.axe === 'object'))) await page.addScriptTag({ path: axePath });
+  // Run by the driver, not added as a script: the page's content security
+  // policy refuses every script that is not its own.
+  if (!(await page.evaluate(() => typeof window.axe === 'object'))) await page.evaluate(axeSource);
   const found = await page.evaluate(async () => {
     const r = await window.axe.run(document, { resultTypes: ['violations'] });
     return r.violations.map((v) => ({ id: v.id, impact: v.impact, targets: v.nodes.map((n) => n.target.join(' ')) }));

@@ -1,8 +1,11 @@
 // Drives the real page in Debian's Chromium against the real Linux binary.
 // The binary is started with a stand-in browser on PATH, which hands over
 // the page address; stand-ins for the desktop opener and the notifier record
-// what the program opened and announced.
+// what the program opened and announced. Every page is watched for what its
+// content security policy refused: closing the page fails when anything
+// was.
 import { before, after } from 'node:test';
+import assert from 'node:assert/strict';
 import { chromium } from 'playwright-core';
 import { mkdirSync, writeFileSync, readFileSync, truncateSync } from 'node:fs';
 import { join, dirname } from 'node:path';
@@ -47,6 +50,7 @@ export async function startWithPage(browser, { files = {}, env = {}, args } = {}
   });
   const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
   await context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: app.base });
+  const refused = watchPolicy(context);
   const page = await context.newPage();
   page.on('pageerror', (e) => console.error('page error:', e.message));
   await page.goto(app.url);
@@ -65,8 +69,19 @@ export async function startWithPage(browser, { files = {}, env = {}, args } = {}
     async close() {
       await context.close();
       app.proc.kill();
+      assert.deepEqual(refused, [], 'the content security policy refused nothing');
     },
   };
+}
+
+// What the content security policy refuses in the pages of `context`, as
+// Chromium reports it on the console; the list fills as it happens.
+export function watchPolicy(context) {
+  const refused = [];
+  context.on('console', (message) => {
+    if (message.type() === 'error' && message.text().includes('Content Security Policy')) refused.push(message.text());
+  });
+  return refused;
 }
 
 function writeTree(path, content) {

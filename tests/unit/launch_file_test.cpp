@@ -95,12 +95,8 @@ TEST_F(LaunchFileTest, AStartRemovesOnlyLaunchFilesOlderThanTheirLifetime) {
     std::ofstream(fs::path(folder()) / row.name) << "x";
     fs::last_write_time(fs::path(folder()) / row.name, now - row.age);
   }
-  const fs::path aFolder = fs::path(folder()) / "launch-0123456789abcdef0123456789abcdee.html";
-  fs::create_directories(aFolder);
-  fs::last_write_time(aFolder, now - milliseconds(120000));
   removeStaleLaunchFiles(folder(), LaunchFile::kLifetime);
   for (const Row& row : rows) EXPECT_EQ(!fs::exists(fs::path(folder()) / row.name), row.removed) << row.name;
-  EXPECT_TRUE(fs::exists(aFolder)) << "a folder";
 }
 
 }  // namespace

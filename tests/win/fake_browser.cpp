@@ -1,13 +1,14 @@
 // Stand-in for the browser in Wine tests. It records the command line it was
-// started with (args.txt beside the executable), then behaves like an app
-// window of the page: it loads the page address it was given and follows the
-// launch redirect to the page, whose fragment carries the token; it opens the
-// liveness stream, waits for the server's greeting and keeps the connection
-// for SK_FAKE_HOLD_MS milliseconds (default 2000) before going away, or until
-// the server closes it: a program ended by its test frees the stand-in too.
+// started with (args.txt beside the executable), then, unless SK_FAKE_OPEN_PAGE
+// is 0, behaves like an app window of the page: it reads the launch file whose
+// file: address it was given and follows the file's refresh to the page, whose
+// fragment carries the token; it opens the liveness stream, waits for the
+// server's greeting and keeps the connection for SK_FAKE_HOLD_MS milliseconds
+// (default 2000) before going away, or until the server closes it: a program
+// ended by its test frees the stand-in too.
 //
 // args.txt: one argument per line (UTF-8), then "end"; then "page <address>"
-// where the redirect landed, "alive" once the greeting arrived and "closed"
+// where the refresh leads, "alive" once the greeting arrived and "closed"
 // once it let go, or "error: ..." on failure (exit code 1).
 
 #include <winsock2.h>
@@ -16,6 +17,7 @@
 #include <shellapi.h>
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,13 +53,57 @@ int fail(const std::string& why) {
 
 struct Target {
   unsigned short port = 0;
-  std::string request_target;  // the path and query to ask for
-  std::string token;           // known once the launch redirect is followed
+  std::string path;   // the page's path, asked for as a browser would
+  std::string token;  // from the page address's fragment
 };
 
-// Accepts exactly http://127.0.0.1:PORT/PATH?c=CODE, the form of the address
-// the program hands to the browser.
-bool parse_app_url(std::string_view url, Target& out) {
+// The native path of a file: address ("file:///C:/a%20b/c" is C:\a b\c),
+// or empty when `url` is not one.
+std::wstring path_of_file_url(std::string_view url) {
+  constexpr std::string_view scheme = "file:///";
+  if (!url.starts_with(scheme)) return {};
+  url.remove_prefix(scheme.size());
+  std::string bytes;
+  for (size_t i = 0; i < url.size(); ++i) {
+    if (url[i] == '%' && i + 2 < url.size()) {
+      const char hex[3] = {url[i + 1], url[i + 2], '\0'};
+      bytes += char(std::strtol(hex, nullptr, 16));
+      i += 2;
+    } else {
+      bytes += url[i] == '/' ? '\\' : url[i];
+    }
+  }
+  int n = MultiByteToWideChar(CP_UTF8, 0, bytes.data(), int(bytes.size()), nullptr, 0);
+  std::wstring w(size_t(n), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, bytes.data(), int(bytes.size()), w.data(), n);
+  return w;
+}
+
+// The whole file, or nullopt when it cannot be read.
+std::optional<std::string> read_file(const std::wstring& path) {
+  HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return std::nullopt;
+  std::string text;
+  char buf[4096];
+  DWORD n = 0;
+  while (ReadFile(h, buf, sizeof buf, &n, nullptr) && n > 0) text.append(buf, n);
+  CloseHandle(h);
+  return text;
+}
+
+// The address a launch file's refresh leads to.
+std::string refresh_of(const std::string& page) {
+  constexpr std::string_view refresh = "<meta http-equiv=\"refresh\" content=\"0; url=";
+  size_t at = page.find(refresh);
+  if (at == std::string::npos) return {};
+  at += refresh.size();
+  size_t end = page.find('"', at);
+  return end == std::string::npos ? std::string() : page.substr(at, end - at);
+}
+
+// Accepts exactly http://127.0.0.1:PORT/PATH#t=TOKEN, the form of the page
+// address a launch file leads to.
+bool parse_page_url(std::string_view url, Target& out) {
   constexpr std::string_view origin = "http://127.0.0.1:";
   if (!url.starts_with(origin)) return false;
   url.remove_prefix(origin.size());
@@ -67,9 +113,11 @@ bool parse_app_url(std::string_view url, Target& out) {
     port = port * 10 + unsigned(url[i] - '0');
   if (i == 0 || port == 0 || port > 65535 || i == url.size() || url[i] != '/') return false;
   out.port = static_cast<unsigned short>(port);
-  out.request_target = std::string(url.substr(i));
-  size_t q = url.find("?c=");
-  return q != std::string_view::npos && q + 3 < url.size();
+  const size_t fragment = url.find("#t=");
+  if (fragment == std::string_view::npos || fragment + 3 == url.size()) return false;
+  out.path = std::string(url.substr(i, fragment - i));
+  out.token = std::string(url.substr(fragment + 3));
+  return true;
 }
 
 // A connected socket to the program, or INVALID_SOCKET with the failure
@@ -124,34 +172,41 @@ bool exchange(SOCKET s, unsigned short port, const std::string& target, std::str
   return true;
 }
 
-// Loads the launch address and takes the token from the fragment of the
-// page it redirects to.
-bool follow_launch(Target& target) {
+// Follows the launch file to the page: reads it, records where its refresh
+// leads and loads that page as a browser would.
+bool follow_launch(const std::string& app, Target& target) {
+  const std::wstring file = path_of_file_url(app);
+  if (file.empty()) {
+    fail("unexpected --app address: " + app);
+    return false;
+  }
+  const std::optional<std::string> text = read_file(file);
+  if (!text) {
+    fail("cannot read the launch file " + app);
+    return false;
+  }
+  const std::string page = refresh_of(*text);
+  if (!parse_page_url(page, target)) {
+    fail("the launch file leads to " + page);
+    return false;
+  }
   SOCKET s = connect_to(target.port);
   if (s == INVALID_SOCKET) return false;
   std::string head;
-  bool ok = exchange(s, target.port, target.request_target, "\r\n\r\n", head);
+  bool ok = exchange(s, target.port, target.path, "\r\n\r\n", head);
   closesocket(s);
   if (!ok) return false;
-  if (!head.starts_with("HTTP/1.1 303 ")) {
-    fail("the page address answered " + head.substr(0, 12));
+  if (!head.starts_with("HTTP/1.1 200 ")) {
+    fail("the page answered " + head.substr(0, 12));
     return false;
   }
-  constexpr std::string_view header = "\r\nLocation: ";
-  size_t at = head.find(header);
-  if (at == std::string::npos) {
-    fail("no Location in the redirect");
-    return false;
-  }
-  std::string location = head.substr(at + header.size());
-  location.resize(location.find("\r\n"));
-  size_t t = location.find("#t=");
-  if (!location.starts_with('/') || t == std::string::npos) {
-    fail("redirected to " + location);
-    return false;
-  }
-  target.token = location.substr(t + 3);
-  return write_log("page http://127.0.0.1:" + std::to_string(target.port) + location + "\n", false);
+  return write_log("page " + page + "\n", false);
+}
+
+bool opens_page() {
+  wchar_t buf[8];
+  DWORD n = GetEnvironmentVariableW(L"SK_FAKE_OPEN_PAGE", buf, 8);
+  return !(n == 1 && buf[0] == L'0');
 }
 
 unsigned long hold_ms() {
@@ -212,11 +267,11 @@ int wmain() {
   if (!write_log(lines + "end\n", true)) return 1;
 
   if (app.empty()) return fail("no --app= argument");
+  if (!opens_page()) return 0;
   Target target;
-  if (!parse_app_url(app, target)) return fail("unexpected --app address: " + app);
   WSADATA wsa;
   if (WSAStartup(MAKEWORD(2, 2), &wsa) != 0) return fail("WSAStartup failed");
-  int status = follow_launch(target) ? run_alive(target) : 1;
+  int status = follow_launch(app, target) ? run_alive(target) : 1;
   WSACleanup();
   return status;
 }

@@ -1,9 +1,10 @@
 // Starts the real Seekwell.exe under Wine with the stand-in browser
 // (fake_browser.exe) as msedge.exe in the prefix's Program Files, the first
 // place the program looks for a browser. The stand-in records its command
-// line in args.txt beside it, follows the launch address to the page
+// line in args.txt beside it, follows the launch file it is given to the page
 // (recording "page <address>", whose fragment holds the token) and holds the
-// liveness stream for SK_FAKE_HOLD_MS.
+// liveness stream for SK_FAKE_HOLD_MS; with SK_FAKE_OPEN_PAGE=0 it only
+// records its command line.
 import { spawn } from 'node:child_process';
 import http from 'node:http';
 import { copyFileSync, mkdirSync, readFileSync, rmSync, existsSync, writeFileSync } from 'node:fs';
@@ -33,6 +34,13 @@ export function runWine(args) {
     proc.stderr.on('data', (chunk) => { err += chunk; });
     proc.on('close', (status) => resolve({ status, out: out.replaceAll('\r\n', '\n'), err: err.replaceAll('\r\n', '\n') }));
   });
+}
+
+// Where a file: address of a path on drive C: of `winePrefix` lies on Linux.
+export function unixPathOfFileUrl(url, winePrefix = prefix) {
+  const [, rest] = decodeURIComponent(url).match(/^file:\/\/\/C:\/(.*)$/i) ?? [];
+  if (rest === undefined) throw new Error(`not a file on drive C: ${url}`);
+  return join(winePrefix, 'drive_c', ...rest.split('/'));
 }
 
 export function standInLines(file = argsFile) {
@@ -112,11 +120,13 @@ function holdAlive({ base, token }) {
   });
 }
 
-// Starts Seekwell.exe --portable. `address()` resolves with the page's
-// origin and token once the stand-in has them; `exited` with the exit code and
-// time. The lock is let go once the program has ended and the stand-in has
-// closed, so no later run reads this one's record.
-export async function startSeekwell({ holdMs }) {
+// Starts Seekwell.exe --portable, with `env` added to its environment.
+// `address()` resolves with the page's origin and token once the stand-in
+// has them; `exited` with the exit code and time. The lock is let go once
+// the program has ended and the stand-in has closed (or, when it opens no
+// page, has recorded its command line), so no later run reads this one's
+// record.
+export async function startSeekwell({ holdMs, env = {} }) {
   await lock();
   process.on('exit', unlock);
   mkdirSync(edgeDir, { recursive: true });
@@ -124,11 +134,12 @@ export async function startSeekwell({ holdMs }) {
   rmSync(argsFile, { force: true });
 
   const proc = spawn(join(root, 'scripts', 'wine'), [join(build, 'Seekwell.exe'), '--portable'], {
-    env: { ...process.env, WINEPREFIX: prefix, SK_FAKE_HOLD_MS: String(holdMs) },
+    env: { ...process.env, WINEPREFIX: prefix, SK_FAKE_HOLD_MS: String(holdMs), ...env },
     stdio: 'ignore',
   });
   const exited = new Promise((resolve) => proc.on('exit', (code) => resolve({ code, at: Date.now() })));
-  const standInDone = () => standInLines().some((l) => l === 'closed' || l.startsWith('error'));
+  const last = env.SK_FAKE_OPEN_PAGE === '0' ? 'end' : 'closed';
+  const standInDone = () => standInLines().some((l) => l === last || l.startsWith('error'));
   exited.then(() => waitFor(standInDone, holdMs + 15000).catch(() => {})).then(unlock);
 
   const address = () => waitFor(() => landedPage(), 60000);

@@ -9,7 +9,7 @@ import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readFileSync, readdir
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import http from 'node:http';
-import { root, build, waitFor, landedPage } from './helpers.mjs';
+import { root, build, waitFor, landedPage, unixPathOfFileUrl } from './helpers.mjs';
 
 const home = mkdtempSync(join(tmpdir(), 'sk-wine-setup-'));
 const prefix = join(home, 'prefix');
@@ -48,7 +48,10 @@ test('setup installs Seekwell.exe with its shortcuts and registration, then laun
   const exited = new Promise((resolve) => setup.on('exit', (code) => resolve({ code, at: Date.now() })));
   const { base: origin, path, token } = await waitFor(() => landedPage(argsFile), 60000);
   assert.equal(path, '/setup.html');
-  assert.match(firstArg(), /^--app=http:\/\/127\.0\.0\.1:\d+\/setup\.html\?c=[0-9a-f]{32}$/);
+  const launchArg = /^--app=file:\/\/\/C:\/users\/[^/]+\/AppData\/Roaming\/TarnwickSeekwell\/launch\/launch-[0-9a-f]{32}\.html$/i;
+  assert.match(firstArg(), launchArg);
+  assert.ok(!firstArg().includes(token), 'the command line does not hold the token');
+  await waitFor(() => !existsSync(unixPathOfFileUrl(firstArg().slice('--app='.length), prefix)), 10000);
 
   const info = await post(origin, token, '/api/setup/info', '');
   assert.match(info.installDir, /^C:\\users\\[^\\]+\\AppData\\Local\\Programs\\Tarnwick Seekwell$/i);
@@ -77,6 +80,5 @@ test('setup installs Seekwell.exe with its shortcuts and registration, then laun
   assert.equal(code, 0);
   assert.ok(at - askedAt >= 1500, `ended ${at - askedAt} ms after the request`);
   // The installed copy opens the main page in a window of its own.
-  const mainPage = /^--app=http:\/\/127\.0\.0\.1:\d+\/\?c=[0-9a-f]{32}$/;
-  await waitFor(() => mainPage.test(firstArg()), 30000);
+  await waitFor(() => landedPage(argsFile)?.path === '/' && launchArg.test(firstArg()), 30000);
 });
