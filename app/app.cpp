@@ -94,7 +94,8 @@ int runApp(const std::vector<std::string>& args) {
   const std::string folder = launchFolder();
   removeStaleLaunchFiles(folder, LaunchFile::kLifetime);
   std::string launchError;
-  const std::shared_ptr<LaunchFile> launchFile = LaunchFile::create(folder, page, launchFileLifetime(), launchError);
+  const std::shared_ptr<LaunchFile> launchFile =
+      LaunchFile::create(folder, page, launchFileLifetime(), launchError);
   if (!launchFile) {
     messageBox(appName, "Could not start: " + launchError);
     return 1;
@@ -106,8 +107,8 @@ int runApp(const std::vector<std::string>& args) {
   context.index = &index;
   // Searches from the command line ask this program to save its index.
   const std::unique_ptr<LocalChannelServer> indexChannel = context.setupMode ? nullptr : serveSavedIndex(index);
-
   registerRoutes(server, context);
+
   const PageAddress address{page, launchFile->path()};
 
   std::thread([&index] { watchdog([&index] { index.save(); }); }).detach();

@@ -34,8 +34,8 @@ std::string_view contentTypeFor(std::string_view name) {
 std::string pagePolicy(std::string_view scriptHashes) {
   const std::string scripts = scriptHashes.empty() ? "'none'" : std::string(scriptHashes);
   return "default-src 'none'; script-src " + scripts +
-         "; style-src 'unsafe-inline'; img-src 'self'; media-src 'self'; frame-src 'self'; connect-src 'self'; "
-         "base-uri 'none'; form-action 'none'; frame-ancestors 'none'";
+         "; style-src 'unsafe-inline'; img-src 'self'; media-src 'self'; frame-src 'self'; "
+         "connect-src 'self'; base-uri 'none'; form-action 'none'; frame-ancestors 'none'";
 }
 
 void serveEmbedded(const httplib::Request& req, httplib::Response& res) {

@@ -15,7 +15,8 @@ constexpr std::string_view kPrefix = "launch-";
 constexpr std::string_view kSuffix = ".html";
 
 bool isLaunchFileName(std::string_view name) {
-  return name.size() > kPrefix.size() + kSuffix.size() && name.starts_with(kPrefix) && name.ends_with(kSuffix);
+  return name.size() > kPrefix.size() + kSuffix.size() && name.starts_with(kPrefix) &&
+         name.ends_with(kSuffix);
 }
 
 std::string attributeText(std::string_view text) {
@@ -33,7 +34,8 @@ std::string attributeText(std::string_view text) {
 }
 
 std::int64_t nowMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::system_clock::now().time_since_epoch())
       .count();
 }
 

@@ -54,7 +54,7 @@ class LaunchFile {
   void removeAfter(std::chrono::milliseconds lifetime);
 
   const std::string path_;
-  std::mutex mutex_;             // guards removed_; taken by remove and the timer
-  std::condition_variable cv_;   // wakes the timer when remove() came first
+  std::mutex mutex_;            // guards removed_; taken by remove and the timer
+  std::condition_variable cv_;  // wakes the timer when remove() came first
   bool removed_ = false;
 };

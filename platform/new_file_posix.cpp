@@ -49,7 +49,8 @@ FileStatus removeFile(const std::string& path) {
 }
 
 FileStatus makeUserOnlyFolder(const std::string& path) {
-  if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return FileStatus::failure(lastFileError("create", path));
+  if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
+    return FileStatus::failure(lastFileError("create", path));
   // What is checked and changed is what was opened, so a link put in the
   // folder's place in between changes nothing.
   const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);

@@ -165,7 +165,8 @@ std::string fileUrl(std::string_view path, PathStyle style) {
   }
   for (const char c : path) {
     const auto byte = static_cast<unsigned char>(c);
-    const bool unreserved = isDriveLetter(c) || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' || c == '~';
+    const bool unreserved =
+        isDriveLetter(c) || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' || c == '~';
     if (isSeparator(c, style)) {
       out += '/';
     } else if (unreserved) {

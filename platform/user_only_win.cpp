@@ -26,8 +26,10 @@ UserOnlyDescriptor::UserOnlyDescriptor(bool inheritedInside) {
   if (user.empty()) return;
   // D:P is a protected access list: nothing of the parent's is inherited.
   // GA is all access; OICI hands the entry on to files and folders inside.
-  const std::wstring sddl = std::wstring(L"D:P(A;") + (inheritedInside ? L"OICI" : L"") + L";GA;;;" + user + L")";
-  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1, &descriptor_, nullptr))
+  const std::wstring sddl =
+      std::wstring(L"D:P(A;") + (inheritedInside ? L"OICI" : L"") + L";GA;;;" + user + L")";
+  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1, &descriptor_,
+                                                            nullptr))
     descriptor_ = nullptr;
   attributes_ = {sizeof attributes_, descriptor_, FALSE};
 }
@@ -40,6 +42,7 @@ PACL UserOnlyDescriptor::accessList() const {
   BOOL present = FALSE;
   BOOL defaulted = FALSE;
   PACL list = nullptr;
-  if (!descriptor_ || !GetSecurityDescriptorDacl(descriptor_, &present, &list, &defaulted) || !present) return nullptr;
+  if (!descriptor_ || !GetSecurityDescriptorDacl(descriptor_, &present, &list, &defaulted) || !present)
+    return nullptr;
   return list;
 }

@@ -14,8 +14,8 @@ std::wstring userOf(HANDLE process);
 // all access and is protected from the parent's inherited entries.
 class UserOnlyDescriptor {
  public:
-  // `inheritedInside`: a folder's, whose entry files and folders created
-  // inside it then inherit.
+  // With `inheritedInside` (for a folder), the files and folders created
+  // inside it inherit the entry.
   explicit UserOnlyDescriptor(bool inheritedInside);
   ~UserOnlyDescriptor();
   UserOnlyDescriptor(const UserOnlyDescriptor&) = delete;

@@ -31,15 +31,19 @@ class LaunchFileTest : public ScratchDirTest {
 
 TEST(LaunchFileText, RefreshesToThePageAtOnceWithoutAReferrer) {
   const std::string text = launchFileText("http://127.0.0.1:4000/setup.html#t=0123abcd");
-  EXPECT_NE(text.find("<meta http-equiv=\"refresh\" content=\"0; url=http://127.0.0.1:4000/setup.html#t=0123abcd\">"),
-            std::string::npos)
+  EXPECT_NE(
+      text.find(
+          "<meta http-equiv=\"refresh\" content=\"0; url=http://127.0.0.1:4000/setup.html#t=0123abcd\">"),
+      std::string::npos)
       << text;
   EXPECT_NE(text.find("<meta name=\"referrer\" content=\"no-referrer\">"), std::string::npos) << text;
   EXPECT_EQ(text.find("<script"), std::string::npos) << "a script could be switched off";
   // Markup in the address stays inside the attribute.
   const std::string odd = launchFileText("http://x/\"><script>alert(1)</script>&");
   EXPECT_EQ(odd.find("<script"), std::string::npos) << odd;
-  EXPECT_NE(odd.find("url=http://x/&quot;&gt;&lt;script&gt;alert(1)&lt;/script&gt;&amp;\">"), std::string::npos) << odd;
+  EXPECT_NE(odd.find("url=http://x/&quot;&gt;&lt;script&gt;alert(1)&lt;/script&gt;&amp;\">"),
+            std::string::npos)
+      << odd;
 }
 
 TEST_F(LaunchFileTest, WritesANewlyNamedFileLeadingToThePage) {

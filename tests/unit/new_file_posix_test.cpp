@@ -104,7 +104,8 @@ TEST_F(UserOnlyPosixTest, AFolderThereAlreadyIsTightenedUnlessItIsNoRealFolder) 
   for (const auto& row : refused) {
     const FileStatus status = makeUserOnlyFolder((dir_ / row.name).string());
     EXPECT_FALSE(status.ok()) << row.name;
-    EXPECT_NE(status.error.find((dir_ / row.name).string()), std::string::npos) << row.name << ": " << status.error;
+    EXPECT_NE(status.error.find((dir_ / row.name).string()), std::string::npos)
+        << row.name << ": " << status.error;
   }
   EXPECT_EQ(modeOf(dir_ / "target"), 0755u);
   EXPECT_EQ(modeOf(dir_ / "file"), refused[1].mode);

@@ -19,7 +19,7 @@
 namespace {
 
 struct Access {
-  bool protectedList = false;  // inherits nothing from the folder above
+  bool protectedList = false;       // inherits nothing from the folder above
   std::vector<std::wstring> users;  // whom each entry allows, in order
   std::vector<BYTE> flags;          // each entry's inheritance flags
 };
@@ -27,8 +27,8 @@ struct Access {
 std::optional<Access> accessOf(const std::filesystem::path& path) {
   PSECURITY_DESCRIPTOR descriptor = nullptr;
   PACL list = nullptr;
-  if (GetNamedSecurityInfoW(path.wstring().c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr,
-                            &list, nullptr, &descriptor) != ERROR_SUCCESS)
+  if (GetNamedSecurityInfoW(path.wstring().c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                            nullptr, &list, nullptr, &descriptor) != ERROR_SUCCESS)
     return std::nullopt;
   Access access;
   SECURITY_DESCRIPTOR_CONTROL control = 0;
