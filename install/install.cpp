@@ -5,6 +5,7 @@
 #include "core/app_info.h"
 #include "core/embedded.h"
 #include "core/locations.h"
+#include "desktop/launch_file.h"
 #include "desktop/shell.h"
 #include "desktop/shortcut.h"
 #include "index/index_file.h"
@@ -192,9 +193,11 @@ void runUninstall() {
   for (const char* profile : kWindowProfiles) removeTree(joinPath({config, profile}));
   // The quick index holds the names of the user's files; the places it
   // covers stay, like the news state. A program that ended without
-  // cleaning up may have left its socket.
+  // cleaning up may have left its socket, and launch files that hold the
+  // token of a server long gone.
   removeFile(indexFilePath());
   removeFile(indexSocketPath());
+  removeTree(launchFolder());
   if (!localAppDataDir().empty()) removeFolderLater(installDir());
   messageBox(appName,
              "Seekwell has been removed from this PC.\n\nThank you for using it! \u2014 " + vendorDomain());

@@ -164,6 +164,8 @@ test('uninstall removes the launchers, the window profiles and, a few seconds la
   writeFileSync(join(config, 'news.json'), '{}');
   writeFileSync(join(config, 'index.bin'), 'the quick index');
   writeFileSync(join(config, 'index.sock'), 'stands for a socket left behind');
+  mkdirSync(join(config, 'launch'), { recursive: true, mode: 0o700 });
+  writeFileSync(join(config, 'launch', 'launch-0123.html'), 'left by a program that crashed', { mode: 0o600 });
 
   // Declined: without a display there is nobody to say yes.
   assert.equal(await uninstall(privateEnv(f.home)), 0);
@@ -188,6 +190,7 @@ test('uninstall removes the launchers, the window profiles and, a few seconds la
   assert.ok(!existsSync(join(config, 'window')) && !existsSync(join(config, 'window-setup')), 'profiles');
   assert.ok(!existsSync(join(config, 'index.bin')), 'the quick index');
   assert.ok(!existsSync(join(config, 'index.sock')), 'the index channel\'s socket');
+  assert.ok(!existsSync(join(config, 'launch')), 'launch files, which hold the token');
   assert.ok(existsSync(join(config, 'news.json')), 'the news state stays');
   assert.ok(existsSync(f.installDir), 'the install folder goes only after a pause');
   const deadline = Date.now() + 10000;
