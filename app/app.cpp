@@ -23,6 +23,7 @@
 #include "index/index_file.h"
 #include "index/quick_index.h"
 #include "install/install.h"
+#include "platform/console.h"
 #include "platform/env.h"
 #include "platform/net.h"
 
@@ -103,7 +104,11 @@ int runApp(const std::vector<std::string>& args) {
   context.launchFile = launchFile.get();
   // Setup mode shows no searches, so it indexes nothing.
   QuickIndex index(systemChangeFeed(), context.setupMode ? "" : indexFilePath());
-  if (!context.setupMode) index.setPlaces(startingPlaces());
+  if (!context.setupMode) {
+    const PlacesOrError places = startingPlaces();
+    if (!places.error.empty()) writeStderr("seekwell: not indexed: " + places.error + "\n");
+    index.setPlaces(places.roots);
+  }
   context.index = &index;
   // Searches from the command line ask this program to save its index.
   const std::unique_ptr<LocalChannelServer> indexChannel = context.setupMode ? nullptr : serveSavedIndex(index);

@@ -41,7 +41,9 @@ void handleIndex(QuickIndex& index, const httplib::Request& req, httplib::Respon
   writeStatus(index, res);
 }
 
-std::vector<std::string> startingPlaces() {
+namespace {
+
+std::vector<std::string> askedPlaces() {
   if (const std::string test = getEnv("SK_TEST_INDEX"); !test.empty()) {
     if (test == "off" || !isAbsolutePath(test)) return {};
     return {cleanPath(test)};
@@ -51,3 +53,7 @@ std::vector<std::string> startingPlaces() {
   if (home.empty() || !isAbsolutePath(home)) return {};
   return {cleanPath(home)};
 }
+
+}  // namespace
+
+PlacesOrError startingPlaces() { return withoutInterfaces(askedPlaces()); }

@@ -4,6 +4,7 @@
 
 #include <httplib.h>
 
+#include "index/index_places.h"
 #include "index/quick_index.h"
 
 // GET (and any method but POST): {"entries":N,"pending":N,"roots":[…],
@@ -17,5 +18,7 @@ void handleIndex(QuickIndex& index, const httplib::Request& req, httplib::Respon
 
 // The places to index at start: SK_TEST_INDEX when set ("off" or anything
 // but an absolute path for none, else that one folder, so that tests can
-// choose), else the kept ones, else the home folder.
-std::vector<std::string> startingPlaces();
+// choose), else the kept ones, else the home folder; but never a system
+// interface (see withoutInterfaces), which is left out with its reason in
+// `error`.
+PlacesOrError startingPlaces();

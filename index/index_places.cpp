@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/locations.h"
+#include "platform/dirlist.h"
 #include "platform/file_ops.h"
 #include "platform/folder_check.h"
 #include "platform/paths.h"
@@ -17,7 +18,16 @@ bool sameFolder(const std::string& a, const std::string& b) {
   return kNativePathStyle == PathStyle::windows ? toLower(a) == toLower(b) : a == b;
 }
 
+std::string interfaceRefusal(const std::string& root) {
+  return isNeverListed(root) ? "a system interface, not a folder of files: " + root : std::string();
+}
+
 }  // namespace
+
+std::string placeRefusal(const std::string& root) {
+  if (!isFolder(root)) return "no such folder: " + root;
+  return interfaceRefusal(root);
+}
 
 PlacesOrError parsePlaces(std::string_view text) {
   const json value = json::parse(text, nullptr, false);
@@ -29,10 +39,23 @@ PlacesOrError parsePlaces(std::string_view text) {
     const std::string& raw = item.get_ref<const std::string&>();
     if (!isAbsolutePath(raw)) return {{}, "not an absolute folder: " + raw};
     std::string root = cleanPath(raw);
-    if (!isFolder(root)) return {{}, "no such folder: " + raw};
+    if (std::string refused = placeRefusal(root); !refused.empty()) return {{}, refused};
     bool seen = false;
     for (const std::string& r : out.roots) seen = seen || sameFolder(r, root);
     if (!seen) out.roots.push_back(std::move(root));
+  }
+  return out;
+}
+
+PlacesOrError withoutInterfaces(std::vector<std::string> roots) {
+  PlacesOrError out;
+  for (std::string& root : roots) {
+    std::string refused = interfaceRefusal(root);
+    if (refused.empty()) {
+      out.roots.push_back(std::move(root));
+    } else {
+      out.error += (out.error.empty() ? "" : "; ") + refused;
+    }
   }
   return out;
 }

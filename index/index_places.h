@@ -12,10 +12,20 @@ struct PlacesOrError {
   std::string error;               // empty when the roots are good
 };
 
+// Why the folder (absolute, cleaned) cannot be a place, or empty when it
+// can: it must exist, and hold files, which a system interface such as
+// Linux's /proc never does (the walk never enters one either).
+std::string placeRefusal(const std::string& root);
+
 // Reads {"roots":[…]}: every root must be a text that is absolute, holds
-// no NUL and names an existing folder. The roots come back cleaned, each
-// once (on Windows ignoring case), in their first order.
+// no NUL and names a folder that placeRefusal accepts. The roots come
+// back cleaned, each once (on Windows ignoring case), in their first order.
 PlacesOrError parsePlaces(std::string_view json);
+
+// Leaves out the roots that can never be places (system interfaces), with
+// each one's reason in `error`; the rest are kept as they are, a missing
+// folder too (it may come back).
+PlacesOrError withoutInterfaces(std::vector<std::string> roots);
 
 // "index-places.json" in configDir().
 std::string placesPath();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <set>
 #include <utility>
 
 #include "core/cancel.h"
@@ -356,7 +357,9 @@ void QuickIndex::installScans() {
     std::vector<FolderChange> deferred;
     {
       std::lock_guard lock(mu_);
-      if (place.tree) place.state = PlaceState::ready;
+      // Built, even when its root could not be listed (gone, refused): a
+      // search of it walks, and a notice of it has it built again.
+      place.state = PlaceState::ready;
       if (--place.pendingScans == 0) deferred.swap(place.deferred);
     }
     // A rescanned folder's own record in its parent may have changed too.
@@ -379,32 +382,6 @@ void QuickIndex::defer(Place& place, const FolderChange& change) {
   }
 }
 
-void QuickIndex::applyChanges(const std::vector<FolderChange>& changes) {
-  for (const FolderChange& reported : changes) {
-    for (const auto& place : places_) {
-      // A folder above the place that may have changed whole (a file
-      // system mounted on it) takes the place with it; the notices name
-      // only the outermost such folder.
-      const bool above = reported.what == FolderChange::What::everything &&
-                         relativeElements(reported.folder, place->root, false);
-      const FolderChange change = above ? FolderChange{place->root, reported.what} : reported;
-      if (!relativeElements(place->root, change.folder, false)) continue;
-      if (place->pendingScans > 0) {
-        defer(*place, change);
-      } else if (!place->tree) {
-        // Its root could not be listed: nothing to bring up to date.
-        continue;
-      } else if (change.what == FolderChange::What::everything) {
-        markStale(place, change.folder);
-      } else {
-        refresh(place, change.folder);
-      }
-    }
-    std::lock_guard lock(mu_);
-    if (pendingNotices_ > 0) --pendingNotices_;
-  }
-}
-
 namespace {
 
 // The deepest folder at or above `elements` that the tree holds, as the
@@ -419,13 +396,52 @@ size_t deepestKnown(const FolderNode& tree, const std::vector<std::string_view>&
   return depth;
 }
 
+// The elements below `root` of the deepest folder at or above `folder`
+// that the tree holds (viewing `folder`): a folder the index does not hold
+// yet comes with its parent's listing.
+std::vector<std::string_view> knownElements(const std::string& root, const FolderNode& tree,
+                                            const std::string& folder) {
+  auto elements = *relativeElements(root, folder, false);
+  elements.resize(deepestKnown(tree, elements));
+  return elements;
+}
+
 }  // namespace
+
+void QuickIndex::applyChanges(const std::vector<FolderChange>& changes) {
+  // Every change was made before the first listing for them: a folder
+  // listed once needs no second listing (Windows names each file whose
+  // information changed, and the files of one folder all lead to it).
+  std::set<std::pair<const Place*, std::string>> listed;
+  for (const FolderChange& reported : changes) {
+    for (const auto& place : places_) {
+      // A folder above the place that may have changed whole (a file
+      // system mounted on it) takes the place with it; the notices name
+      // only the outermost such folder.
+      const bool above = reported.what == FolderChange::What::everything &&
+                         relativeElements(reported.folder, place->root, false);
+      const FolderChange change = above ? FolderChange{place->root, reported.what} : reported;
+      if (!relativeElements(place->root, change.folder, false)) continue;
+      if (place->pendingScans > 0) {
+        defer(*place, change);
+      } else if (!place->tree) {
+        // Its root could not be listed: the notice says it may be back.
+        queueScan(place, place->root, nullptr, {});
+      } else if (change.what == FolderChange::What::everything) {
+        markStale(place, change.folder);
+      } else {
+        std::string folder = pathOf(place->root, knownElements(place->root, *place->tree, change.folder));
+        if (listed.emplace(place.get(), folder).second) refresh(place, folder);
+      }
+    }
+    std::lock_guard lock(mu_);
+    if (pendingNotices_ > 0) --pendingNotices_;
+  }
+}
 
 void QuickIndex::refresh(const std::shared_ptr<Place>& shared, const std::string& folder) {
   Place& place = *shared;
-  auto elements = *relativeElements(place.root, folder, false);
-  // A folder the index does not hold yet comes with its parent's listing.
-  elements.resize(deepestKnown(*place.tree, elements));
+  auto elements = knownElements(place.root, *place.tree, folder);
   ScanOptions options;
   options.threads = 1;
   options.deep = false;
@@ -498,21 +514,25 @@ void QuickIndex::retryUnwatched() {
 
 void QuickIndex::markStale(const std::shared_ptr<Place>& shared, const std::string& folder) {
   Place& place = *shared;
-  auto elements = *relativeElements(place.root, folder, false);
-  elements.resize(deepestKnown(*place.tree, elements));
-  const std::string path = pathOf(place.root, elements);
+  const auto elements = knownElements(place.root, *place.tree, folder);
   const FolderNode* old = findNode(*place.tree, elements, false);
   auto marked = std::make_shared<FolderNode>(*old);
   marked->stale = true;
   sumUp(*marked);
+  queueScan(shared, pathOf(place.root, elements), marked, elements);
+}
+
+void QuickIndex::queueScan(const std::shared_ptr<Place>& shared, const std::string& folder, NodePtr marked,
+                           const std::vector<std::string_view>& elements) {
+  Place& place = *shared;
   auto job = std::make_shared<ScanJob>();
   job->place = shared;
-  job->folder = path;
+  job->folder = folder;
   job->old = marked;
   job->lowPriority = true;
   {
     std::lock_guard lock(mu_);
-    place.tree = replaceNode(place.tree, elements, marked);
+    if (marked) place.tree = replaceNode(place.tree, elements, std::move(marked));
     ++place.pendingScans;
     jobs_.push_back(std::move(job));
   }

@@ -108,6 +108,11 @@ class QuickIndex {
   void defer(Place& place, const FolderChange& change);
   void refresh(const std::shared_ptr<Place>& place, const std::string& folder);
   void markStale(const std::shared_ptr<Place>& place, const std::string& folder);
+  // Queues a scan of `folder`, at `elements` below the place's root, whose
+  // copy `marked` (stale) takes its node's place meanwhile; without one
+  // (the place has no tree) the whole place is built.
+  void queueScan(const std::shared_ptr<Place>& place, const std::string& folder, NodePtr marked,
+                 const std::vector<std::string_view>& elements);
   void installScans();
   void takePlaces();
   // Puts a new tree in place. `counts` is false for changes that need no

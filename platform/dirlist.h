@@ -57,6 +57,11 @@ struct FileInfo {
 // False when it cannot be read.
 bool pathEntryInfo(const std::string& path, FileInfo& out);
 
+// Whether the folder, links followed, lies on a file system that is never
+// listed (a pseudo file system on Linux, which DirListing::open refuses).
+// False on Windows, and when the folder cannot be looked at.
+bool isNeverListed(const std::string& folder);
+
 // An open folder whose sub-folders are listed relative to it (Linux): the
 // system then looks up one name instead of the whole path again, and a
 // sub-folder on the parent's file system needs no check of what kind of

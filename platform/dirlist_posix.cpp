@@ -250,3 +250,12 @@ bool pathEntryInfo(const std::string& path, FileInfo& out) {
   close(fd);
   return ok;
 }
+
+bool isNeverListed(const std::string& folder) {
+  const int fd = openPath(folder, O_PATH | O_DIRECTORY);
+  if (fd < 0) return false;
+  struct statfs fs;
+  const bool never = fstatfs(fd, &fs) == 0 && isPseudoFileSystem(fd, static_cast<unsigned long>(fs.f_type));
+  close(fd);
+  return never;
+}

@@ -142,3 +142,5 @@ std::optional<FileReader> DirListing::openEntry(size_t index) const {
   path += entries_[index].name;
   return FileReader::open(path);
 }
+
+bool isNeverListed(const std::string&) { return false; }

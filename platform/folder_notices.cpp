@@ -43,6 +43,7 @@ namespace {
 // units whole, and the bytes are read one by one, so either is taken.
 constexpr size_t kRecordHeader = 12;
 constexpr size_t kRecordAlignment = 2;
+constexpr std::uint32_t kActionModified = 3;  // FILE_ACTION_MODIFIED
 
 std::uint32_t readDword(std::span<const std::uint8_t> bytes, size_t at) {
   return static_cast<std::uint32_t>(bytes[at]) | static_cast<std::uint32_t>(bytes[at + 1]) << 8 |
@@ -69,7 +70,8 @@ std::optional<std::string> parentOfName(std::u16string_view name) {
   return last == std::u16string_view::npos ? std::string() : utf16ToUtf8(name.substr(0, last));
 }
 
-// The folders of every record, or nothing when the buffer is malformed.
+// What each record reports below the place (see addDirectoryNotices), or
+// nothing when the buffer is malformed.
 std::optional<std::vector<std::string>> recordFolders(std::span<const std::uint8_t> buffer) {
   std::vector<std::string> folders;
   size_t at = 0;
@@ -85,6 +87,7 @@ std::optional<std::vector<std::string>> recordFolders(std::span<const std::uint8
                                       buffer[at + kRecordHeader + 2 * i + 1] << 8);
     std::optional<std::string> folder = parentOfName(name);
     if (!folder) return std::nullopt;
+    if (readDword(buffer, at + 4) == kActionModified) folder = utf16ToUtf8(name);
     folders.push_back(std::move(*folder));
     if (next == 0) return folders;
     // The next record may neither overlap this one's name nor lie past the

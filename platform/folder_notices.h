@@ -39,8 +39,11 @@ class FolderChangeSet {
 // Adds the folders that one buffer of FILE_NOTIFY_INFORMATION records names,
 // as ReadDirectoryChangesW filled it for the tree at `place` (`buffer` is
 // the part the completion reported). Each record names an entry relative to
-// the place; the folder holding that entry is reported as `entries`,
-// whatever the action. An empty buffer means the system lost notices, and a
+// the place; the folder holding that entry is reported as `entries`, but
+// for a modified entry (its attributes, security, times or size), which is
+// reported itself: it may be a folder whose security now lets more or less
+// of it be read, and the records do not tell a folder from a file. An
+// empty buffer means the system lost notices, and a
 // malformed one cannot be trusted: either reports the place `everything`.
 // Nothing outside the buffer is ever read. Paths follow Windows rules on
 // every system.

@@ -22,10 +22,16 @@
 
 struct FolderChange {
   enum class What : std::uint8_t {
-    entries,     // the folder's own entries changed (added, removed, renamed, size, times, attributes)
+    // The folder's own entries changed (added, removed, renamed, size,
+    // times, attributes). A folder whose own permissions changed is
+    // reported as well, being what it lets be read; Windows, whose notices
+    // do not tell a folder from a file, names each entry whose information
+    // changed (its permissions, attributes, times) itself, which for a file
+    // stands for its folder.
+    entries,
     everything,  // notices were lost: the folder and everything below it may have changed
   };
-  std::string folder;  // native path, as given to watchPlace or watchFolder or below them
+  std::string folder;  // native path, as given to watchPlace or watchFolder or below them (see entries)
   What what = What::entries;
 };
 
@@ -50,9 +56,9 @@ class FolderWatch {
   // Linux only the folder itself (see watchFolder). False with the reason
   // in `error` when it cannot be watched. When the place's own folder goes
   // away (deleted, moved, its drive removed) the place is reported
-  // `everything` and is no longer watched until watchPlace or watchFolder
-  // is called with it again. Windows also opens it again by itself within
-  // a second of its return, and reports it `everything` then.
+  // `everything` and is no longer watched until it is back: within a
+  // second of its return it is watched again by itself and reported
+  // `everything` then (or at once by watchPlace or watchFolder with it).
   bool watchPlace(const std::string& root, std::string& error);
   // Stops watching a place and every folder below it that no other place
   // holds.

@@ -36,6 +36,10 @@ constexpr std::uint32_t kWatchMask =
 // hold wait() for ever, the rest is read by the next call.
 constexpr size_t kReadBuffer = 64 * 1024;
 constexpr int kMaxReadsPerWait = 64;
+// How often wait() looks for the folders of places whose watch ended: a
+// place moved or deleted and made again has nothing watched that would
+// tell.
+constexpr auto kLostPlaceInterval = std::chrono::seconds(1);
 
 // The folder itself, whatever path leads to it: a watch descriptor stands
 // for one inode, and a path is right for it only while it leads there.
@@ -159,6 +163,8 @@ struct FolderWatch::Native {
   void recheckAll();
   void applyMountChanges(FolderChangeSet& changes);
   bool isPlace(const std::string& path) const;
+  bool anyPlaceLost() const;
+  void watchLostPlaces(FolderChangeSet& changes);
   bool coveredByPlace(const std::string& path) const;
   void readEvents(FolderChangeSet& changes);
   void apply(const inotify_event& event, FolderChangeSet& changes);
@@ -175,6 +181,7 @@ struct FolderWatch::Native {
   // Each place's path without links, as the mount table spells it, from
   // its last reading that could resolve it.
   std::map<std::string, std::string> resolvedPlaces;
+  std::chrono::steady_clock::time_point nextLostCheck;  // wait()'s own
   std::map<std::string, Watched> byPath;  // ordered: a folder's descendants are one range
   PathsByWatch byWatch;                   // points at byPath's keys
   MountTable mounts;
@@ -318,6 +325,18 @@ bool FolderWatch::Native::isPlace(const std::string& path) const {
   return std::find(places.begin(), places.end(), path) != places.end();
 }
 
+bool FolderWatch::Native::anyPlaceLost() const {
+  return std::any_of(places.begin(), places.end(), [&](const std::string& p) { return !byPath.contains(p); });
+}
+
+// Each place whose watch ended and whose folder is back is watched again
+// and reported whole: what it holds now is unknown.
+void FolderWatch::Native::watchLostPlaces(FolderChangeSet& changes) {
+  for (const std::string& place : places)
+    if (!byPath.contains(place) && watch(place) != WatchStart::refused)
+      changes.add(place, FolderChange::What::everything);
+}
+
 bool FolderWatch::Native::coveredByPlace(const std::string& path) const {
   return std::any_of(places.begin(), places.end(),
                      [&](const std::string& p) { return isAtOrBelow(path, p); });
@@ -339,6 +358,17 @@ void FolderWatch::Native::apply(const inotify_event& event, FolderChangeSet& cha
     return;
   }
   if (event.len > 0 && (event.mask & kEntryEvents)) {
+    report(FolderChange::What::entries);
+    // A sub-folder's permissions decide what of it can be read, which its
+    // record in this folder does not show: it is reported itself too (it
+    // may be watched, or not, as when it cannot be read).
+    if ((event.mask & IN_ATTRIB) && (event.mask & IN_ISDIR))
+      byWatch.forEachPath(event.wd, [&](const std::string& path) {
+        changes.add(joinPath({path, event.name}, PathStyle::posix), FolderChange::What::entries);
+      });
+  } else if (event.len == 0 && (event.mask & IN_ATTRIB)) {
+    // The watched folder's own permissions, which matter for a place
+    // above all: no folder above it is watched.
     report(FolderChange::What::entries);
   }
 }
@@ -409,15 +439,27 @@ std::vector<FolderChange> FolderWatch::wait(int timeoutMs) {
   Native& n = *native_;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
   FolderChangeSet changes(PathStyle::posix);
+  const auto msUntil = [](std::chrono::steady_clock::time_point t) {
+    const auto rest = t - std::chrono::steady_clock::now();
+    return static_cast<int>(std::max<std::int64_t>(0, std::chrono::ceil<std::chrono::milliseconds>(rest).count()));
+  };
   for (;;) {
-    int left = -1;
-    if (timeoutMs >= 0) {
-      const auto rest = deadline - std::chrono::steady_clock::now();
-      left = static_cast<int>(
-          std::max<std::int64_t>(0, std::chrono::ceil<std::chrono::milliseconds>(rest).count()));
+    const int left = timeoutMs >= 0 ? msUntil(deadline) : -1;
+    int pollFor = left;
+    {
+      std::lock_guard lock(n.mu);
+      if (n.anyPlaceLost()) {
+        if (std::chrono::steady_clock::now() >= n.nextLostCheck) {
+          n.watchLostPlaces(changes);
+          n.nextLostCheck = std::chrono::steady_clock::now() + kLostPlaceInterval;
+        }
+        const int check = msUntil(n.nextLostCheck);
+        pollFor = left < 0 ? check : std::min(left, check);
+      }
     }
+    if (!changes.empty()) return changes.take();
     pollfd fds[3] = {{n.inotifyFd, POLLIN, 0}, {n.wakeFd, POLLIN, 0}, {n.mounts.fd(), POLLPRI, 0}};
-    const int ready = poll(fds, 3, left);
+    const int ready = poll(fds, 3, pollFor);
     if (ready < 0 && errno != EINTR) return changes.take();
     bool woken = false;
     if (ready > 0 && (fds[1].revents & POLLIN)) {

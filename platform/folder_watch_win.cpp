@@ -10,9 +10,12 @@
 
 namespace {
 
+// A security change decides what of a folder can be read, as its
+// attributes, times and size do not.
 constexpr DWORD kNotifyFilter = FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_DIR_NAME |
                                 FILE_NOTIFY_CHANGE_ATTRIBUTES | FILE_NOTIFY_CHANGE_SIZE |
-                                FILE_NOTIFY_CHANGE_LAST_WRITE | FILE_NOTIFY_CHANGE_CREATION;
+                                FILE_NOTIFY_CHANGE_LAST_WRITE | FILE_NOTIFY_CHANGE_CREATION |
+                                FILE_NOTIFY_CHANGE_SECURITY;
 // The most ReadDirectoryChangesW takes for a folder on a network share.
 constexpr DWORD kBufferBytes = 64 * 1024;
 // Completions one wait() takes after the first; a tree that never stops

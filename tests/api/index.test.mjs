@@ -310,7 +310,7 @@ test('the places: set, refused with a reason, kept, turned off', async () => {
   const url = `${indexed.base}/api/index?t=${indexed.token}`;
   const post = (body) => request(url, { method: 'POST', body });
   const other = scratchDir('sk-index-other-');
-  for (const [body, reason] of [
+  for (const [body, reason, says] of [
     ['not json', 'bad JSON'],
     ['{"roots":"/tmp"}', 'not a list'],
     ['{"roots":[1]}', 'not a text'],
@@ -318,10 +318,13 @@ test('the places: set, refused with a reason, kept, turned off', async () => {
     [`{"roots":["${other}/missing"]}`, 'missing'],
     [`{"roots":["${other}\\u0000x"]}`, 'NUL'],
     ['{"constructor":[]}', 'no roots'],
+    ['{"roots":["/proc"]}', 'a system interface', 'system interface, not a folder of files: /proc'],
+    [`{"roots":["${other}","/sys/kernel"]}`, 'a system interface beside a folder', '/sys/kernel'],
   ]) {
     const res = await post(body);
     assert.equal(res.status, 400, reason);
     assert.ok(res.body.toString().trim().length > 0, reason);
+    if (says) assert.ok(res.body.toString().includes(says), `${reason}: ${res.body}`);
     assert.deepEqual((await indexStatus(indexed)).roots, [place], `${reason}: nothing changed`);
   }
   const res = await post(JSON.stringify({ roots: [place, `${other}/`, place] }));
@@ -335,6 +338,46 @@ test('the places: set, refused with a reason, kept, turned off', async () => {
   const back = await post(JSON.stringify({ roots: [place] }));
   assert.equal(back.status, 200);
   await settled(indexed);
+});
+
+test('a place moved away and made again is built again and answered as the walk', async () => {
+  const url = `${indexed.base}/api/index?t=${indexed.token}`;
+  const again = scratchDir('sk-index-again-');
+  const tree = new Tree(again, generator(seed + 3));
+  tree.addFolder(again, 1);
+  const res = await request(url, { method: 'POST', body: JSON.stringify({ roots: [place, again] }) });
+  assert.equal(res.status, 200);
+  await settled(indexed);
+  renameSync(again, `${again}-away`);
+  await settled(indexed);
+  mkdirSync(again);
+  tree.addFolder(again, 1);
+  tree.addFile(again);
+  // Watched again by itself within a second of its return.
+  const criteria = { roots: [again], subfolders: true, folders: true, hidden: true };
+  for (let i = 0; i < 100 && done(await runSearch(indexed, criteria))?.indexed !== true; i++) {
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  await settled(indexed);
+  await compare(indexed, walked, again, 'a place moved away and made again');
+  await request(url, { method: 'POST', body: JSON.stringify({ roots: [place] }) });
+  await settled(indexed);
+});
+
+test('a system interface read back at start is left out, and the other places are indexed', async () => {
+  const fromEnv = await start(scratchDir(), '/proc');
+  assert.deepEqual(await settled(fromEnv, 'off').then((s) => s.roots), []);
+  const home = scratchDir();
+  mkdirSync(join(home, 'config', 'TarnwickSeekwell'), { recursive: true });
+  writeFileSync(join(home, 'config', 'TarnwickSeekwell', 'index-places.json'), JSON.stringify({ roots: ['/sys', place] }));
+  const fromFile = await start(home, '');
+  const status = await settled(fromFile);
+  assert.deepEqual(status.roots, [place]);
+  assert.ok(status.entries > 20);
+  for (const app of [fromEnv, fromFile]) {
+    app.alive.close();
+    await app.exited;
+  }
 });
 
 test('saved at exit, loaded at start, caught up with changes made meanwhile; a damaged file is rebuilt', async () => {

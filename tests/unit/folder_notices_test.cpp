@@ -71,7 +71,10 @@ TEST(DirectoryNotices, EachRecordReportsTheFolderHoldingItsEntry) {
   const Row rows[] = {
       {"added at the top", kPlace, {{kAdded, u"new.txt"}}, {{kPlace, What::entries}}},
       {"removed", kPlace, {{kRemoved, u"a\\old.txt"}}, {{"C:\\Data\\a", What::entries}}},
-      {"modified", kPlace, {{kModified, u"a\\b\\c.txt"}}, {{"C:\\Data\\a\\b", What::entries}}},
+      {"a modified entry reports itself: it may be a folder whose security changed",
+       kPlace,
+       {{kModified, u"a\\b\\c"}},
+       {{"C:\\Data\\a\\b\\c", What::entries}}},
       {"a folder added reports its parent", kPlace, {{kAdded, u"a\\sub"}}, {{"C:\\Data\\a", What::entries}}},
       {"rename across two folders",
        kPlace,
@@ -79,7 +82,7 @@ TEST(DirectoryNotices, EachRecordReportsTheFolderHoldingItsEntry) {
        {{"C:\\Data\\x", What::entries}, {"C:\\Data\\y\\z", What::entries}}},
       {"one report per folder",
        kPlace,
-       {{kAdded, u"a\\1"}, {kModified, u"a\\1"}, {kRemoved, u"a\\2"}, {kModified, u"a"}},
+       {{kAdded, u"a\\1"}, {kModified, u"a"}, {kRemoved, u"a\\2"}, {kModified, u"a"}, {kAdded, u"b"}},
        {{kPlace, What::entries}, {"C:\\Data\\a", What::entries}}},
       {"a drive root",
        "C:\\",
@@ -102,10 +105,10 @@ TEST(DirectoryNotices, EachRecordReportsTheFolderHoldingItsEntry) {
   for (const Row& row : rows)
     EXPECT_EQ(show(read(row.place, notices(row.records))), show(row.expected)) << row.name;
 
-  // Wine packs its records on 2-byte boundaries: "f" added, then "d\x".
+  // Wine packs its records on 2-byte boundaries: "f" added, then "d\x" modified.
   const std::vector<std::uint8_t> packed = {14, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0,   0, 'f',  0, 0,   0,
                                             0,  0, 3, 0, 0, 0, 6, 0, 0, 0, 'd', 0, '\\', 0, 'x', 0};
-  EXPECT_EQ(show(read(kPlace, packed)), show({{kPlace, What::entries}, {"C:\\Data\\d", What::entries}}));
+  EXPECT_EQ(show(read(kPlace, packed)), show({{kPlace, What::entries}, {"C:\\Data\\d\\x", What::entries}}));
 }
 
 TEST(DirectoryNotices, LostOrMalformedBuffersReportThePlaceWhole) {

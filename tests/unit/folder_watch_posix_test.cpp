@@ -101,6 +101,20 @@ TEST_F(FolderWatchPosixTest, AFolderWatchedAgainBeforeItsMoveIsReadKeepsItsWatch
   }
 }
 
+// What a folder lets be read changes with its permissions, which no record
+// in its parent shows: the folder itself is reported, watched or not (one
+// that cannot be read cannot be watched), and so is a place's own folder.
+TEST_F(FolderWatchPosixTest, AFolderWhosePermissionsChangeIsReportedItself) {
+  watchNew({dir_ / "watched"});
+  fs::create_directory(dir_ / "unwatched");
+  EXPECT_TRUE(reports_.await(dir_)) << reports_.all();
+  for (const fs::path& folder : {dir_, dir_ / "watched", dir_ / "unwatched"}) {
+    reports_.clear();
+    fs::permissions(folder, fs::perms::owner_all);
+    EXPECT_TRUE(reports_.await(folder)) << folder << "\n" << reports_.all();
+  }
+}
+
 TEST_F(FolderWatchPosixTest, AFolderDeeperThanPathMaxIsWatched) {
   const std::string deep = buildDeepTree(nativePath(dir_), {});
   ASSERT_GT(deep.size(), static_cast<size_t>(PATH_MAX));

@@ -24,21 +24,26 @@ TEST_F(FolderWatchTest, ChangesDirectlyInsideAPlaceReportIt) {
   struct Row {
     const char* name;
     std::function<void(const fs::path&)> change;
+    // Windows names an entry whose information changed itself, which for
+    // a file stands for its folder.
+    bool namesEntry = false;
   };
   const Row rows[] = {
       {"create", [](const fs::path& p) { writeFile(p / "new.txt"); }},
       {"delete", [](const fs::path& p) { fs::remove(p / "existing.txt"); }},
       {"rename", [](const fs::path& p) { fs::rename(p / "existing.txt", p / "renamed.txt"); }},
-      {"size", [](const fs::path& p) { fs::resize_file(p / "existing.txt", 4096); }},
+      {"size", [](const fs::path& p) { fs::resize_file(p / "existing.txt", 4096); }, true},
       {"time",
        [](const fs::path& p) {
          fs::last_write_time(p / "existing.txt",
                              fs::last_write_time(p / "existing.txt") - std::chrono::hours(24));
-       }},
+       },
+       true},
       {"permissions",
        [](const fs::path& p) {
          fs::permissions(p / "existing.txt", fs::perms::owner_write, fs::perm_options::remove);
-       }},
+       },
+       true},
       {"new sub-folder", [](const fs::path& p) { fs::create_directory(p / "sub"); }},
   };
   for (const Row& row : rows) {
@@ -51,7 +56,8 @@ TEST_F(FolderWatchTest, ChangesDirectlyInsideAPlaceReportIt) {
     ASSERT_TRUE(watch.watchPlace(nativePath(place), error)) << error;
     row.change(place);
     Reports reports(watch);
-    EXPECT_TRUE(reports.await(place)) << reports.all();
+    const bool entry = row.namesEntry && kNativePathStyle == PathStyle::windows;
+    EXPECT_TRUE(reports.await(entry ? place / "existing.txt" : place)) << reports.all();
     if (fs::exists(place / "existing.txt"))
       fs::permissions(place / "existing.txt", fs::perms::owner_write, fs::perm_options::add);
   }
@@ -76,8 +82,10 @@ TEST_F(FolderWatchTest, APlaceWhoseFolderGoesAwayIsReportedWhole) {
     goAway();
     EXPECT_TRUE(reports.await(place, What::everything)) << reports.all();
 
-    // Back again, and watched once the caller lists it.
+    // Back again: watched again by itself and reported whole, and kept
+    // when the caller lists it.
     fs::create_directory(place);
+    EXPECT_TRUE(reports.await(place, What::everything)) << reports.all();
     ASSERT_NE(watch.watchFolder(nativePath(place)), WatchStart::refused);
     writeFile(place / "f");
     EXPECT_TRUE(reports.await(place)) << reports.all();

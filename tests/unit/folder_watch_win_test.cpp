@@ -1,5 +1,6 @@
-// What only the Windows watcher does: it notices by itself that a place's
-// folder came back, and opens places by their extended-length form.
+// What only the Windows watcher does: one watch holds a place's whole tree,
+// again once the place's folder is back, and places are opened by their
+// extended-length form.
 #include <gtest/gtest.h>
 
 #include "platform/file_ops.h"

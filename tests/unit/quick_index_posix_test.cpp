@@ -1,10 +1,16 @@
 // The quick index against the walk of the disk on Linux: symbolic links,
 // dot names, file systems mounted inside a place, files with more than one
-// name, and the memory an entry takes.
+// name, permissions under the system's own notices, and the memory an
+// entry takes.
 #include "index/quick_index.h"
 
 #include <malloc.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <sstream>
+
+#include "index/change_feed.h"
 #include "index/tree_scan.h"
 #include "tests/unit/mounted_posix.h"
 #include "tests/unit/quick_index_fixture.h"
@@ -127,6 +133,106 @@ TEST_F(QuickIndexDiskTest, AFileChangedThroughAHardLinkOutsideThePlaceAnswersAsT
   Criteria bigger = all();
   bigger.MinSize = 40;
   expectSameAsWalk(*index, bigger);
+}
+
+// Permission bits stop the reading only of a user who cannot pass them:
+// root, who can, takes the same steps again as nobody (uid 65534), the
+// whole process until the end of the scope.
+class AsNobody {
+ public:
+  static constexpr uid_t kNobody = 65534;
+  AsNobody() {
+    if (setegid(kNobody) != 0) return;
+    switched_ = seteuid(kNobody) == 0;
+    if (!switched_) {
+      EXPECT_EQ(setegid(0), 0);
+    }
+  }
+  ~AsNobody() {
+    if (!switched_) return;
+    EXPECT_EQ(seteuid(0), 0);
+    EXPECT_EQ(setegid(0), 0);
+  }
+  AsNobody(const AsNobody&) = delete;
+  AsNobody& operator=(const AsNobody&) = delete;
+  bool switched() const { return switched_; }
+
+ private:
+  bool switched_ = false;
+};
+
+// A folder's permissions decide what of it can be read, which its record
+// in its parent does not show. After each step, under the system's own
+// notices, the index answers as the walk (or declines: then the search
+// walks); once every folder is open again it must answer.
+TEST_F(QuickIndexTest, PermissionChangesAreAnsweredAsTheWalk) {
+  constexpr int kMake = -1;  // the step makes the file instead
+  struct Step {
+    const char* path;  // below the place
+    int mode;
+  };
+  struct Row {
+    const char* name;
+    std::vector<Step> steps;
+  };
+  const Row rows[] = {
+      {"write-only, a file made, read-only, open", {{"a", 0311}, {"a/f.txt", kMake}, {"a", 0644}, {"a", 0755}}},
+      {"closed, opened", {{"a", 0}, {"a", 0755}}},
+      {"list only, opened", {{"a", 0444}, {"a", 0755}}},
+      {"enter only, opened", {{"a", 0111}, {"a", 0755}}},
+      {"closed inside a closed folder, opened in turn", {{"a/sub", 0}, {"a", 0}, {"a", 0755}, {"a/sub", 0755}}},
+      {"a file made unreadable, readable again", {{"a/old.txt", 0}, {"a/old.txt", 0644}}},
+      {"the place itself closed, opened", {{"", 0}, {"", 0755}}},
+  };
+  Criteria content = all();
+  content.Content = "x";
+  const std::vector<Criteria> criteria = {all(), content};
+  const bool root = geteuid() == 0;
+  const fs::path nobodys = dir_ / "nobody";
+  fs::create_directory(nobodys);
+  ASSERT_EQ(chown(nobodys.c_str(), AsNobody::kNobody, AsNobody::kNobody), 0);
+  for (const bool asNobody : {false, true}) {
+    if (asNobody && !root) continue;  // the first run was already an ordinary user's
+    std::optional<AsNobody> user;
+    if (asNobody) {
+      user.emplace();
+      ASSERT_TRUE(user->switched());
+    }
+    for (size_t r = 0; r < std::size(rows); ++r) {
+      const Row& row = rows[r];
+      const fs::path place = (asNobody ? nobodys : dir_) / std::to_string(r);
+      fs::create_directories(place / "a" / "sub");
+      fs::create_directories(place / "other");
+      for (const char* f : {"a/old.txt", "a/sub/s.txt", "other/o.txt"}) std::ofstream(place / f) << "x";
+      root_ = place.string();
+      QuickIndex index(systemChangeFeed(), "");
+      index.setPlaces({root_});
+      waitReady(index);
+      std::string done = asNobody ? "as nobody:" : "as this user:";
+      for (const Step& step : row.steps) {
+        if (step.mode == kMake) {
+          std::ofstream(place / step.path) << "made";
+        } else {
+          ASSERT_EQ(chmod((place / step.path).c_str(), static_cast<mode_t>(step.mode)), 0) << step.path;
+        }
+        std::ostringstream said;
+        said << ' ' << (*step.path ? step.path : ".") << ' ';
+        if (step.mode == kMake) {
+          said << "made";
+        } else {
+          said << std::oct << step.mode;
+        }
+        done += said.str();
+        const auto indexed = index.foldersFor({root_});
+        if (!indexed) continue;
+        for (const Criteria& c : criteria) {
+          EXPECT_EQ(hits(c, *indexed->folders), hits(c, diskFolders())) << row.name << ", " << done;
+        }
+      }
+      SCOPED_TRACE(std::string(row.name) + ", " + done);
+      for (const Criteria& c : criteria) expectSameAsWalk(index, c);
+    }
+  }
 }
 
 TEST_F(QuickIndexTest, MemoryPerEntryStaysUnderOneHundredBytes) {

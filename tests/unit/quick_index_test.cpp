@@ -29,6 +29,14 @@ TEST_F(QuickIndexTest, NoticesBringChangesIn) {
   notify("sub");
   expectSameAsWalk(index, all());
   EXPECT_EQ(index.status().entries, 6);
+
+  // Windows names a file whose information changed itself: it stands for
+  // its folder, however many of them one batch names.
+  fs::resize_file(dir_ / "sub" / "new.txt", 3);
+  fs::resize_file(dir_ / "sub" / "old.txt", 2);
+  notify("sub/new.txt");
+  notify("sub/old.txt");
+  expectSameAsWalk(index, all());
 }
 
 TEST_F(QuickIndexTest, LostNoticesMakeThePartWalkUntilRescanned) {
@@ -127,6 +135,35 @@ TEST_F(QuickIndexTest, ANoticeDuringTheSecondOfTwoRescansIsNotLost) {
   Criteria files = all();
   files.Folders = false;
   expectSameAsWalk(index, files);
+}
+
+// A place whose folder cannot be listed leaves the index ready (a search
+// of it walks), and is built again when a notice says that it is back, as
+// the watch says once a place that went away is made again.
+TEST_F(QuickIndexTest, APlaceWhoseFolderIsGoneIsBuiltAgainWhenItIsBack) {
+  QuickIndex index(std::make_unique<HandFeed>(feed_), "");
+  const std::string missing = (dir_ / "missing").string();
+  index.setPlaces({missing});
+  waitReady(index);
+  EXPECT_EQ(index.status().entries, 0);
+  EXPECT_FALSE(index.foldersFor({missing}));
+
+  file("a/x.txt");
+  index.setPlaces({root_});
+  waitReady(index);
+  fs::remove_all(dir_);
+  notify("", FolderChange::What::everything);
+  index.foldersFor({root_});  // only to have the notice taken
+  waitReady(index);
+  EXPECT_EQ(index.status().entries, 0);
+  EXPECT_FALSE(index.foldersFor({root_}));
+
+  file("b/y.txt");
+  notify("", FolderChange::What::everything);
+  index.foldersFor({root_});
+  waitReady(index);
+  expectSameAsWalk(index, all());
+  EXPECT_EQ(index.status().entries, 2);
 }
 
 // While the places asked for are being set up, the index has nothing in
