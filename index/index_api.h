@@ -12,8 +12,8 @@
 // counts the notices and scans taken but not yet applied.
 // POST {"roots":[…]}: sets the places (an empty list turns the index off),
 // keeps them in the configuration folder and answers the status; a body
-// that is not such a list of existing absolute folders gets 400 with the
-// reason, and nothing changes.
+// that is not such a list of existing absolute folders (a system interface
+// such as /proc is none) gets 400 with the reason, and nothing changes.
 void handleIndex(QuickIndex& index, const httplib::Request& req, httplib::Response& res);
 
 // The places to index at start: SK_TEST_INDEX when set ("off" or anything

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <map>
 #include <set>
 #include <utility>
 
@@ -72,8 +73,8 @@ struct QuickIndex::Place {
   Place(std::string root, bool watched) : root(std::move(root)), watched(watched) {}
 
   const std::string root;
-  const bool watched;  // the feed watches it; else its tree is never trusted
   // Changed by the applier alone, holding mu_ once the place is in places_.
+  bool watched;  // the feed watches it; else its tree is never trusted
   NodePtr tree;  // nullptr until first built
   PlaceState state = PlaceState::building;
   // Scans of it queued or under way. Its notices wait in `deferred` until
@@ -409,10 +410,8 @@ std::vector<std::string_view> knownElements(const std::string& root, const Folde
 }  // namespace
 
 void QuickIndex::applyChanges(const std::vector<FolderChange>& changes) {
-  // Every change was made before the first listing for them: a folder
-  // listed once needs no second listing (Windows names each file whose
-  // information changed, and the files of one folder all lead to it).
-  std::set<std::pair<const Place*, std::string>> listed;
+  // The folders listed for these changes, by place.
+  std::map<const Place*, std::set<std::string>> listed;
   for (const FolderChange& reported : changes) {
     for (const auto& place : places_) {
       // A folder above the place that may have changed whole (a file
@@ -430,8 +429,7 @@ void QuickIndex::applyChanges(const std::vector<FolderChange>& changes) {
       } else if (change.what == FolderChange::What::everything) {
         markStale(place, change.folder);
       } else {
-        std::string folder = pathOf(place->root, knownElements(place->root, *place->tree, change.folder));
-        if (listed.emplace(place.get(), folder).second) refresh(place, folder);
+        refresh(place, change.folder, &listed[place.get()]);
       }
     }
     std::lock_guard lock(mu_);
@@ -439,7 +437,8 @@ void QuickIndex::applyChanges(const std::vector<FolderChange>& changes) {
   }
 }
 
-void QuickIndex::refresh(const std::shared_ptr<Place>& shared, const std::string& folder) {
+void QuickIndex::refresh(const std::shared_ptr<Place>& shared, const std::string& folder,
+                         std::set<std::string>* listed) {
   Place& place = *shared;
   auto elements = knownElements(place.root, *place.tree, folder);
   ScanOptions options;
@@ -447,9 +446,19 @@ void QuickIndex::refresh(const std::shared_ptr<Place>& shared, const std::string
   options.deep = false;
   options.beforeListing = [this](const std::string& f) { return watchFolder(f); };
   // The folder's own record in its parent changes with its entries (its
-  // times) without a notice of its own, so the parent is listed as well.
+  // times) without a notice of its own, so the parent is listed as well,
+  // unless it was listed for the same batch of changes already: every
+  // change of a batch was made before its first listing.
   options.alwaysList = pathOf(place.root, elements);
-  const bool hasParent = !elements.empty();
+  const std::string parent =
+      elements.empty() ? std::string() : pathOf(place.root, {elements.begin(), elements.end() - 1});
+  const bool parentListed = !elements.empty() && listed && listed->contains(parent);
+  if (listed && listed->contains(options.alwaysList) && (elements.empty() || parentListed)) return;
+  if (listed) {
+    listed->insert(options.alwaysList);
+    if (!elements.empty()) listed->insert(parent);
+  }
+  const bool hasParent = !elements.empty() && !parentListed;
   const std::string listedName = hasParent ? std::string(elements.back()) : std::string();
   if (hasParent) elements.pop_back();
   const FolderNode* old = findNode(*place.tree, elements, false);
@@ -491,9 +500,28 @@ void collectStale(const FolderNode& node, const std::string& path, size_t limit,
 // A folder that could not be watched stays stale, walked by every search,
 // until a notice about its parent has it listed again. Refused for the
 // system's limit of watches, it may be watchable once other watches end.
+// A place that could not be watched at all (its folder missing at the
+// start) is built anew once it is.
 void QuickIndex::retryUnwatched() {
   const auto now = std::chrono::steady_clock::now();
   if (now < nextRetry_) return;
+  bool refused = false;
+  for (const auto& place : places_) {
+    if (place->watched || place->pendingScans > 0) continue;
+    std::string error;
+    bool watched;
+    {
+      std::lock_guard watchLock(watchMu_);
+      watched = feed_->watchPlace(place->root, error);
+    }
+    refused = refused || !watched;
+    if (!watched) continue;
+    {
+      std::lock_guard lock(mu_);
+      place->watched = true;
+    }
+    queueScan(place, place->root, nullptr, {});
+  }
   std::vector<std::pair<std::shared_ptr<Place>, std::vector<std::string>>> retries;
   {
     std::lock_guard lock(mu_);
@@ -506,7 +534,7 @@ void QuickIndex::retryUnwatched() {
       if (!stale.empty()) retries.emplace_back(place, std::move(stale));
     }
   }
-  retryDelay_ = retries.empty() ? firstRetry_ : std::min(retryDelay_ * 2, kLongestRetry);
+  retryDelay_ = retries.empty() && !refused ? firstRetry_ : std::min(retryDelay_ * 2, kLongestRetry);
   nextRetry_ = now + retryDelay_;
   for (const auto& [place, folders] : retries)
     for (const std::string& folder : folders) markStale(place, folder);

@@ -21,6 +21,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -106,7 +107,11 @@ class QuickIndex {
   void scanLoop();
   void applyChanges(const std::vector<FolderChange>& changes);
   void defer(Place& place, const FolderChange& change);
-  void refresh(const std::shared_ptr<Place>& place, const std::string& folder);
+  // Lists the folder and its parent again (nothing below that it need not)
+  // and puts what changed in place. `listed`, the folders listed for the
+  // same batch of changes, spares those a second listing and gains them.
+  void refresh(const std::shared_ptr<Place>& place, const std::string& folder,
+               std::set<std::string>* listed = nullptr);
   void markStale(const std::shared_ptr<Place>& place, const std::string& folder);
   // Queues a scan of `folder`, at `elements` below the place's root, whose
   // copy `marked` (stale) takes its node's place meanwhile; without one

@@ -21,8 +21,8 @@ namespace quick_index_test {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-// Notices the test hands over; every folder can be watched unless named
-// in `unwatchable`.
+// Notices the test hands over; every folder and place can be watched
+// unless named in `unwatchable`.
 class HandFeed final : public ChangeFeed {
  public:
   struct Shared {
@@ -39,10 +39,14 @@ class HandFeed final : public ChangeFeed {
   };
 
   explicit HandFeed(std::shared_ptr<Shared> shared) : s_(std::move(shared)) {}
-  bool watchPlace(const std::string&, std::string&) override {
+  bool watchPlace(const std::string& root, std::string& error) override {
     std::function<void()> onWatchPlace;
     {
       std::lock_guard lock(s_->mu);
+      if (s_->unwatchable.contains(root)) {
+        error = "refused by the test";
+        return false;
+      }
       onWatchPlace = s_->onWatchPlace;
     }
     if (onWatchPlace) onWatchPlace();

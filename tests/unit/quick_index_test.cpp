@@ -37,6 +37,19 @@ TEST_F(QuickIndexTest, NoticesBringChangesIn) {
   notify("sub/new.txt");
   notify("sub/old.txt");
   expectSameAsWalk(index, all());
+
+  // One batch naming folders, their parents and their files: each folder
+  // is listed once for it, and nothing is missed.
+  file("sub/fresh/inside/g.txt");
+  file("sub/fresh/h.txt");
+  fs::remove(dir_ / "sub" / "new.txt");
+  {
+    std::lock_guard lock(feed_->mu);
+    for (const char* rel : {"sub/fresh/inside", "sub/fresh/h.txt", "sub/fresh", "sub", "sub/fresh/inside/g.txt"})
+      feed_->queued.push_back({(dir_ / rel).make_preferred().string(), FolderChange::What::entries});
+    feed_->cond.notify_all();
+  }
+  expectSameAsWalk(index, all());
 }
 
 TEST_F(QuickIndexTest, LostNoticesMakeThePartWalkUntilRescanned) {
@@ -164,6 +177,26 @@ TEST_F(QuickIndexTest, APlaceWhoseFolderIsGoneIsBuiltAgainWhenItIsBack) {
   waitReady(index);
   expectSameAsWalk(index, all());
   EXPECT_EQ(index.status().entries, 2);
+}
+
+// Missing at the start, a place cannot be watched: it is tried again, as a
+// folder refused a watch is, and built once it is there.
+TEST_F(QuickIndexTest, APlaceMissingAtTheStartIsBuiltOnceItCanBeWatched) {
+  const std::string later = (dir_ / "later").string();
+  feed_->unwatchable.insert(later);
+  QuickIndex index(std::make_unique<HandFeed>(feed_), "", 100ms);
+  index.setPlaces({later});
+  waitReady(index);
+  EXPECT_FALSE(index.foldersFor({later}));
+
+  file("later/x.txt");
+  {
+    std::lock_guard lock(feed_->mu);
+    feed_->unwatchable.clear();
+  }
+  root_ = later;
+  for (int i = 0; i < 100 && !index.foldersFor({later}); ++i) std::this_thread::sleep_for(50ms);
+  expectSameAsWalk(index, all());
 }
 
 // While the places asked for are being set up, the index has nothing in
