@@ -365,7 +365,8 @@ void QuickIndex::installScans() {
     }
     // A rescanned folder's own record in its parent may have changed too.
     if (job->folder != place.root && place.tree) refresh(job->place, job->folder);
-    applyChanges(deferred);
+    // Its own: another place that holds the same folders had them too.
+    applyChanges(deferred, &place);
   }
 }
 
@@ -409,11 +410,12 @@ std::vector<std::string_view> knownElements(const std::string& root, const Folde
 
 }  // namespace
 
-void QuickIndex::applyChanges(const std::vector<FolderChange>& changes) {
+void QuickIndex::applyChanges(const std::vector<FolderChange>& changes, const Place* only) {
   // The folders listed for these changes, by place.
   std::map<const Place*, std::set<std::string>> listed;
   for (const FolderChange& reported : changes) {
     for (const auto& place : places_) {
+      if (only && place.get() != only) continue;
       // A folder above the place that may have changed whole (a file
       // system mounted on it) takes the place with it; the notices name
       // only the outermost such folder.

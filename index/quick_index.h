@@ -105,7 +105,8 @@ class QuickIndex {
   bool applyQueuedNotices(std::unique_lock<std::mutex>& lock);
   void applyLoop();
   void scanLoop();
-  void applyChanges(const std::vector<FolderChange>& changes);
+  // Applies the changes to every place they concern, or to `only`.
+  void applyChanges(const std::vector<FolderChange>& changes, const Place* only = nullptr);
   void defer(Place& place, const FolderChange& change);
   // Lists the folder and its parent again (nothing below that it need not)
   // and puts what changed in place. `listed`, the folders listed for the

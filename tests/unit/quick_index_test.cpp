@@ -179,6 +179,19 @@ TEST_F(QuickIndexTest, APlaceWhoseFolderIsGoneIsBuiltAgainWhenItIsBack) {
   EXPECT_EQ(index.status().entries, 2);
 }
 
+// A notice held back while places inside one another are built is each
+// place's own once its build is in: handed on to the other place as well,
+// it was held back there again, and the two rescanned each other for good.
+TEST_F(QuickIndexTest, ANoticeHeldBackForPlacesInsideOneAnotherEnds) {
+  file("inner/x.txt");
+  const std::string inner = (dir_ / "inner").string();
+  notify("inner", FolderChange::What::everything);
+  QuickIndex index(std::make_unique<HandFeed>(feed_), "");
+  index.setPlaces({inner, root_});
+  waitReady(index);
+  expectSameAsWalk(index, all());
+}
+
 // Missing at the start, a place cannot be watched: it is tried again, as a
 // folder refused a watch is, and built once it is there.
 TEST_F(QuickIndexTest, APlaceMissingAtTheStartIsBuiltOnceItCanBeWatched) {
