@@ -165,6 +165,7 @@ struct FolderWatch::Native {
   bool isPlace(const std::string& path) const;
   bool anyPlaceLost() const;
   void watchLostPlaces(FolderChangeSet& changes);
+  void resolvePlace(const std::string& place) { resolvedPlaces[place] = resolveLinks(place).value_or(place); }
   bool coveredByPlace(const std::string& path) const;
   void readEvents(FolderChangeSet& changes);
   void apply(const inotify_event& event, FolderChangeSet& changes);
@@ -332,9 +333,11 @@ bool FolderWatch::Native::anyPlaceLost() const {
 // Each place whose watch ended and whose folder is back is watched again
 // and reported whole: what it holds now is unknown.
 void FolderWatch::Native::watchLostPlaces(FolderChangeSet& changes) {
-  for (const std::string& place : places)
-    if (!byPath.contains(place) && watch(place) != WatchStart::refused)
-      changes.add(place, FolderChange::What::everything);
+  for (const std::string& place : places) {
+    if (byPath.contains(place) || watch(place) == WatchStart::refused) continue;
+    resolvePlace(place);
+    changes.add(place, FolderChange::What::everything);
+  }
 }
 
 bool FolderWatch::Native::coveredByPlace(const std::string& path) const {
@@ -408,7 +411,7 @@ bool FolderWatch::watchPlace(const std::string& root, std::string& error) {
     return false;
   }
   if (!native_->isPlace(place)) native_->places.push_back(place);
-  native_->resolvedPlaces[place] = resolveLinks(place).value_or(place);
+  native_->resolvePlace(place);
   return true;
 }
 
