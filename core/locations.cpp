@@ -6,6 +6,7 @@
 #include "platform/fs.h"
 #include "platform/paths.h"
 #include "platform/unicode.h"
+#include "platform/user_owned.h"
 
 std::string installDir() { return joinPath({localAppDataDir(), "Programs", "Tarnwick Seekwell"}); }
 
@@ -28,10 +29,16 @@ bool isSetupMode(const std::vector<std::string>& args) {
   return isSetupModeFor(args, exe, installDir());
 }
 
-std::string configDir() {
-  std::string base = roamingAppDataDir();
-  if (base.empty()) base = tempDir();
-  std::string dir = joinPath({base, "TarnwickSeekwell"});
-  createDirectories(dir);
-  return dir;
+ConfigFolder configFolder() {
+  const std::string base = roamingAppDataDir();
+  if (base.empty()) return {"", "no folder for the user's settings is known"};
+  const std::string dir = joinPath({base, "TarnwickSeekwell"});
+  const FileStatus status = makeUserFolder(dir);
+  if (!status.ok()) return {dir, "the configuration folder cannot be used: " + status.error};
+  return {dir, ""};
+}
+
+std::string configPath(std::string_view name) {
+  const ConfigFolder folder = configFolder();
+  return folder.ok() ? joinPath({folder.path, name}) : "";
 }
