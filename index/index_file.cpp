@@ -356,7 +356,8 @@ std::string encodeIndex(const std::vector<SavedPlace>& places) {
 
 std::vector<SavedPlace> placesOf(const IndexFileView& view) {
   std::vector<SavedPlace> places;
-  for (const IndexFileView::Place& place : view.places()) places.push_back({place.root, nodeOf(view, place.folder)});
+  for (const IndexFileView::Place& place : view.places())
+    places.push_back({place.root, nodeOf(view, place.folder)});
   return places;
 }
 

@@ -19,7 +19,8 @@ FileStatus readWholeFile(const std::string& path, std::string& bytes) {
 }
 
 FileStatus readOwnFile(const std::string& path, std::string& bytes) {
-  if (pathExists(path) && !isUserOwned(path)) return FileStatus::failure("open " + path + ": owned by another user");
+  if (pathExists(path) && !isUserOwned(path))
+    return FileStatus::failure("open " + path + ": owned by another user");
   return readWholeFile(path, bytes);
 }
 

@@ -142,7 +142,8 @@ bool isAbsolutePath(std::string_view path, PathStyle style) {
 
 bool isEntryName(std::string_view name, PathStyle style) {
   if (name.empty() || name == "." || name == "..") return false;
-  const std::string_view forbidden = style == PathStyle::windows ? std::string_view("\0/\\", 3) : std::string_view("\0/", 2);
+  const std::string_view forbidden =
+      style == PathStyle::windows ? std::string_view("\0/\\", 3) : std::string_view("\0/", 2);
   return name.find_first_of(forbidden) == std::string_view::npos;
 }
 

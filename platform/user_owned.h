@@ -16,8 +16,9 @@
 // group or other write permission, and the folder becomes 0700; Windows: an
 // entry of its access list that lets anyone but the user, the system or the
 // administrators change it, and the list becomes the user's alone).
-// Refused: not a folder, owned by another user (or reached through a link
-// another user made), or it cannot be created or closed to others.
+// Refused: not a folder, owned by another user (on Linux also one reached
+// through a link that another user made), or it cannot be created or closed
+// to others.
 FileStatus makeUserFolder(const std::string& path);
 
 // True when the entry at `path` belongs to the current user: the entry

@@ -22,7 +22,8 @@ FileStatus otherUsers(const std::string& path) {
 
 FileStatus makeUserFolder(const std::string& path) {
   createDirectories(parentPath(path));
-  if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return FileStatus::failure(lastFileError("create", path));
+  if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
+    return FileStatus::failure(lastFileError("create", path));
   // A link of another user's could be turned elsewhere at any time.
   struct stat entry;
   if (lstat(path.c_str(), &entry) != 0) return FileStatus::failure(lastFileError("open", path));

@@ -24,7 +24,9 @@ class Self {
     owner_ = tokenPart(token.get(), TokenOwner);
   }
   // Null when the token could not be read.
-  PSID user() const { return user_.empty() ? nullptr : reinterpret_cast<const TOKEN_USER*>(user_.data())->User.Sid; }
+  PSID user() const {
+    return user_.empty() ? nullptr : reinterpret_cast<const TOKEN_USER*>(user_.data())->User.Sid;
+  }
   bool is(PSID sid) const {
     if (!sid || !IsValidSid(sid)) return false;
     if (user() && EqualSid(sid, user())) return true;
@@ -100,8 +102,8 @@ class UserOnlyAcl {
     const DWORD size = sizeof(ACL) + sizeof(ACCESS_ALLOWED_ACE) + GetLengthSid(user);
     buffer_.resize(size);
     if (!InitializeAcl(acl(), size, ACL_REVISION) ||
-        !AddAccessAllowedAceEx(acl(), ACL_REVISION, OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE, FILE_ALL_ACCESS,
-                               user))
+        !AddAccessAllowedAceEx(acl(), ACL_REVISION, OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE,
+                               FILE_ALL_ACCESS, user))
       buffer_.clear();
   }
   // Null when it could not be made.
@@ -112,7 +114,9 @@ class UserOnlyAcl {
   std::vector<BYTE> buffer_;
 };
 
-FileStatus otherUsers(const std::string& path) { return FileStatus::failure(path + ": owned by another user"); }
+FileStatus otherUsers(const std::string& path) {
+  return FileStatus::failure(path + ": owned by another user");
+}
 
 }  // namespace
 
@@ -138,12 +142,12 @@ FileStatus makeUserFolder(const std::string& path) {
   if (!security.read(wide)) return FileStatus::failure(lastFileError("open", path));
   if (!self.is(security.owner)) return otherUsers(path);
   if (!openToOthers(security.dacl, self)) return FileStatus::success();
-  const DWORD error =
-      SetNamedSecurityInfoW(const_cast<wchar_t*>(wide.c_str()), SE_FILE_OBJECT,
-                            DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr, nullptr,
-                            acl.get(), nullptr);
+  const DWORD error = SetNamedSecurityInfoW(const_cast<wchar_t*>(wide.c_str()), SE_FILE_OBJECT,
+                                            DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
+                                            nullptr, nullptr, acl.get(), nullptr);
   SetLastError(error);
-  return error == ERROR_SUCCESS ? FileStatus::success() : FileStatus::failure(lastFileError("restrict", path));
+  return error == ERROR_SUCCESS ? FileStatus::success()
+                                : FileStatus::failure(lastFileError("restrict", path));
 }
 
 bool isUserOwned(const std::string& path) {

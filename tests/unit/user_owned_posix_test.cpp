@@ -10,7 +10,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <functional>
 
 #include "core/locations.h"
 #include "index/index_file.h"
@@ -39,62 +38,54 @@ mode_t modeOf(const fs::path& path) {
 class UserOwnedPosix : public ScratchDirTest {};
 
 TEST_F(UserOwnedPosix, FoldersAreClosedToOthersOrRefused) {
+  // What is at the path before: nothing, a folder, a file, or a link to a
+  // folder beside it (made by the user or by another user).
+  enum class Made { nothing, folder, file, ownLink, othersLink };
   const struct Row {
     const char* name;
-    std::function<void(const fs::path&)> make;  // what is at the path before
-    bool needsOther;
+    Made made;
+    mode_t modeBefore;  // of the folder, or of the folder the link leads to
+    bool othersFolder;  // that folder is another user's
     bool ok;
-    mode_t mode;  // afterwards
+    mode_t modeAfter;  // 0: none to check
   } rows[] = {
-      {"missing: made for the user alone", [](const fs::path&) {}, false, true, 0700},
-      {"missing with its parents", [](const fs::path& p) { fs::remove(p.parent_path()); }, false, true, 0700},
-      {"open to everybody: closed", [](const fs::path& p) { fs::create_directory(p); chmod(p.c_str(), 0777); },
-       false, true, 0700},
-      {"sticky and open to everybody: closed",
-       [](const fs::path& p) { fs::create_directory(p); chmod(p.c_str(), 01777); }, false, true, 0700},
-      {"open to its group: closed", [](const fs::path& p) { fs::create_directory(p); chmod(p.c_str(), 0770); },
-       false, true, 0700},
-      {"readable by others: left so", [](const fs::path& p) { fs::create_directory(p); chmod(p.c_str(), 0755); },
-       false, true, 0755},
-      {"own link to own folder",
-       [](const fs::path& p) {
-         fs::create_directory(p.string() + "-real");
-         chmod((p.string() + "-real").c_str(), 0777);
-         fs::create_directory_symlink(p.string() + "-real", p);
-       },
-       false, true, 0700},
-      {"a file in the way", [](const fs::path& p) { std::ofstream(p) << "x"; }, false, false, 0},
-      {"another user's", [](const fs::path& p) { fs::create_directory(p); chmod(p.c_str(), 0700); giveAway(p); },
-       true, false, 0700},
-      {"another user's, open to everybody: left alone",
-       [](const fs::path& p) { fs::create_directory(p); chmod(p.c_str(), 0777); giveAway(p); }, true, false, 0777},
-      {"another user's link to own folder",
-       [](const fs::path& p) {
-         fs::create_directory(p.string() + "-real");
-         fs::create_directory_symlink(p.string() + "-real", p);
-         giveAway(p);
-       },
-       true, false, 0755},
-      {"own link to another user's folder",
-       [](const fs::path& p) {
-         fs::create_directory(p.string() + "-real");
-         giveAway(p.string() + "-real");
-         fs::create_directory_symlink(p.string() + "-real", p);
-       },
-       true, false, 0755},
+      {"missing: made for the user alone", Made::nothing, 0, false, true, 0700},
+      {"open to everybody: closed", Made::folder, 0777, false, true, 0700},
+      {"sticky and open to everybody: closed", Made::folder, 01777, false, true, 0700},
+      {"open to its group: closed", Made::folder, 0770, false, true, 0700},
+      {"readable by others: left so", Made::folder, 0755, false, true, 0755},
+      {"own link to an own folder open to everybody", Made::ownLink, 0777, false, true, 0700},
+      {"a file in the way", Made::file, 0, false, false, 0},
+      {"another user's", Made::folder, 0700, true, false, 0700},
+      {"another user's, open to everybody: left alone", Made::folder, 0777, true, false, 0777},
+      {"another user's link to an own folder", Made::othersLink, 0755, false, false, 0755},
+      {"own link to another user's folder", Made::ownLink, 0755, true, false, 0755},
   };
   int n = 0;
   for (const Row& row : rows) {
-    if (row.needsOther && !kCanGiveAway) continue;
+    const bool needsOther = row.othersFolder || row.made == Made::othersLink;
+    if (needsOther && !kCanGiveAway) continue;
+    // Each row's parent is missing, so that parents are made too.
     const fs::path path = dir_ / std::to_string(++n) / "TarnwickSeekwell";
-    fs::create_directories(path.parent_path());
-    row.make(path);
+    const fs::path folder = row.made == Made::ownLink || row.made == Made::othersLink
+                                ? dir_ / (std::to_string(n) + "-real")
+                                : path;
+    if (row.made != Made::nothing) fs::create_directories(path.parent_path());
+    if (row.made == Made::file) std::ofstream(path) << "x";
+    if (row.made != Made::nothing && row.made != Made::file) {
+      fs::create_directory(folder);
+      chmod(folder.c_str(), row.modeBefore);
+      if (row.othersFolder) giveAway(folder);
+    }
+    if (folder != path) fs::create_directory_symlink(folder, path);
+    if (row.made == Made::othersLink) giveAway(path);
+
     const FileStatus status = makeUserFolder(path.string());
     EXPECT_EQ(status.ok(), row.ok) << row.name << ": " << status.error;
-    if (row.mode) {
-      EXPECT_EQ(modeOf(path), row.mode) << row.name;
+    if (row.modeAfter) {
+      EXPECT_EQ(modeOf(path), row.modeAfter) << row.name;
     }
-    if (row.needsOther) {
+    if (needsOther) {
       EXPECT_NE(status.error.find("owned by another user"), std::string::npos) << row.name;
     }
     if (row.ok) {
@@ -115,10 +106,7 @@ TEST_F(UserOwnedPosix, FilesOfAnotherUserAreNotTheUsers) {
     const char* name;
     bool own;
   } rows[] = {
-      {"own", true},
-      {"other", false},
-      {"own-link-to-other", false},
-      {"other-link-to-own", false},
+      {"own", true},      {"other", false}, {"own-link-to-other", false}, {"other-link-to-own", false},
       {"missing", false},
   };
   for (const Row& row : rows) EXPECT_EQ(isUserOwned((dir_ / row.name).string()), row.own) << row.name;

@@ -27,18 +27,20 @@ class Sddl {
   explicit Sddl(const fs::path& path) {
     PSECURITY_DESCRIPTOR descriptor = nullptr;
     if (GetNamedSecurityInfoW(path.wstring().c_str(), SE_FILE_OBJECT,
-                              OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, nullptr, nullptr, nullptr,
-                              nullptr, &descriptor) != ERROR_SUCCESS)
+                              OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                              nullptr, nullptr, &descriptor) != ERROR_SUCCESS)
       return;
     wchar_t* text = nullptr;
     if (ConvertSecurityDescriptorToStringSecurityDescriptorW(
-            descriptor, SDDL_REVISION_1, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &text, nullptr)) {
+            descriptor, SDDL_REVISION_1, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &text,
+            nullptr)) {
       text_ = narrow(text);
       LocalFree(text);
     }
     LocalFree(descriptor);
     const std::string me = userSid();
-    for (size_t at; !me.empty() && (at = text_.find(me)) != std::string::npos;) text_.replace(at, me.size(), "ME");
+    for (size_t at; !me.empty() && (at = text_.find(me)) != std::string::npos;)
+      text_.replace(at, me.size(), "ME");
   }
   const std::string& text() const { return text_; }
 
@@ -73,8 +75,8 @@ bool setSecurity(const fs::path& path, const wchar_t* sddl, SECURITY_INFORMATION
   PSID owner = nullptr;
   GetSecurityDescriptorDacl(descriptor, &present, &dacl, &defaulted);
   GetSecurityDescriptorOwner(descriptor, &owner, &defaulted);
-  const DWORD error = SetNamedSecurityInfoW(const_cast<wchar_t*>(path.wstring().c_str()), SE_FILE_OBJECT, what,
-                                            owner, nullptr, dacl, nullptr);
+  const DWORD error = SetNamedSecurityInfoW(const_cast<wchar_t*>(path.wstring().c_str()), SE_FILE_OBJECT,
+                                            what, owner, nullptr, dacl, nullptr);
   LocalFree(descriptor);
   return error == ERROR_SUCCESS;
 }
@@ -84,8 +86,8 @@ bool setSecurity(const fs::path& path, const wchar_t* sddl, SECURITY_INFORMATION
 bool othersMayChange(const fs::path& path) {
   PSECURITY_DESCRIPTOR descriptor = nullptr;
   PACL dacl = nullptr;
-  if (GetNamedSecurityInfoW(path.wstring().c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr,
-                            &dacl, nullptr, &descriptor) != ERROR_SUCCESS)
+  if (GetNamedSecurityInfoW(path.wstring().c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                            nullptr, &dacl, nullptr, &descriptor) != ERROR_SUCCESS)
     return true;
   const std::wstring me = widen(Sddl::userSid());
   bool open = !dacl;
@@ -98,8 +100,8 @@ bool othersMayChange(const fs::path& path) {
     ConvertSidToStringSidW(&allowed->SidStart, &sid);
     const std::wstring who = sid ? sid : L"";
     LocalFree(sid);
-    const ACCESS_MASK change = GENERIC_ALL | GENERIC_WRITE | WRITE_DAC | WRITE_OWNER | DELETE | FILE_ADD_FILE |
-                               FILE_ADD_SUBDIRECTORY | FILE_DELETE_CHILD;
+    const ACCESS_MASK change = GENERIC_ALL | GENERIC_WRITE | WRITE_DAC | WRITE_OWNER | DELETE |
+                               FILE_ADD_FILE | FILE_ADD_SUBDIRECTORY | FILE_DELETE_CHILD;
     if ((allowed->Mask & change) && who != me && who != L"S-1-5-18" && who != L"S-1-5-32-544") open = true;
   }
   LocalFree(descriptor);
@@ -146,7 +148,8 @@ TEST_F(UserOwnedWin, AFolderOthersMayChangeIsClosedToThem) {
     fs::create_directory(folder);
     std::wstring dacl = row.dacl;
     for (size_t at; (at = dacl.find(L"ME")) != std::wstring::npos;) dacl.replace(at, 2, widen(me));
-    ASSERT_TRUE(setSecurity(folder, dacl.c_str(), DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION))
+    ASSERT_TRUE(
+        setSecurity(folder, dacl.c_str(), DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION))
         << row.name;
     const std::string before = Sddl(folder).text();
     ASSERT_EQ(othersMayChange(folder), row.closed) << row.name << ": " << before;
