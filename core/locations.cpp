@@ -4,9 +4,9 @@
 
 #include "platform/env.h"
 #include "platform/fs.h"
+#include "platform/new_file.h"
 #include "platform/paths.h"
 #include "platform/unicode.h"
-#include "platform/user_owned.h"
 
 std::string installDir() { return joinPath({localAppDataDir(), "Programs", "Tarnwick Seekwell"}); }
 
@@ -33,7 +33,8 @@ ConfigFolder configFolder() {
   const std::string base = roamingAppDataDir();
   if (base.empty()) return {"", "no folder for the user's settings is known"};
   const std::string dir = joinPath({base, "TarnwickSeekwell"});
-  const FileStatus status = makeUserFolder(dir);
+  createDirectories(base);
+  const FileStatus status = makeUserOnlyFolder(dir);
   if (!status.ok()) return {dir, "the configuration folder cannot be used: " + status.error};
   return {dir, ""};
 }

@@ -34,11 +34,10 @@ bool isSetupModeFor(const std::vector<std::string>& args, const std::optional<st
                     const std::string& installFolder);
 
 // The per-user configuration folder, <roaming application data>\TarnwickSeekwell,
-// made the user's alone before anything in it is read (see makeUserFolder:
-// created open to the user only, closed to others when they could change
-// it). `error` says why it may not be used: no roaming application-data
-// folder is known, it is another user's, it is not a folder, or it cannot be
-// created or closed to others.
+// made with its parents and made the user's alone before anything in it is
+// read (see makeUserOnlyFolder). `error` says why it may not be used: no
+// roaming application-data folder is known, it is another user's, it is not
+// a real folder, or it cannot be created or closed to others.
 struct ConfigFolder {
   std::string path;   // where it is, for messages; empty when no place is known
   std::string error;  // empty when it may be used

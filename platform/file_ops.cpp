@@ -20,7 +20,7 @@ FileStatus readWholeFile(const std::string& path, std::string& bytes) {
 
 FileStatus readOwnFile(const std::string& path, std::string& bytes) {
   if (pathExists(path) && !isUserOwned(path))
-    return FileStatus::failure("open " + path + ": owned by another user");
+    return FileStatus::failure("open " + path + ": the file belongs to another user");
   return readWholeFile(path, bytes);
 }
 

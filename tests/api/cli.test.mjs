@@ -149,7 +149,7 @@ test('a configuration folder open to others is closed; another user\'s is not us
   assert.equal(foreign.status, 0);
   assert.deepEqual(relativeSorted(foreign.out), ['docs/notes.txt']);
   assert.equal(foreign.err,
-    `seekwell: the configuration folder cannot be used: ${config}: owned by another user; the quick index is not asked\n`);
+    `seekwell: the configuration folder cannot be used: open ${config}: the folder belongs to another user; the quick index is not asked\n`);
 });
 
 test('Ctrl+C stops a long search with status 130; a reader that goes away ends it too', async () => {

@@ -443,5 +443,5 @@ test('what another user put in the configuration folder is not used', async (t) 
     onStart: (proc) => setTimeout(() => proc.kill('SIGKILL'), 10000),
   });
   assert.equal(refused.status, 1);
-  assert.match(refused.err, /Could not start: the configuration folder cannot be used: .*TarnwickSeekwell: owned by another user/);
+  assert.match(refused.err, /Could not start: the configuration folder cannot be used: open .*TarnwickSeekwell: the folder belongs to another user/);
 });
