@@ -50,9 +50,9 @@ FileSecurity::~FileSecurity() {
 }
 
 bool FileSecurity::read(const std::wstring& path) {
-  const DWORD error =
-      GetNamedSecurityInfoW(path.c_str(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
-                            &owner_, nullptr, &dacl_, nullptr, &descriptor_);
+  const DWORD error = GetNamedSecurityInfoW(path.c_str(), SE_FILE_OBJECT,
+                                            OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner_,
+                                            nullptr, &dacl_, nullptr, &descriptor_);
   SetLastError(error);
   return error == ERROR_SUCCESS;
 }
