@@ -74,6 +74,13 @@ int runApp(const std::vector<std::string>& args) {
   context.newsURL = SK_NEWS_URL_DEFAULT;
   if (std::string override = getEnv("SK_NEWS_URL"); !override.empty()) context.newsURL = override;
   context.setupMode = isSetupMode(args);
+  // The index, the places, the news state and the window's browser profile
+  // all live in the configuration folder: one that another user controls
+  // could feed the program theirs.
+  if (const ConfigFolder config = configFolder(); !config.ok()) {
+    messageBox(appName, "Could not start: " + config.error);
+    return 1;
+  }
 
   const WindowSpec& window = context.setupMode ? kSetupWindow : kMainWindow;
   const std::optional<std::string> token = makeRandomToken();

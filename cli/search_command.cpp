@@ -12,10 +12,12 @@
 #include "cli/search_options.h"
 #include "cli/terminal_text.h"
 #include "core/cancel.h"
+#include "core/locations.h"
 #include "index/index_channel.h"
 #include "platform/console.h"
 #include "platform/env.h"
 #include "platform/folder_check.h"
+#include "platform/fs.h"
 #include "platform/unicode.h"
 #include "search/duplicates.h"
 #include "search/records.h"
@@ -175,7 +177,11 @@ int runSearchCommand(const std::vector<std::string>& args) {
   const bool pathsOnly = options->output != SearchOptions::Output::json && !criteria.Duplicates &&
                          (options->sort == SearchOptions::Sort::none || options->sort == SearchOptions::Sort::name);
   // A running program that keeps a quick index of the roots answers as the
-  // walk would, at once.
+  // walk would, at once. A configuration folder that is there but may not
+  // be used (another user's) is worth a word, as the index is then never
+  // asked; one that cannot be made is not, since a search needs none.
+  if (const ConfigFolder config = configFolder(); !config.ok() && pathExists(config.path))
+    writeStderr("seekwell: " + config.error + "; the quick index is not asked\n");
   const std::optional<IndexedFolders> indexed = savedIndexFor(normaliseRoots(criteria.Roots));
   const FolderSource& folders = indexed ? *indexed->folders : diskFolders();
   // Said one line at a time, whichever walker finds the folder.

@@ -4,6 +4,7 @@
 
 #include "platform/env.h"
 #include "platform/fs.h"
+#include "platform/new_file.h"
 #include "platform/paths.h"
 #include "platform/unicode.h"
 
@@ -28,10 +29,17 @@ bool isSetupMode(const std::vector<std::string>& args) {
   return isSetupModeFor(args, exe, installDir());
 }
 
-std::string configDir() {
-  std::string base = roamingAppDataDir();
-  if (base.empty()) base = tempDir();
-  std::string dir = joinPath({base, "TarnwickSeekwell"});
-  createDirectories(dir);
-  return dir;
+ConfigFolder configFolder() {
+  const std::string base = roamingAppDataDir();
+  if (base.empty()) return {"", "no folder for the user's settings is known"};
+  const std::string dir = joinPath({base, "TarnwickSeekwell"});
+  createDirectories(base);
+  const FileStatus status = makeUserOnlyFolder(dir);
+  if (!status.ok()) return {dir, "the configuration folder cannot be used: " + status.error};
+  return {dir, ""};
+}
+
+std::string configPath(std::string_view name) {
+  const ConfigFolder folder = configFolder();
+  return folder.ok() ? joinPath({folder.path, name}) : "";
 }

@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // <local application data>\Programs\Tarnwick Seekwell. Relative when the
@@ -32,7 +33,19 @@ bool isSetupMode(const std::vector<std::string>& args);
 bool isSetupModeFor(const std::vector<std::string>& args, const std::optional<std::string>& exePath,
                     const std::string& installFolder);
 
-// <roaming application data>\TarnwickSeekwell (or inside the temporary
-// folder when that is unknown), created with its parents if missing. A
-// failure to create it is ignored; the path is returned regardless.
-std::string configDir();
+// The per-user configuration folder, <roaming application data>\TarnwickSeekwell,
+// made with its parents and made the user's alone before anything in it is
+// read (see makeUserOnlyFolder). `error` says why it may not be used: no
+// roaming application-data folder is known, it is another user's, it is not
+// a real folder, or it cannot be created or closed to others.
+struct ConfigFolder {
+  std::string path;   // where it is, for messages; empty when no place is known
+  std::string error;  // empty when it may be used
+
+  bool ok() const { return error.empty(); }
+};
+ConfigFolder configFolder();
+
+// The entry `name` in the configuration folder; empty when the folder may
+// not be used, so that nothing is read from or kept in it.
+std::string configPath(std::string_view name);

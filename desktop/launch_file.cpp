@@ -41,7 +41,7 @@ std::int64_t nowMs() {
 
 }  // namespace
 
-std::string launchFolder() { return joinPath({configDir(), "launch"}); }
+std::string launchFolder() { return configPath("launch"); }
 
 std::string launchFileText(std::string_view pageUrl) {
   // A refresh rather than a script: it needs nothing enabled, and the

@@ -13,7 +13,8 @@
 #include <string>
 #include <string_view>
 
-// "launch" in the configuration folder: where the launch files are kept.
+// "launch" in the configuration folder: where the launch files are kept;
+// empty when that folder may not be used (see configPath).
 std::string launchFolder();
 
 // The text of a launch file: a page that goes on to `pageUrl` at once.

@@ -4,6 +4,7 @@
 #include "platform/fs.h"
 #include "platform/paths.h"
 #include "platform/process.h"
+#include "platform/user_owned.h"
 
 std::vector<std::string> appWindowArgs(const std::string& url, const std::string& profileDir,
                                        int width, int height) {
@@ -37,7 +38,14 @@ std::vector<std::string> windowsBrowserCandidates(const std::vector<std::string>
 }
 
 bool launchWindow(const PageAddress& address, int width, int height, const std::string& profile) {
-  const std::string profileDir = joinPath({configDir(), profile});
+  // A profile folder that another user made (while the configuration
+  // folder was open to others) could hold their settings for the window:
+  // the page then opens in the default browser instead.
+  const std::string profileDir = configPath(profile);
+  if (profileDir.empty() || (pathExists(profileDir) && !isUserOwned(profileDir))) {
+    openInDefaultBrowser(address);
+    return false;
+  }
   const std::vector<std::string> args = appWindowArgs(fileUrl(address.launchFile), profileDir, width, height);
   for (const std::string& browser : browserCandidates()) {
     if (!pathExists(browser)) continue;

@@ -21,7 +21,9 @@ struct PageAddress {
 // started. Otherwise hands the launch file to the shell, which opens it in
 // the default browser (Linux: first prints `address.page` once on standard
 // output, alone on its line), and returns false. The browser is never
-// waited for. `profile` names a folder inside the configuration folder.
+// waited for. `profile` names a folder inside the configuration folder;
+// when that folder may not be used, or the profile folder is another
+// user's, the launch file goes to the shell as above.
 bool launchWindow(const PageAddress& address, int width, int height, const std::string& profile);
 
 // The fourteen browser arguments, in order.

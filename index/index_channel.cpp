@@ -10,7 +10,6 @@
 #include "index/index_file.h"
 #include "index/index_places.h"
 #include "index/index_snapshot.h"
-#include "platform/mapped_file.h"
 #include "platform/paths.h"
 
 namespace {
@@ -21,10 +20,13 @@ constexpr const char* kNotSaved = "not saved";
 // this the search walks instead.
 constexpr int kAnswerWaitMs = 5000;
 
-// One channel per configuration folder, as there is one index file.
+// One channel per configuration folder, as there is one index file; empty
+// when that folder may not be used.
 std::string channelName() {
   if constexpr (kNativePathStyle == PathStyle::posix) return indexSocketPath();
-  const std::string folder = configDir();
+  const ConfigFolder config = configFolder();
+  if (!config.ok()) return "";
+  const std::string& folder = config.path;
   std::uint64_t hash = 0xcbf29ce484222325ULL;
   for (const unsigned char c : folder) hash = (hash ^ c) * 0x100000001b3ULL;
   char hex[17];
@@ -50,8 +52,8 @@ class SavedIndexFolders final : public FolderSource {
     Folder folder;
   };
 
-  SavedIndexFolders(MappedFile file, IndexFileView view, std::vector<Root> roots, std::vector<std::string> fromDisk)
-      : file_(std::move(file)), view_(std::move(view)), roots_(std::move(roots)), fromDisk_(std::move(fromDisk)) {}
+  SavedIndexFolders(SavedIndexFile file, std::vector<Root> roots, std::vector<std::string> fromDisk)
+      : file_(std::move(file)), roots_(std::move(roots)), fromDisk_(std::move(fromDisk)) {}
 
   std::unique_ptr<FolderEntries> open(const std::string& folder, std::string* whyNot) const override {
     for (const std::string& own : fromDisk_)
@@ -60,15 +62,14 @@ class SavedIndexFolders final : public FolderSource {
     for (const Root& root : roots_) {
       const auto elements = relativeElements(root.path, folder, false);
       if (!elements) continue;
-      const std::optional<Folder> at = followElements(view_, root.folder, *elements, false);
-      if (at) return indexEntries(std::make_shared<const FolderContents>(view_.contents(*at)), folder);
+      const std::optional<Folder> at = followElements(file_.view(), root.folder, *elements, false);
+      if (at) return indexEntries(std::make_shared<const FolderContents>(file_.view().contents(*at)), folder);
     }
     return nullptr;
   }
 
  private:
-  const MappedFile file_;  // the view's bytes
-  const IndexFileView view_;
+  const SavedIndexFile file_;
   const std::vector<Root> roots_;
   const std::vector<std::string> fromDisk_;
 };
@@ -76,9 +77,11 @@ class SavedIndexFolders final : public FolderSource {
 }  // namespace
 
 std::unique_ptr<LocalChannelServer> serveSavedIndex(QuickIndex& index) {
+  const std::string name = channelName();
+  if (name.empty()) return nullptr;
   std::string error;
   return LocalChannelServer::open(
-      channelName(),
+      name,
       [&index](const std::string& request) {
         const PlacesOrError asked = parsePlaces(request);
         return asked.error.empty() && index.readyFor(asked.roots) && index.save() ? kSaved : kNotSaved;
@@ -87,24 +90,26 @@ std::unique_ptr<LocalChannelServer> serveSavedIndex(QuickIndex& index) {
 }
 
 std::optional<IndexedFolders> savedIndexFor(const std::vector<std::string>& roots) {
-  if (roots.empty()) return std::nullopt;
+  const std::string name = channelName();
+  if (roots.empty() || name.empty()) return std::nullopt;
   const std::optional<std::string> reply =
-      askLocalChannel(channelName(), nlohmann::json{{"roots", roots}}.dump(), kAnswerWaitMs);
+      askLocalChannel(name, nlohmann::json{{"roots", roots}}.dump(), kAnswerWaitMs);
   if (reply != kSaved) return std::nullopt;
   const std::string indexFile = indexFilePath();
-  std::optional<MappedFile> file = MappedFile::open(indexFile);
-  std::optional<IndexFileView> view = file ? IndexFileView::open(file->bytes()) : std::nullopt;
-  if (!view) return std::nullopt;
+  std::string whyNot;
+  std::optional<SavedIndexFile> file = SavedIndexFile::open(indexFile, whyNot);
+  if (!file) return std::nullopt;
+  const IndexFileView& view = file->view();
   std::vector<SavedIndexFolders::Root> found;
   for (const std::string& root : roots) {
     std::optional<Folder> folder;
-    for (const IndexFileView::Place& place : view->places())
-      if ((folder = answeringFolderIn(*view, place.folder, place.root, root))) break;
+    for (const IndexFileView::Place& place : view.places())
+      if ((folder = answeringFolderIn(view, place.folder, place.root, root))) break;
     if (!folder) return std::nullopt;
     found.push_back({root, *folder});
   }
   const std::string ownFolder = parentPath(indexFile);
-  return IndexedFolders{std::make_shared<SavedIndexFolders>(std::move(*file), std::move(*view), std::move(found),
+  return IndexedFolders{std::make_shared<SavedIndexFolders>(std::move(*file), std::move(found),
                                                             std::vector{ownFolder, parentPath(ownFolder)}),
                         false};
 }

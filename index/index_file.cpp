@@ -5,11 +5,15 @@
 
 #include "core/locations.h"
 #include "platform/paths.h"
+#include "platform/random_access_file.h"
+#include "platform/user_owned.h"
 
 namespace {
 
 constexpr char kMagic[8] = {'S', 'K', 'I', 'N', 'D', 'E', 'X', '\n'};
 constexpr std::uint32_t kVersion = 1;
+// The magic, the version, the payload's size and its checksum.
+constexpr size_t kHeaderSize = sizeof kMagic + 4 + 8 + 8;
 // Deeper trees cannot come from a real disk (paths end long before), and a
 // bound keeps a hostile file from exhausting the stack.
 constexpr int kMaxDepth = 4096;
@@ -95,6 +99,37 @@ class Reader {
 
 constexpr size_t kStoredRecordSize = 8 + 8 + 8 + 4 + 1 + 1;
 
+struct Header {
+  std::uint64_t payloadSize = 0;
+  std::uint64_t checksum = 0;
+
+  std::uint64_t fileSize() const { return kHeaderSize + payloadSize; }
+};
+
+// The header at the start of `bytes`; nullopt with `whyNot` said unless it
+// is one of this format and version for a file no larger than any index.
+std::optional<Header> readHeader(std::string_view bytes, std::string& whyNot) {
+  if (bytes.size() < kHeaderSize || std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0) {
+    whyNot = "not an index file";
+    return std::nullopt;
+  }
+  Reader in(bytes.substr(sizeof kMagic));
+  std::uint32_t version;
+  Header header;
+  in.get(version);
+  in.get(header.payloadSize);
+  in.get(header.checksum);
+  if (version != kVersion) {
+    whyNot = "an index file of version " + std::to_string(version);
+    return std::nullopt;
+  }
+  if (header.payloadSize > kMaxIndexFileBytes - kHeaderSize) {
+    whyNot = "its header claims " + std::to_string(header.payloadSize) + " bytes, more than any index holds";
+    return std::nullopt;
+  }
+  return header;
+}
+
 IndexRecord storedRecord(const char* at) {
   IndexRecord r;
   std::uint8_t kind;
@@ -148,6 +183,7 @@ class IndexFileView::Parser {
     std::uint8_t stale;
     if (!in_.getText(f.name) || !in_.get(stale) || stale > 1 || !in_.get(f.count)) return std::nullopt;
     f.stale = f.staleBelow = stale == 1;
+    if (depth > 0 && !isEntryName(f.name)) return std::nullopt;
     if (!in_.getText(f.names) || in_.left() / kStoredRecordSize < f.count) return std::nullopt;
     f.records = in_.take(f.count * kStoredRecordSize);
     if (!validRecords(f)) return std::nullopt;
@@ -183,7 +219,9 @@ class IndexFileView::Parser {
       const IndexRecord r = storedRecord(f.records + i * kStoredRecordSize);
       if (r.nameEnd <= begin || r.nameEnd > f.names.size() || r.kind > EntryKind::unknown) return false;
       const std::string_view name = f.names.substr(begin, r.nameEnd - begin);
-      if (i > 0 && !(previous < name)) return false;
+      // A name holding a separator, or "..", would lead a walk of the
+      // index out of its folder.
+      if (!isEntryName(name) || (i > 0 && !(previous < name))) return false;
       previous = name;
       begin = r.nameEnd;
     }
@@ -195,16 +233,11 @@ class IndexFileView::Parser {
 };
 
 std::optional<IndexFileView> IndexFileView::open(std::string_view bytes) {
-  if (bytes.size() < sizeof kMagic || std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0)
-    return std::nullopt;
-  bytes.remove_prefix(sizeof kMagic);
-  Reader in(bytes);
-  std::uint32_t version;
-  std::uint64_t size, sum;
-  if (!in.get(version) || version != kVersion || !in.get(size) || !in.get(sum) || in.left() != size)
-    return std::nullopt;
-  const std::string_view payload = bytes.substr(bytes.size() - size);
-  if (checksum(payload) != sum) return std::nullopt;
+  std::string whyNot;
+  const std::optional<Header> header = readHeader(bytes, whyNot);
+  if (!header || bytes.size() != header->fileSize()) return std::nullopt;
+  const std::string_view payload = bytes.substr(kHeaderSize);
+  if (checksum(payload) != header->checksum) return std::nullopt;
   IndexFileView view;
   if (!Parser(view, payload).run()) return std::nullopt;
   return view;
@@ -248,6 +281,41 @@ FolderContents IndexFileView::contents(Folder folder) const {
                                 });
 }
 
+std::optional<SavedIndexFile> SavedIndexFile::open(const std::string& path, std::string& whyNot) {
+  std::optional<RandomAccessFile> file = RandomAccessFile::open(path);
+  FileInfo info;
+  if (!file || !file->info(info) || !info.isRegular) {
+    whyNot = "cannot be read";
+    return std::nullopt;
+  }
+  if (!isUserOwned(path)) {
+    whyNot = "owned by another user";
+    return std::nullopt;
+  }
+  if (static_cast<std::uint64_t>(info.size) > kMaxIndexFileBytes) {
+    whyNot = std::to_string(info.size) + " bytes, more than any index holds";
+    return std::nullopt;
+  }
+  char start[kHeaderSize];
+  const std::int64_t got = file->readAt(0, start, sizeof start);
+  const std::optional<Header> header =
+      readHeader(std::string_view(start, got > 0 ? static_cast<size_t>(got) : 0), whyNot);
+  if (!header) return std::nullopt;
+  if (static_cast<std::uint64_t>(info.size) != header->fileSize()) {
+    whyNot = std::to_string(info.size) + " bytes where its header says " + std::to_string(header->fileSize());
+    return std::nullopt;
+  }
+  // Mapped no larger than its header says, even if it was replaced
+  // meanwhile: the mapping reads what it maps.
+  std::optional<MappedFile> mapped = MappedFile::open(path, header->fileSize());
+  std::optional<IndexFileView> view = mapped ? IndexFileView::open(mapped->bytes()) : std::nullopt;
+  if (!view) {
+    whyNot = mapped ? "damaged or ill-formed" : "cannot be read";
+    return std::nullopt;
+  }
+  return SavedIndexFile(std::move(*mapped), std::move(*view));
+}
+
 namespace {
 
 NodePtr nodeOf(const IndexFileView& view, IndexFileView::Folder folder) {
@@ -263,17 +331,11 @@ NodePtr nodeOf(const IndexFileView& view, IndexFileView::Folder folder) {
 
 }  // namespace
 
-std::string indexFilePath() { return joinPath({configDir(), "index.bin"}); }
+std::string indexFilePath() { return configPath("index.bin"); }
 
-std::string indexSocketPath() { return joinPath({configDir(), "index.sock"}); }
+std::string indexSocketPath() { return configPath("index.sock"); }
 
-std::string encodeIndex(const std::vector<SavedPlace>& places) {
-  std::string payload;
-  put<std::uint32_t>(payload, static_cast<std::uint32_t>(places.size()));
-  for (const SavedPlace& place : places) {
-    putText(payload, place.root);
-    putNode(payload, *place.tree);
-  }
+std::string withIndexHeader(std::string_view payload) {
   std::string out(kMagic, sizeof kMagic);
   put(out, kVersion);
   put<std::uint64_t>(out, payload.size());
@@ -282,11 +344,25 @@ std::string encodeIndex(const std::vector<SavedPlace>& places) {
   return out;
 }
 
+std::string encodeIndex(const std::vector<SavedPlace>& places) {
+  std::string payload;
+  put<std::uint32_t>(payload, static_cast<std::uint32_t>(places.size()));
+  for (const SavedPlace& place : places) {
+    putText(payload, place.root);
+    putNode(payload, *place.tree);
+  }
+  return withIndexHeader(payload);
+}
+
+std::vector<SavedPlace> placesOf(const IndexFileView& view) {
+  std::vector<SavedPlace> places;
+  for (const IndexFileView::Place& place : view.places())
+    places.push_back({place.root, nodeOf(view, place.folder)});
+  return places;
+}
+
 std::optional<std::vector<SavedPlace>> decodeIndex(std::string_view bytes) {
   const std::optional<IndexFileView> view = IndexFileView::open(bytes);
   if (!view) return std::nullopt;
-  std::vector<SavedPlace> places;
-  for (const IndexFileView::Place& place : view->places())
-    places.push_back({place.root, nodeOf(*view, place.folder)});
-  return places;
+  return placesOf(*view);
 }

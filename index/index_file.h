@@ -11,25 +11,42 @@
 #include <vector>
 
 #include "index/folder_node.h"
+#include "platform/mapped_file.h"
 
 struct SavedPlace {
   std::string root;
   NodePtr tree;
 };
 
-// "index.bin" in configDir().
+// "index.bin" in the configuration folder; empty when that may not be used
+// (see configPath).
 std::string indexFilePath();
 
-// "index.sock" in configDir(): on Linux, where a running program answers
-// the command line's requests for the saved index.
+// "index.sock" in the configuration folder (empty likewise): on Linux,
+// where a running program answers the command line's requests for the
+// saved index.
 std::string indexSocketPath();
 
-// The file's bytes for these places.
+// The largest index file written or read: a gibibyte holds some twenty
+// million entries, more than the disks of a desktop hold, and a file that
+// claims more is not read at all (its checksum alone would read it whole).
+inline constexpr std::uint64_t kMaxIndexFileBytes = std::uint64_t{1} << 30;
+
+// The file's bytes for these places; larger than kMaxIndexFileBytes when
+// they are too many to keep.
 std::string encodeIndex(const std::vector<SavedPlace>& places);
 
+// The file's bytes around a payload: its header with the payload's size and
+// checksum, as encodeIndex writes it. Lets a test or a fuzzer craft a
+// payload that the checksum does not refuse.
+std::string withIndexHeader(std::string_view payload);
+
 // The places in the bytes; nullopt unless they are wholly a file of this
-// format and version with a matching checksum and well-formed trees
-// (names in order, sub-folders that their parents list, bounded sizes).
+// format and version, at most kMaxIndexFileBytes, with a matching checksum
+// and well-formed trees: names in order, each a name an entry can have
+// (never empty, ".", ".." or holding a NUL or a separator), sub-folders
+// that their parents list, and bounded sizes. A place's root is taken as
+// written: it is only ever compared with the places asked for.
 std::optional<std::vector<SavedPlace>> decodeIndex(std::string_view bytes);
 
 // The same file read where its bytes lie: checked as decodeIndex checks
@@ -76,4 +93,25 @@ class IndexFileView {
   std::vector<Place> places_;
   std::vector<Stored> folders_;
   std::vector<Folder> subs_;
+};
+
+// The trees a view holds, copied out of its bytes.
+std::vector<SavedPlace> placesOf(const IndexFileView& view);
+
+// An index file read where it lies, for as long as this lives.
+class SavedIndexFile {
+ public:
+  // The file at `path` checked as IndexFileView::open checks its bytes;
+  // nullopt with `whyNot` said when it cannot be read, is another user's
+  // (see isUserOwned), or is not wholly a file of ours. A file larger than
+  // its header says, or than kMaxIndexFileBytes, is refused with only its
+  // header read.
+  static std::optional<SavedIndexFile> open(const std::string& path, std::string& whyNot);
+
+  const IndexFileView& view() const { return view_; }
+
+ private:
+  SavedIndexFile(MappedFile file, IndexFileView view) : file_(std::move(file)), view_(std::move(view)) {}
+  MappedFile file_;  // the view's bytes
+  IndexFileView view_;
 };

@@ -60,11 +60,11 @@ PlacesOrError withoutInterfaces(std::vector<std::string> roots) {
   return out;
 }
 
-std::string placesPath() { return joinPath({configDir(), "index-places.json"}); }
+std::string placesPath() { return configPath("index-places.json"); }
 
 std::optional<std::vector<std::string>> loadPlaces(const std::string& path) {
   std::string text;
-  if (!readWholeFile(path, text).ok()) return std::nullopt;
+  if (!readOwnFile(path, text).ok()) return std::nullopt;
   const json value = json::parse(text, nullptr, false);
   if (!value.is_object() || !value.contains("roots") || !value["roots"].is_array()) return std::nullopt;
   std::vector<std::string> roots;

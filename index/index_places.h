@@ -27,11 +27,12 @@ PlacesOrError parsePlaces(std::string_view json);
 // folder too (it may come back).
 PlacesOrError withoutInterfaces(std::vector<std::string> roots);
 
-// "index-places.json" in configDir().
+// "index-places.json" in the configuration folder; empty when that may not
+// be used (see configPath).
 std::string placesPath();
 
-// The places kept in the file; nullopt when there is no readable file
-// (the index then covers the home folder).
+// The places kept in the file; nullopt when there is no readable file of
+// the user's own (the index then covers the home folder).
 std::optional<std::vector<std::string>> loadPlaces(const std::string& path);
 
 // Replaces the file's content (owner-only, never half-written). False when

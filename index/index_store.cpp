@@ -3,7 +3,6 @@
 #include <optional>
 #include <utility>
 
-#include "platform/mapped_file.h"
 #include "platform/paths.h"
 #include "platform/replace_file.h"
 
@@ -25,10 +24,9 @@ std::string IndexStore::folder() const { return parentPath(path_); }
 
 std::vector<SavedPlace> IndexStore::load() const {
   if (path_.empty()) return {};
-  const std::optional<MappedFile> file = MappedFile::open(path_);
-  if (!file) return {};
-  std::optional<std::vector<SavedPlace>> places = decodeIndex(file->bytes());
-  return places ? std::move(*places) : std::vector<SavedPlace>{};
+  std::string whyNot;
+  const std::optional<SavedIndexFile> file = SavedIndexFile::open(path_, whyNot);
+  return file ? placesOf(file->view()) : std::vector<SavedPlace>{};
 }
 
 bool IndexStore::save() {
@@ -53,7 +51,9 @@ bool IndexStore::write(const IndexContent& content) {
   if (content.version == savedVersion_) return true;
   // A failed write is tried again after the interval, not at once.
   lastSave_ = std::chrono::steady_clock::now();
-  if (!replaceFileContent(path_, encodeIndex(content.places)).ok()) return false;
+  const std::string bytes = encodeIndex(content.places);
+  // Too large a file would be refused when read: the index is built again.
+  if (bytes.size() > kMaxIndexFileBytes || !replaceFileContent(path_, bytes).ok()) return false;
   savedVersion_ = content.version;
   return true;
 }

@@ -36,11 +36,13 @@ class IndexStore {
   std::string folder() const;
 
   // The places the file holds; empty when there is no file, or when it is
-  // not wholly a file of ours (the next save replaces it).
+  // not wholly a file of ours (see SavedIndexFile::open; the next save
+  // replaces it).
   std::vector<SavedPlace> load() const;
 
   // Writes the content when its version is not the one last written. True
-  // when the file then holds it. Any thread; blocks behind a save already
+  // when the file then holds it; false also when it would be larger than
+  // kMaxIndexFileBytes. Any thread; blocks behind a save already
   // under way, and for as long as the writing takes.
   bool save();
 

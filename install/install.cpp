@@ -189,15 +189,18 @@ void runUninstall() {
   removeStartMenuFolder();
   regDelete(kUninstallKey);
   regDelete(kAppUserModelKey);
-  const std::string config = configDir();
-  for (const char* profile : kWindowProfiles) removeTree(joinPath({config, profile}));
+  // Nothing is removed from a configuration folder that is not the user's.
+  std::vector<std::string> kept;
+  for (const char* profile : kWindowProfiles) kept.push_back(configPath(profile));
   // The quick index holds the names of the user's files; the places it
   // covers stay, like the news state. A program that ended without
   // cleaning up may have left its socket, and launch files that hold the
   // token of a server long gone.
-  removeFile(indexFilePath());
-  removeFile(indexSocketPath());
-  removeTree(launchFolder());
+  kept.push_back(indexFilePath());
+  kept.push_back(indexSocketPath());
+  kept.push_back(launchFolder());
+  for (const std::string& path : kept)
+    if (!path.empty()) removeTree(path);
   if (!localAppDataDir().empty()) removeFolderLater(installDir());
   messageBox(appName,
              "Seekwell has been removed from this PC.\n\nThank you for using it! \u2014 " + vendorDomain());

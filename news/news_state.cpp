@@ -40,7 +40,7 @@ std::optional<std::vector<std::string>> decodeList(const json& object, const cha
 
 }  // namespace
 
-std::string newsStatePath() { return joinPath({configDir(), "news.json"}); }
+std::string newsStatePath() { return configPath("news.json"); }
 
 std::string encodeNewsState(const newsState& state) {
   std::string out = "{\"read\":";
@@ -59,7 +59,7 @@ newsState decodeNewsState(std::string_view text) {
 
 newsState loadNewsState(const std::string& path) {
   std::string bytes;
-  if (!readWholeFile(path, bytes).ok()) return {};
+  if (!readOwnFile(path, bytes).ok()) return {};
   return decodeNewsState(bytes);
 }
 

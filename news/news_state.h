@@ -20,7 +20,8 @@ struct newsState {
 // The most entries a list keeps; older ones are dropped when written.
 inline constexpr std::size_t kNewsListLimit = 300;
 
-// "news.json" in configDir().
+// "news.json" in the configuration folder; empty when that may not be used
+// (see configPath).
 std::string newsStatePath();
 
 // The compact file form: {"read":…,"toasted":…} in that order, null for a
@@ -32,7 +33,8 @@ std::string encodeNewsState(const newsState& state);
 // lists; a list that is missing, null or not a list of texts is empty.
 newsState decodeNewsState(std::string_view text);
 
-// The state in the file at `path`; empty lists when it cannot be read.
+// The state in the file at `path`; empty lists when it cannot be read or
+// is not the user's own.
 newsState loadNewsState(const std::string& path);
 
 // Replaces the file at `path` with the encoded state (owner-only on Linux,

@@ -10,16 +10,19 @@
 // without regard to case on Windows, exactly elsewhere.
 std::string getEnv(const std::string& name);
 
-// The user's home folder: USERPROFILE; on Linux else HOME. Empty when
-// neither is set.
+// The user's home folder: USERPROFILE; on Linux else HOME, else the home
+// the user database gives the user the process runs as. Empty when none is
+// known.
 std::string homeDir();
 
 // The user's local application-data folder: LOCALAPPDATA; on Linux else
-// XDG_DATA_HOME, else $HOME/.local/share. Empty when none is known.
+// XDG_DATA_HOME, else .local/share in the home folder (HOME, else the user
+// database's). Empty when none is known.
 std::string localAppDataDir();
 
-// The user's roaming application-data folder: AppData; on Linux else
-// XDG_CONFIG_HOME, else $HOME/.config. Empty when none is known.
+// The user's roaming application-data folder: AppData; on Windows else the
+// shell's own folder for it; on Linux else XDG_CONFIG_HOME, else .config in
+// the home folder (HOME, else the user database's). Empty when none is known.
 std::string roamingAppDataDir();
 
 // The system's temporary folder for the current user, without a trailing

@@ -4,6 +4,8 @@
 
 #include "platform/paths.h"
 #include "platform/win.h"
+// After windows.h.
+#include <shlobj.h>
 
 std::string getEnv(const std::string& name) {
   const std::wstring wname = widen(name);
@@ -19,7 +21,14 @@ std::string homeDir() { return getEnv("USERPROFILE"); }
 
 std::string localAppDataDir() { return getEnv("LOCALAPPDATA"); }
 
-std::string roamingAppDataDir() { return getEnv("AppData"); }
+std::string roamingAppDataDir() {
+  if (std::string value = getEnv("AppData"); !value.empty()) return value;
+  // Without the variable the shell still knows the user's own folder; a
+  // shared one (such as the system's temporary folder) is never taken.
+  wchar_t buf[MAX_PATH];
+  if (SHGetFolderPathW(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, buf) != S_OK) return "";
+  return narrow(std::wstring_view(buf));
+}
 
 std::string tempDir() {
   wchar_t buf[MAX_PATH + 1];

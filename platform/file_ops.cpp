@@ -1,7 +1,9 @@
 #include "platform/file_ops.h"
 
 #include "platform/file_reader.h"
+#include "platform/fs.h"
 #include "platform/os_error.h"
+#include "platform/user_owned.h"
 
 FileStatus readWholeFile(const std::string& path, std::string& bytes) {
   std::optional<FileReader> reader = FileReader::open(path);
@@ -14,6 +16,12 @@ FileStatus readWholeFile(const std::string& path, std::string& bytes) {
     if (n < 0) return FileStatus::failure(lastFileError("read", path));
     bytes.append(buffer, static_cast<size_t>(n));
   }
+}
+
+FileStatus readOwnFile(const std::string& path, std::string& bytes) {
+  if (pathExists(path) && !isUserOwned(path))
+    return FileStatus::failure("open " + path + ": the file belongs to another user");
+  return readWholeFile(path, bytes);
 }
 
 FileStatus writeFileReplacing(const std::string& path, std::string_view bytes, bool executable) {

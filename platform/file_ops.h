@@ -11,6 +11,10 @@
 // unspecified.
 FileStatus readWholeFile(const std::string& path, std::string& bytes);
 
+// readWholeFile for a file that the current user owns (see isUserOwned):
+// one that another user put there is refused unread.
+FileStatus readOwnFile(const std::string& path, std::string& bytes);
+
 // Writes `bytes` as a new file at `path`, first removing any file of that
 // name. `executable` lets it be run as a program (Linux: execute
 // permission wherever read permission is given; Windows: nothing, the name

@@ -2,6 +2,7 @@
 // large file costs no fresh memory of the program's own.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -10,10 +11,12 @@
 class MappedFile {
  public:
   // The whole file, read-only, as it is now; nullopt when it cannot be
-  // opened or mapped, or is not a regular file. The bytes are mapped
-  // privately: a later change of the file may or may not show through, so
-  // only files replaced whole (never written in place) are read this way.
-  static std::optional<MappedFile> open(const std::string& path);
+  // opened or mapped, is not a regular file, or is larger than `maxBytes`
+  // (then none of it is read: on Linux mapping reads the whole file). The
+  // bytes are mapped privately: a later change of the file may or may not
+  // show through, so only files replaced whole (never written in place)
+  // are read this way.
+  static std::optional<MappedFile> open(const std::string& path, std::uint64_t maxBytes = UINT64_MAX);
 
   std::string_view bytes() const { return bytes_; }
 

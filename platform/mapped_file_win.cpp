@@ -10,7 +10,7 @@ struct MappedFile::Mapping {
   const void* const address;
 };
 
-std::optional<MappedFile> MappedFile::open(const std::string& path) {
+std::optional<MappedFile> MappedFile::open(const std::string& path, std::uint64_t maxBytes) {
   const std::wstring wide = systemPath(path);
   if (wide.empty()) return std::nullopt;
   FileHandle file(CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
@@ -19,7 +19,8 @@ std::optional<MappedFile> MappedFile::open(const std::string& path) {
   if (!file.valid() || GetFileType(file.get()) != FILE_TYPE_DISK || !GetFileSizeEx(file.get(), &size))
     return std::nullopt;
   if (size.QuadPart == 0) return MappedFile(nullptr, {});
-  if (static_cast<unsigned long long>(size.QuadPart) > SIZE_MAX) return std::nullopt;
+  const auto bytes = static_cast<std::uint64_t>(size.QuadPart);
+  if (bytes > SIZE_MAX || bytes > maxBytes) return std::nullopt;
   FileHandle section(CreateFileMappingW(file.get(), nullptr, PAGE_READONLY, 0, 0, nullptr));
   if (!section.valid()) return std::nullopt;
   const void* address = MapViewOfFile(section.get(), FILE_MAP_READ, 0, 0, 0);

@@ -75,6 +75,13 @@ FileStatus makeUserOnlyFolder(const std::string& path) {
   if (attributes == INVALID_FILE_ATTRIBUTES) return FileStatus::failure(lastFileError("open", path));
   if (!(attributes & FILE_ATTRIBUTE_DIRECTORY) || (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
     return FileStatus::failure("open " + path + ": not a real folder");
+  FileSecurity security;
+  if (!security.read(native)) return FileStatus::failure(lastFileError("inspect", path));
+  if (!isCurrentUser(security.owner()))
+    return FileStatus::failure("open " + path + ": the folder belongs to another user");
+  // Set only when it differs: setting it passes it on to everything
+  // inside, which in a folder holding a browser profile is a long walk.
+  if (security.userAlone()) return FileStatus::success();
   // An older folder may carry what it inherited from its parent, which
   // lets administrators and the system in too.
   const DWORD code = SetNamedSecurityInfoW(const_cast<wchar_t*>(native.c_str()), SE_FILE_OBJECT,

@@ -140,6 +140,13 @@ bool isAbsolutePath(std::string_view path, PathStyle style) {
   return isDrivePath(path, style) || volumeLength(path, style) > 2;
 }
 
+bool isEntryName(std::string_view name, PathStyle style) {
+  if (name.empty() || name == "." || name == "..") return false;
+  const std::string_view forbidden =
+      style == PathStyle::windows ? std::string_view("\0/\\", 3) : std::string_view("\0/", 2);
+  return name.find_first_of(forbidden) == std::string_view::npos;
+}
+
 bool isBareDrive(std::string_view path, PathStyle style) {
   return path.size() == 2 && volumeLength(path, style) == 2;
 }

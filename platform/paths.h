@@ -42,6 +42,11 @@ std::string baseName(std::string_view path, PathStyle style = kNativePathStyle);
 // path that begins with "/".
 bool isAbsolutePath(std::string_view path, PathStyle style = kNativePathStyle);
 
+// True when `name` can be one entry's name in a folder: not empty, not "."
+// or "..", and without NUL or a separator ('/', and on Windows '\\' too),
+// so that a path joined from a folder and it names an entry of that folder.
+bool isEntryName(std::string_view name, PathStyle style = kNativePathStyle);
+
 // True for a Windows drive letter alone ("D:"), which the walk reads as
 // that drive's root; never true for a POSIX path.
 bool isBareDrive(std::string_view path, PathStyle style = kNativePathStyle);

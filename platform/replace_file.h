@@ -13,5 +13,6 @@
 // missing. On Linux the file is readable and writable by its owner only
 // (0600), from the moment it exists. On failure the previous content is
 // untouched and no stray file is left; the system's words say what failed.
+// A relative or empty path fails.
 // Concurrent calls for one path each leave one whole content.
 FileStatus replaceFileContent(const std::string& path, std::string_view bytes);

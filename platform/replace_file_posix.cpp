@@ -8,6 +8,7 @@
 
 #include "platform/file_ops.h"
 #include "platform/os_error.h"
+#include "platform/paths.h"
 
 namespace {
 
@@ -29,6 +30,8 @@ FileStatus writeAll(int fd, std::string_view bytes, const std::string& path) {
 }  // namespace
 
 FileStatus replaceFileContent(const std::string& path, std::string_view bytes) {
+  // As on Windows, nothing is made against the working folder.
+  if (!isAbsolutePath(path)) return FileStatus::failure("create " + path + ": not an absolute path");
   std::string temp = path + ".XXXXXX";
   // mkostemp creates the file with mode 0600 and a name no one else holds.
   const int fd = mkostemp(temp.data(), O_CLOEXEC);

@@ -1,6 +1,7 @@
 #include "platform/user_only_win.h"
 
 // After windows.h.
+#include <aclapi.h>
 #include <sddl.h>
 
 #include <vector>
@@ -19,6 +20,57 @@ std::wstring userOf(HANDLE process) {
   std::wstring sid = text;
   LocalFree(text);
   return sid;
+}
+
+namespace {
+
+std::vector<BYTE> tokenPart(TOKEN_INFORMATION_CLASS part) {
+  HANDLE raw = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &raw)) return {};
+  FileHandle token(raw);
+  DWORD size = 0;
+  GetTokenInformation(token.get(), part, nullptr, 0, &size);
+  std::vector<BYTE> buffer(size);
+  if (size == 0 || !GetTokenInformation(token.get(), part, buffer.data(), size, &size)) return {};
+  return buffer;
+}
+
+}  // namespace
+
+bool isCurrentUser(PSID sid) {
+  if (!sid || !IsValidSid(sid)) return false;
+  const std::vector<BYTE> user = tokenPart(TokenUser);
+  if (!user.empty() && EqualSid(sid, reinterpret_cast<const TOKEN_USER*>(user.data())->User.Sid)) return true;
+  const std::vector<BYTE> owner = tokenPart(TokenOwner);
+  return !owner.empty() && EqualSid(sid, reinterpret_cast<const TOKEN_OWNER*>(owner.data())->Owner);
+}
+
+FileSecurity::~FileSecurity() {
+  if (descriptor_) LocalFree(descriptor_);
+}
+
+bool FileSecurity::read(const std::wstring& path) {
+  const DWORD error = GetNamedSecurityInfoW(path.c_str(), SE_FILE_OBJECT,
+                                            OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner_,
+                                            nullptr, &dacl_, nullptr, &descriptor_);
+  SetLastError(error);
+  return error == ERROR_SUCCESS;
+}
+
+bool FileSecurity::userAlone() const {
+  SECURITY_DESCRIPTOR_CONTROL control = 0;
+  DWORD revision = 0;
+  // A missing list lets everybody in.
+  if (!descriptor_ || !dacl_ || !GetSecurityDescriptorControl(descriptor_, &control, &revision) ||
+      !(control & SE_DACL_PROTECTED))
+    return false;
+  for (DWORD i = 0; i < dacl_->AceCount; ++i) {
+    void* ace = nullptr;
+    if (!GetAce(dacl_, i, &ace) || static_cast<const ACE_HEADER*>(ace)->AceType != ACCESS_ALLOWED_ACE_TYPE ||
+        !isCurrentUser(&static_cast<ACCESS_ALLOWED_ACE*>(ace)->SidStart))
+      return false;
+  }
+  return true;
 }
 
 UserOnlyDescriptor::UserOnlyDescriptor(bool inheritedInside) {

@@ -10,6 +10,33 @@
 // be read.
 std::wstring userOf(HANDLE process);
 
+// Whether `sid` stands for the current user: the user the process runs as,
+// or the owner its token gives what it makes (the administrators for an
+// elevated administrator). False for a null or invalid SID.
+bool isCurrentUser(PSID sid);
+
+// A file's owner and access list as the system keeps them.
+class FileSecurity {
+ public:
+  FileSecurity() = default;
+  ~FileSecurity();
+  FileSecurity(const FileSecurity&) = delete;
+  FileSecurity& operator=(const FileSecurity&) = delete;
+
+  // Reads them for the path (a systemPath form). False, with the system's
+  // error left for lastFileError, when they cannot be read.
+  bool read(const std::wstring& path);
+  PSID owner() const { return owner_; }
+  // Whether the access list lets the current user alone in: protected from
+  // what the parent passes on, every entry one that allows the user.
+  bool userAlone() const;
+
+ private:
+  PSECURITY_DESCRIPTOR descriptor_ = nullptr;
+  PSID owner_ = nullptr;
+  PACL dacl_ = nullptr;
+};
+
 // A security descriptor whose access list grants the current user alone
 // all access and is protected from the parent's inherited entries.
 class UserOnlyDescriptor {

@@ -2,7 +2,9 @@
 import { test, before } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { mkdirSync, writeFileSync, utimesSync, openSync, ftruncateSync, closeSync, chmodSync, copyFileSync } from 'node:fs';
+import {
+  mkdirSync, writeFileSync, utimesSync, openSync, ftruncateSync, closeSync, chmodSync, copyFileSync, chownSync, statSync,
+} from 'node:fs';
 import { join, relative } from 'node:path';
 import { scratchDir, privateEnv, runCommand, binary } from './helpers.mjs';
 import { docx } from './office.mjs';
@@ -131,6 +133,23 @@ test('--show-errors says each folder that cannot be read and why; by default not
   assert.deepEqual([quiet.status, quiet.err, told.status], [0, '', 0]);
   assert.deepEqual(lines(told.out), [join(top, 'open', 'a.txt')]);
   assert.equal(told.err, `seekwell: ${join(top, 'locked')}: Permission denied\n`);
+});
+
+test('a configuration folder open to others is closed; another user\'s is not used, with a word, and the search walks', async (t) => {
+  if (process.getuid() !== 0) return t.skip('needs root to give the folder to another user');
+  const home = scratchDir();
+  const config = join(home, 'config', 'TarnwickSeekwell');
+  mkdirSync(config, { recursive: true });
+  chmodSync(config, 0o777);
+  const search = () => runCommand(['search', '--name', 'notes', tree], { cwd: tree, env: privateEnv(home) });
+  const open = await search();
+  assert.deepEqual([open.status, open.err, statSync(config).mode & 0o777], [0, '', 0o700]);
+  chownSync(config, 65534, 65534);
+  const foreign = await search();
+  assert.equal(foreign.status, 0);
+  assert.deepEqual(relativeSorted(foreign.out), ['docs/notes.txt']);
+  assert.equal(foreign.err,
+    `seekwell: the configuration folder cannot be used: open ${config}: the folder belongs to another user; the quick index is not asked\n`);
 });
 
 test('Ctrl+C stops a long search with status 130; a reader that goes away ends it too', async () => {

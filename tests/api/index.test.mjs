@@ -6,7 +6,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import {
   mkdirSync, writeFileSync, appendFileSync, rmSync, renameSync, symlinkSync, utimesSync, chmodSync,
-  readdirSync, readFileSync, existsSync, lstatSync,
+  readdirSync, readFileSync, existsSync, lstatSync, copyFileSync, chownSync, statSync,
 } from 'node:fs';
 import { join, dirname, basename } from 'node:path';
 import net from 'node:net';
@@ -152,7 +152,7 @@ function done(result) {
 
 const started = [];
 async function start(home, index) {
-  const app = await startApp({ env: privateEnv(home, { SK_TEST_INDEX: index }) });
+  const app = await startApp({ env: privateEnv(home, index === undefined ? {} : { SK_TEST_INDEX: index }) });
   app.home = home;
   app.alive = await openStream(`${app.base}/api/alive?t=${app.token}`);
   started.push(app);
@@ -406,4 +406,42 @@ test('saved at exit, loaded at start, caught up with changes made meanwhile; a d
   assert.notEqual(status.state, 'catching-up', 'a truncated file is not used');
   await settled(third);
   await compare(third, walked, place, 'a damaged file');
+});
+
+// Another user could write to the configuration folder and put their own
+// index and places there: the folder is closed to them at start and their
+// files are passed over; a folder that is theirs stops the start.
+test('what another user put in the configuration folder is not used', async (t) => {
+  if (process.getuid() !== 0) return t.skip('needs root to make another user\'s files');
+  const other = { uid: 65534, gid: 65534 };
+  const saver = await start(scratchDir(), place);
+  await settled(saver);
+  saver.alive.close();
+  await saver.exited;
+  const home = scratchDir();
+  const config = join(home, 'config', 'TarnwickSeekwell');
+  mkdirSync(config, { recursive: true });
+  chmodSync(config, 0o777);
+  copyFileSync(join(saver.home, 'config', 'TarnwickSeekwell', 'index.bin'), join(config, 'index.bin'));
+  writeFileSync(join(config, 'index-places.json'), JSON.stringify({ roots: [place] }));
+  for (const name of ['index.bin', 'index-places.json']) chownSync(join(config, name), other.uid, other.gid);
+
+  const planted = await start(home, place);
+  assert.equal(statSync(config).mode & 0o777, 0o700, 'the folder is closed to others');
+  assert.notEqual((await indexStatus(planted)).state, 'catching-up', 'their index is not answered from');
+  // Ended at once: an ending program saves its own index over theirs.
+  planted.proc.kill('SIGKILL');
+  await planted.exited;
+  const places = await start(home);
+  assert.deepEqual((await indexStatus(places)).roots, [home], 'their places are not obeyed');
+  places.proc.kill('SIGKILL');
+  await places.exited;
+
+  chownSync(config, other.uid, other.gid);
+  const refused = await runCommand(['--portable'], {
+    env: privateEnv(home),
+    onStart: (proc) => setTimeout(() => proc.kill('SIGKILL'), 10000),
+  });
+  assert.equal(refused.status, 1);
+  assert.match(refused.err, /Could not start: the configuration folder cannot be used: open .*TarnwickSeekwell: the folder belongs to another user/);
 });

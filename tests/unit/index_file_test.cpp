@@ -4,7 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/paths.h"
 #include "tests/unit/index_tree.h"
+#include "tests/unit/scratch_dir.h"
 
 namespace {
 
@@ -73,6 +79,81 @@ TEST(IndexFile, IllFormedTreesAreRefused) {
     return n;
   }();
   for (const NodePtr& tree : {unordered, unlisted}) EXPECT_FALSE(decodeIndex(encodeIndex({{"/r", tree}})));
+}
+
+// Names that no listing gives: each would make a walk of the index leave
+// its folder or end a path early, as an entry's name or as a sub-folder's.
+TEST(IndexFile, NamesNoFolderCanHoldAreRefused) {
+  using namespace std::string_literals;
+  std::vector<std::string> names = {"a/b", "/", "a\0b"s, "\0"s, ".", "..", ""};
+  if (kNativePathStyle == PathStyle::windows) names.push_back("a\\b");
+  for (const std::string& name : names) {
+    EXPECT_FALSE(decodeIndex(encodeIndex({{"/r", folderNode("/r", {}, {"a", name})}}))) << "file " << name;
+    EXPECT_FALSE(decodeIndex(encodeIndex({{"/r", folderNode("/r", {folderNode(name, {}, {"x"})})}})))
+        << "folder " << name;
+  }
+  EXPECT_TRUE(decodeIndex(encodeIndex({{"/r", folderNode("/r", {folderNode("...", {})}, {".a", "a b"})}})))
+      << "names that merely look odd";
+}
+
+class SavedIndexFileTest : public ScratchDirTest {
+ protected:
+  std::string write(const std::string& name, const std::string& bytes) {
+    const std::filesystem::path path = dir_ / name;
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path.string();
+  }
+  // The file's refusal, or "opened".
+  static std::string outcome(const std::string& path) {
+    std::string whyNot;
+    const std::optional<SavedIndexFile> file = SavedIndexFile::open(path, whyNot);
+    return file ? "opened" : whyNot;
+  }
+};
+
+TEST_F(SavedIndexFileTest, OpensWhatWasSaved) {
+  const std::string path = write("index.bin", encodeIndex(sample()));
+  std::string whyNot;
+  const std::optional<SavedIndexFile> file = SavedIndexFile::open(path, whyNot);
+  ASSERT_TRUE(file) << whyNot;
+  const std::vector<SavedPlace> read = placesOf(file->view());
+  ASSERT_EQ(read.size(), 2u);
+  expectSame(*read[0].tree, *sample()[0].tree);
+}
+
+// A file is refused for its size from its header alone: neither mapped nor
+// checksummed, which would read all of it.
+TEST_F(SavedIndexFileTest, SizesOtherThanTheHeaderSaysAreRefusedUnread) {
+  const std::string good = encodeIndex(sample());
+  // A header claiming a payload larger than any index file may hold.
+  std::string claimsHuge = good.substr(0, 28);
+  const std::uint64_t huge = std::uint64_t{2} << 30;
+  std::memcpy(claimsHuge.data() + 12, &huge, sizeof huge);
+  const struct Row {
+    const char* name;
+    std::string bytes;
+    std::uint64_t sparseSize;  // grown to this with holes when not 0
+    std::string refusal;
+  } rows[] = {
+      {"longer than its header says", good + "x", 0,
+       std::to_string(good.size() + 1) + " bytes where its header says " + std::to_string(good.size())},
+      {"header claims more than any index", claimsHuge, 0, "more than any index holds"},
+      {"sparse 2 GiB, header claiming all of it", claimsHuge, huge + 28,
+       std::to_string(huge + 28) + " bytes, more than any index holds"},
+      {"sparse 2 GiB behind a small index's header", good, huge,
+       std::to_string(huge) + " bytes, more than any index holds"},
+      {"not an index", "{\"roots\":[]}", 0, "not an index file"},
+      {"empty", "", 0, "not an index file"},
+      {"damaged", good.substr(0, good.size() - 1) + "?", 0, "damaged or ill-formed"},
+  };
+  for (const Row& row : rows) {
+    const std::string path = write("index.bin", row.bytes);
+    if (row.sparseSize) std::filesystem::resize_file(path, row.sparseSize);
+    const std::string got = outcome(path);
+    EXPECT_NE(got.find(row.refusal), std::string::npos) << row.name << ": " << got;
+  }
+  EXPECT_EQ(outcome((dir_ / "missing").string()), "cannot be read");
+  EXPECT_EQ(outcome(dir_.string()), "cannot be read") << "a folder";
 }
 
 }  // namespace

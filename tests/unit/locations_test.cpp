@@ -66,20 +66,25 @@ TEST_F(Locations, InstallPlacesFollowLocalAppData) {
 TEST_F(Locations, ConfigDirIsCreatedUnderAppData) {
   ScopedEnv roaming("AppData", root_.string());
   const std::string expected = joinPath({root_.string(), "TarnwickSeekwell"});
-  EXPECT_EQ(configDir(), expected);
+  EXPECT_EQ(configFolder().path, expected);
+  EXPECT_TRUE(configFolder().ok()) << configFolder().error;
   EXPECT_TRUE(fs::is_directory(expected));
   fs::remove_all(expected);
-  EXPECT_EQ(configDir(), expected);  // made again after removal
+  EXPECT_EQ(configPath("news.json"), joinPath({expected, "news.json"}));  // made again after removal
   EXPECT_TRUE(fs::is_directory(expected));
 }
 
-TEST_F(Locations, ConfigDirPathEvenWhenItCannotBeCreated) {
+TEST_F(Locations, ConfigDirThatCannotBeCreatedIsRefusedWithItsPath) {
   ScopedEnv roaming("AppData", root_.string());
   const std::string blocked = joinPath({root_.string(), "TarnwickSeekwell"});
   std::FILE* f = std::fopen(blocked.c_str(), "w");
   ASSERT_NE(f, nullptr);
   std::fclose(f);
-  EXPECT_EQ(configDir(), blocked);
+  const ConfigFolder folder = configFolder();
+  EXPECT_EQ(folder.path, blocked);
+  EXPECT_FALSE(folder.ok());
+  EXPECT_NE(folder.error.find(blocked), std::string::npos) << folder.error;
+  EXPECT_EQ(configPath("news.json"), "") << "nothing is kept beside the file in the way";
   EXPECT_FALSE(fs::is_directory(blocked));
 }
 

@@ -27,6 +27,9 @@ TEST_F(MappedFileTest, HoldsTheWholeFileAsLongAsACopyLives) {
   EXPECT_TRUE(empty->bytes().empty());
   EXPECT_FALSE(MappedFile::open((dir_ / "missing").string()));
   EXPECT_FALSE(MappedFile::open(dir_.string())) << "a folder";
+  const std::uint64_t size = 4 + text.size();
+  EXPECT_FALSE(MappedFile::open((dir_ / "f.bin").string(), size - 1)) << "larger than allowed";
+  EXPECT_TRUE(MappedFile::open((dir_ / "f.bin").string(), size)) << "exactly as large as allowed";
 }
 
 }  // namespace

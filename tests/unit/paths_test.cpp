@@ -90,6 +90,32 @@ TEST(IsAbsolutePath, OnlyPathsThatNeedNoWorkingFolder) {
   for (const Row& row : rows) EXPECT_EQ(isAbsolutePath(row.path, row.style), row.absolute) << row.path;
 }
 
+TEST(IsEntryName, OnlyNamesThatStayInTheirFolder) {
+  using namespace std::string_literals;
+  const struct Row {
+    std::string name;
+    PathStyle style;
+    bool entry;
+  } rows[] = {
+      {"a.txt", PathStyle::posix, true},
+      {"...", PathStyle::posix, true},
+      {".hidden", PathStyle::posix, true},
+      {"back\\slash", PathStyle::posix, true},
+      {"a.txt", PathStyle::windows, true},
+      {"", PathStyle::posix, false},
+      {".", PathStyle::posix, false},
+      {"..", PathStyle::posix, false},
+      {"a/b", PathStyle::posix, false},
+      {"/", PathStyle::posix, false},
+      {"a\0b"s, PathStyle::posix, false},
+      {"\0"s, PathStyle::windows, false},
+      {"..", PathStyle::windows, false},
+      {"a\\b", PathStyle::windows, false},
+      {"a/b", PathStyle::windows, false},
+  };
+  for (const Row& row : rows) EXPECT_EQ(isEntryName(row.name, row.style), row.entry) << row.name;
+}
+
 TEST(ExtendedLengthPath, EveryAbsolutePathTakesTheUnlimitedForm) {
   const std::string deep = "C:\\" + std::string(300, 'd') + "\\" + std::string(200, 'e') + "\\f.txt";
   const std::string deepExtended = "\\\\?\\" + deep;

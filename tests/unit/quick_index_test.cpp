@@ -285,7 +285,7 @@ TEST_F(QuickIndexTest, AChangeAsAWatchBeginsReachesTheFolderRecord) {
 // asked; the configuration folder, with the index file, lies in the place.
 TEST_F(QuickIndexTest, CommandLineReadsTheSavedIndex) {
   ScopedEnv roaming("AppData", (dir_ / "cfg").string());
-  const std::string own = configDir();
+  const std::string own = configFolder().path;
   file("sub/a.txt");
   file("other/b.txt");
   feed_->unwatchable.insert((dir_ / "other").string());

@@ -43,6 +43,16 @@ TEST_F(ReplaceFile, AFailureIsReportedAndLeavesWhatWasThere) {
   const FileStatus missing = replaceFileContent((dir_ / "no" / "f.json").string(), "bytes");
   EXPECT_FALSE(missing.ok());
   EXPECT_EQ(names(), std::vector<std::string>{"taken"});
+
+  // Nothing is made against the working folder, not even for a moment.
+  const fs::path before = fs::current_path();
+  fs::current_path(dir_);
+  const bool relative = replaceFileContent("f.json", "bytes").ok();
+  const bool empty = replaceFileContent("", "bytes").ok();
+  fs::current_path(before);
+  EXPECT_FALSE(relative);
+  EXPECT_FALSE(empty);
+  EXPECT_EQ(names(), std::vector<std::string>{"taken"});
 }
 
 }  // namespace
