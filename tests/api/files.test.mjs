@@ -5,8 +5,9 @@ import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import {
-  mkdirSync, writeFileSync, readFileSync, readdirSync, symlinkSync, utimesSync, chmodSync, existsSync,
+  mkdirSync, writeFileSync, readFileSync, readdirSync, symlinkSync, utimesSync, chmodSync, existsSync, statSync,
 } from 'node:fs';
+import { userInfo } from 'node:os';
 import { join, dirname, basename } from 'node:path';
 import { startApp, scratchDir, privateEnv, binary, recordedLines } from './helpers.mjs';
 
@@ -123,9 +124,12 @@ test('info names the app, the drives, the home folder and the places that exist,
       },
     },
     {
-      name: 'no home folder at all',
+      name: 'no home variable: the home the user database gives',
       prepare() {
-        return { homeVar: { HOME: '' }, home: '', places: [] };
+        const home = userInfo().homedir;
+        const places = ['Desktop', 'Documents', 'Downloads', 'Pictures', 'Videos', 'Music']
+          .filter((name) => statSync(join(home, name), { throwIfNoEntry: false })?.isDirectory());
+        return { homeVar: { HOME: '' }, home, places };
       },
     },
   ];
