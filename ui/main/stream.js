@@ -12,8 +12,10 @@ function pause() {
 // hundreds of thousands of hits costs seconds of frozen page; here the text
 // is decoded natively and cut at its blank lines. `onEvent(name, data)` gets
 // every event in order and `onFail()` a refused request, a broken connection
-// or the end of the stream; nothing is reported after close().
-function eventStream(url, onEvent, onFail) {
+// or the end of the stream; `onOpen()`, when given, runs once the server
+// has taken the request, before any event. Nothing is reported after
+// close().
+function eventStream(url, onEvent, onFail, onOpen) {
   const abort = new AbortController();
   let closed = false;
   const fail = () => { if (!closed) onFail(); };
@@ -32,6 +34,7 @@ function eventStream(url, onEvent, onFail) {
   };
   fetch(url, { signal: abort.signal, cache: 'no-store' }).then(async (res) => {
     if (!res.ok || !res.body) return fail();
+    if (onOpen && !closed) onOpen();
     const reader = res.body.pipeThrough(new TextDecoderStream()).getReader();
     let buffer = '';
     let since = performance.now();
