@@ -149,7 +149,9 @@ test('a slow answer to an earlier key never replaces a later one', async () => {
   });
   try {
     await page.keyboard.type('rep');
-    while (!heldEarly) await new Promise((r) => setTimeout(r, 20));
+    for (const until = Date.now() + 10000; !heldEarly; await new Promise((r) => setTimeout(r, 20))) {
+      assert.ok(Date.now() < until, 'no search was asked for as "rep" was typed');
+    }
     await page.keyboard.type('ort');
     await rowsBecome(page, ['report.txt', 'report.png', 'report.md']);
     releaseEarly();
@@ -159,6 +161,37 @@ test('a slow answer to an earlier key never replaces a later one', async () => {
     assert.deepEqual(await sorted(page), ['report.md', 'report.png', 'report.txt']);
     assert.equal(await page.evaluate(() => state.searchCrit.name), 'report');
     assert.match(await page.textContent('#stText'), /^Done · 3 found/);
+  } finally {
+    await page.unroute('**/api/search*');
+  }
+});
+
+test('a search under way goes on to its end when a change of the form is refused', async () => {
+  const { page } = shared;
+  let release;
+  const held = new Promise((resolve) => { release = resolve; });
+  let heldAnswer = null;
+  await page.route('**/api/search*', async (route) => {
+    if (new URL(route.request().url()).searchParams.get('indexonly') === '1') return route.continue();
+    heldAnswer = (async () => {
+      const response = await route.fetch();
+      await held;
+      await route.fulfill({ response });
+    })();
+  });
+  try {
+    await page.fill('#qName', 'report');
+    await page.press('#qName', 'Enter');
+    for (const until = Date.now() + 10000; !heldAnswer; await new Promise((r) => setTimeout(r, 20))) {
+      assert.ok(Date.now() < until, 'Enter asked for no search');
+    }
+    const refused = page.waitForResponse((r) => new URL(r.url()).pathname === '/api/search' && r.status() === 409);
+    await page.fill('#content', 'r');
+    await refused;
+    release();
+    await heldAnswer;
+    await page.waitForFunction(() => /^Done · 3 found/.test($('stText').textContent));
+    assert.deepEqual(await sorted(page), ['report.md', 'report.png', 'report.txt']);
   } finally {
     await page.unroute('**/api/search*');
   }

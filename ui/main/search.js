@@ -156,9 +156,12 @@ function showEmpty(head, html) {
 }
 
 // Searches run as the user changes the form, wherever the quick index
-// answers them: keys pressed together make one search once the user has
-// paused this long.
-const TYPED_QUIET_MS = 30;
+// answers them, once the form has been quiet this long. Kept short: every
+// key of a typist (some 50 ms apart or more) gets its answer, which the
+// index gives in a few tens of milliseconds and the server stops once a
+// newer one arrives; input that comes in one burst makes one search. At
+// 30 ms the wait alone took most of the 50 ms from a key to its first row.
+const TYPED_QUIET_MS = 10;
 // A typed search kept among the recent ones is one that stood this long;
 // the words on the way to it are not kept.
 const RECENT_STOOD_MS = 2000;
@@ -188,9 +191,13 @@ function search() {
   }
   openSearch(criteria(), false);
 }
-// Any change of the form's criteria.
+// Any change of the form's criteria. The hits shown are about to be
+// replaced, so those still arriving wait unparsed: parsing them took the
+// page's time from the search that replaces them. They are taken in after
+// all when the server refuses the typed search.
 function formChanged() {
   if (!prefs().typing) return;
+  if (incoming) incoming.hold();
   lastChange = performance.now();
   clearTimeout(sayTimer);
   clearTimeout(typedTimer);
@@ -206,6 +213,7 @@ function dropTyped() {
   typedTimer = 0;
   if (typedPending) typedPending.close();
   typedPending = null;
+  if (incoming) incoming.resume();
 }
 // Says `text` once the user has stopped changing the form for a while.
 function sayWhenPaused(text) {
@@ -265,6 +273,7 @@ function openSearch(crit, typed) {
       incoming.afterAll(endStream);
     } else if (typedPending === stream) {
       typedPending = null;
+      if (incoming) incoming.resume();
       if (!state.stream) setStatus('Press Enter to search');
     }
   }, () => {
@@ -425,8 +434,12 @@ function installSearchPanel() {
     });
   }
   // Every box, list and tick box of the criteria tells of its changes by
-  // an input event; the chips and the folders are buttons.
-  for (const id of ['searchRow', 'side']) $(id).addEventListener('input', formChanged);
+  // an input event; the chips and the folders are buttons. A character
+  // being composed (an input method) counts once it is done.
+  for (const id of ['searchRow', 'side']) {
+    $(id).addEventListener('input', (e) => { if (!e.isComposing) formChanged(); });
+    $(id).addEventListener('compositionend', formChanged);
+  }
   $('typeChips').addEventListener('click', (e) => {
     const chip = e.target.closest('.chip');
     if (!chip) return;
