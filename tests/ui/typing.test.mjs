@@ -133,67 +133,72 @@ test('where the index cannot answer, typing searches nothing and Enter walks as 
   }
 });
 
+// Holds back the answers to the page's searches that `which` picks (by
+// their address) until `release()`: each is fetched from the program at
+// once and handed to the page only then, if the page still waits for it.
+// `asked` resolves once one is held.
+async function holdAnswers(page, which) {
+  let release;
+  const released = new Promise((resolve) => { release = resolve; });
+  let heldOne;
+  const held = [];
+  const asked = new Promise((resolve, reject) => {
+    heldOne = resolve;
+    setTimeout(() => reject(new Error('no such search was asked for')), 10000).unref();
+  });
+  await page.route('**/api/search*', async (route) => {
+    if (!which(new URL(route.request().url()))) return route.continue();
+    held.push((async () => {
+      const response = await route.fetch();
+      await released;
+      await route.fulfill({ response }).catch(() => { /* the page had given up on it */ });
+    })());
+    heldOne();
+  });
+  return {
+    asked,
+    async release() {
+      release();
+      await Promise.all(held);
+    },
+    end: () => page.unroute('**/api/search*'),
+  };
+}
+
 test('a slow answer to an earlier key never replaces a later one', async () => {
   const { page } = shared;
-  let releaseEarly;
-  const early = new Promise((resolve) => { releaseEarly = resolve; });
-  let heldEarly = null;
-  await page.route('**/api/search*', async (route) => {
-    const name = JSON.parse(new URL(route.request().url()).searchParams.get('q')).name;
-    if (name !== 'rep') return route.continue();
-    heldEarly = (async () => {
-      const response = await route.fetch();
-      await early;
-      await route.fulfill({ response }).catch(() => { /* the page had given up on it */ });
-    })();
-  });
+  const early = await holdAnswers(page, (url) => JSON.parse(url.searchParams.get('q')).name === 'rep');
   try {
     await page.keyboard.type('rep');
-    for (const until = Date.now() + 10000; !heldEarly; await new Promise((r) => setTimeout(r, 20))) {
-      assert.ok(Date.now() < until, 'no search was asked for as "rep" was typed');
-    }
+    await early.asked;
     await page.keyboard.type('ort');
     await rowsBecome(page, ['report.txt', 'report.png', 'report.md']);
-    releaseEarly();
-    await heldEarly;
+    await early.release();
     // Time for a late answer to be drawn, were it taken.
     await new Promise((r) => setTimeout(r, 500));
     assert.deepEqual(await sorted(page), ['report.md', 'report.png', 'report.txt']);
     assert.equal(await page.evaluate(() => state.searchCrit.name), 'report');
     assert.match(await page.textContent('#stText'), /^Done · 3 found/);
   } finally {
-    await page.unroute('**/api/search*');
+    await early.end();
   }
 });
 
 test('a search under way goes on to its end when a change of the form is refused', async () => {
   const { page } = shared;
-  let release;
-  const held = new Promise((resolve) => { release = resolve; });
-  let heldAnswer = null;
-  await page.route('**/api/search*', async (route) => {
-    if (new URL(route.request().url()).searchParams.get('indexonly') === '1') return route.continue();
-    heldAnswer = (async () => {
-      const response = await route.fetch();
-      await held;
-      await route.fulfill({ response });
-    })();
-  });
+  const entered = await holdAnswers(page, (url) => url.searchParams.get('indexonly') !== '1');
   try {
     await page.fill('#qName', 'report');
     await page.press('#qName', 'Enter');
-    for (const until = Date.now() + 10000; !heldAnswer; await new Promise((r) => setTimeout(r, 20))) {
-      assert.ok(Date.now() < until, 'Enter asked for no search');
-    }
+    await entered.asked;
     const refused = page.waitForResponse((r) => new URL(r.url()).pathname === '/api/search' && r.status() === 409);
     await page.fill('#content', 'r');
     await refused;
-    release();
-    await heldAnswer;
+    await entered.release();
     await page.waitForFunction(() => /^Done · 3 found/.test($('stText').textContent));
     assert.deepEqual(await sorted(page), ['report.md', 'report.png', 'report.txt']);
   } finally {
-    await page.unroute('**/api/search*');
+    await entered.end();
   }
 });
 
