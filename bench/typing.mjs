@@ -10,9 +10,9 @@
 //   --rounds N   times the word is typed, each from an empty box (default 5)
 //
 // Reports, over every key of every round: the time from the key to the
-// first row of its answer painted (p50, p95, max; a key whose answer a
-// later key replaced before any row of it was drawn counts as replaced),
-// and the longest main-thread task while typing (the browser's long-task
+// end of the frame that first drew a row of its answer (p50, p95, max; a
+// key whose answer a later key replaced before any row of it was drawn
+// counts as replaced), and the longest main-thread task while typing (the browser's long-task
 // records, which start at 50 ms).
 import { join, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -53,10 +53,11 @@ try {
       if (name === undefined || bench.painted.has(name) || state.results.length === 0) return;
       if ($('spacer').querySelector('.tr') === null) return;
       bench.painted.set(name, null);
+      // The frame's drawing follows its animation callbacks in the same
+      // task; a task of the highest priority posted from one runs next,
+      // before the page's own queued work.
       requestAnimationFrame(() => {
-        const after = new MessageChannel();
-        after.port1.onmessage = () => bench.painted.set(name, performance.now());
-        after.port2.postMessage(0);
+        scheduler.postTask(() => bench.painted.set(name, performance.now()), { priority: 'user-blocking' });
       });
     }).observe($('spacer'), { childList: true });
     new PerformanceObserver((list) => { for (const e of list.getEntries()) bench.longTasks.push(e.duration); })
