@@ -53,7 +53,9 @@ function pageSocketUrl(port) {
 }
 
 // One debugging connection; `evaluate(fn, arg)` runs fn(arg) in the page
-// and resolves with its (awaited) value.
+// and resolves with its (awaited) value, `send(method, params)` sends any
+// other command of the protocol (such as a key press) and resolves with
+// its result.
 async function connect(url) {
   const socket = new WebSocket(url);
   await new Promise((resolve, reject) => {
@@ -68,23 +70,30 @@ async function connect(url) {
     if (!waiting) return;
     pending.delete(reply.id);
     if (reply.error) waiting.reject(new Error(reply.error.message));
-    else if (reply.result.exceptionDetails) waiting.reject(new Error(reply.result.exceptionDetails.exception?.description));
-    else waiting.resolve(reply.result.result.value);
+    else waiting.resolve(reply.result);
+  };
+  const send = (method, params) => {
+    const id = ++next;
+    socket.send(JSON.stringify({ id, method, params }));
+    return new Promise((resolve, reject) => pending.set(id, { resolve, reject }));
   };
   return {
-    evaluate(fn, arg) {
-      const id = ++next;
+    async evaluate(fn, arg) {
       const expression = `(${fn})(${JSON.stringify(arg)})`;
-      socket.send(JSON.stringify({ id, method: 'Runtime.evaluate', params: { expression, awaitPromise: true, returnByValue: true } }));
-      return new Promise((resolve, reject) => pending.set(id, { resolve, reject }));
+      const result = await send('Runtime.evaluate', { expression, awaitPromise: true, returnByValue: true });
+      if (result.exceptionDetails) throw new Error(result.exceptionDetails.exception?.description);
+      return result.result.value;
     },
+    send,
     close: () => socket.close(),
   };
 }
 
-// Starts the program in a private home with its window; resolves once the
-// page is ready, with `evaluate` and `close`.
-export async function openAppWindow() {
+// Starts the program in a private home with its window (with `env` added
+// to its environment: the quick index is off unless SK_TEST_INDEX names a
+// place); resolves once the page is ready, with `evaluate`, `send` and
+// `close`.
+export async function openAppWindow({ env: extra = {} } = {}) {
   const home = scratchDir('sk-bench-ui-');
   const wrappers = join(home, 'bin');
   mkdirSync(wrappers);
@@ -93,7 +102,7 @@ export async function openAppWindow() {
   writeFileSync(chromium, '#!/bin/sh\nexec /usr/bin/chromium --headless --no-sandbox --disable-gpu ' +
     `--remote-debugging-port=${port} "$@"\n`);
   chmodSync(chromium, 0o755);
-  const env = privateEnv(home, { DISPLAY: ':99', PATH: `${wrappers}:${process.env.PATH}`, SK_TEST_INDEX: 'off' });
+  const env = privateEnv(home, { DISPLAY: ':99', PATH: `${wrappers}:${process.env.PATH}`, SK_TEST_INDEX: 'off', ...extra });
   // A group of its own, which the browser the program starts joins: one
   // signal ends both.
   const proc = spawn(binary, ['--portable'], { env, detached: true, stdio: 'ignore' });
@@ -105,6 +114,7 @@ export async function openAppWindow() {
   await waitFor('the page to be ready', () => page.evaluate(() => document.querySelector('#typeChips .chip') !== null));
   return {
     evaluate: page.evaluate,
+    send: page.send,
     async close() {
       page.close();
       try { process.kill(-proc.pid); } catch { /* already ended */ }

@@ -12,11 +12,12 @@
 // nothing, as building does. Prints one small table; the tests never
 // assert any of it.
 import { spawn, spawnSync } from 'node:child_process';
-import { mkdirSync, writeFileSync, existsSync, readFileSync, mkdtempSync, rmSync } from 'node:fs';
+import { readFileSync, mkdtempSync, rmSync } from 'node:fs';
 import { join, dirname, resolve } from 'node:path';
 import { tmpdir } from 'node:os';
 import { fileURLToPath } from 'node:url';
 import http from 'node:http';
+import { makeIndexTree } from './index_tree.mjs';
 
 const root = join(dirname(fileURLToPath(import.meta.url)), '..');
 const args = process.argv.slice(2);
@@ -25,26 +26,10 @@ const option = (name, fallback) => {
   return at >= 0 ? args[at + 1] : fallback;
 };
 const entries = Number(option('--entries', 1000000));
-const word = 'report';
 const name = option('--name', 'report-1999-');
 const runs = Number(option('--runs', 5));
 const tree = resolve(option('--tree', join(root, 'build', 'bench-index-tree')));
 const binary = join(root, 'build', 'linux', 'seekwell');
-
-function makeTree() {
-  const marker = `${tree}.entries`;
-  if (existsSync(marker) && readFileSync(marker, 'utf8') === String(entries)) return;
-  rmSync(tree, { recursive: true, force: true });
-  const perFolder = 50;
-  const folders = Math.ceil(entries / (perFolder + 1));
-  console.error(`writing ${folders} folders of ${perFolder} empty files into ${tree}`);
-  for (let d = 0; d < folders; d++) {
-    const folder = join(tree, `group-${d % 100}`, `folder-${d}`);
-    mkdirSync(folder, { recursive: true });
-    for (let f = 0; f < perFolder; f++) writeFileSync(join(folder, `${f % 7 ? 'file' : word}-${d}-${f}.txt`), '');
-  }
-  writeFileSync(marker, String(entries));
-}
 
 function get(base, path, body) {
   return new Promise((resolve, reject) => {
@@ -146,7 +131,7 @@ function fd() {
   return median(times);
 }
 
-if (!option('--tree')) makeTree();
+if (!option('--tree')) makeIndexTree(tree, entries);
 spawnSync('find', [tree, '-type', 'f'], { stdio: 'ignore' });  // warm cache
 const home = mkdtempSync(join(tmpdir(), 'sk-bench-index-'));
 const criteria = { roots: [tree], name, nameMode: 'contains', hidden: true, subfolders: true };

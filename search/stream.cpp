@@ -72,8 +72,9 @@ class UnreadableFolders {
 // One search, from registration to "done", on the request's thread.
 class SearchRun {
  public:
-  SearchRun(EventStream& stream, Criteria criteria, bool packed, const FolderPicker& picker)
-      : stream_(stream), c_(std::move(criteria)), packed_(packed), picker_(picker) {}
+  SearchRun(EventStream& stream, Criteria criteria, bool packed, std::optional<IndexedFolders> indexed,
+            Clock::time_point start)
+      : stream_(stream), c_(std::move(criteria)), packed_(packed), indexed_(std::move(indexed)), start_(start) {}
 
   void run() {
     {
@@ -82,9 +83,7 @@ class SearchRun {
       cancelSearch = search_;
       number_ = beginLastResults();
     }
-    start_ = Clock::now();
-    nextTick_ = start_ + kTick;
-    const std::optional<IndexedFolders> indexed = picker_ ? picker_(normaliseRoots(c_.Roots)) : std::nullopt;
+    nextTick_ = Clock::now() + kTick;
 
     ResultQueue queue(kQueueCapacity);
     // Room for every hit up to the limit, made once: grown by doubling, the
@@ -100,7 +99,7 @@ class SearchRun {
                         .queue = queue,
                         .progress = progress_,
                         .progressMu = progressMu_,
-                        .source = indexed ? *indexed->folders : diskFolders(),
+                        .source = indexed_ ? *indexed_->folders : diskFolders(),
                         .unreadable = [this](const std::string& folder, const std::string& reason) {
                           unreadable_.add(folder, reason);
                         }});
@@ -132,9 +131,9 @@ class SearchRun {
                         {"ms", ms},
                         {"scanned", scanned},
                         {"stopped", stopped}};
-    if (indexed) {
+    if (indexed_) {
       done["indexed"] = true;
-      if (indexed->catchingUp) done["catchingUp"] = true;
+      if (indexed_->catchingUp) done["catchingUp"] = true;
     }
     unreadable_.addTo(done);
     stream_.send("done", done);
@@ -214,7 +213,7 @@ class SearchRun {
   EventStream& stream_;
   const Criteria c_;
   const bool packed_;  // hits in their packed form
-  const FolderPicker& picker_;
+  const std::optional<IndexedFolders> indexed_;  // the index's folders, else the disk's
   const Cancellation request_;  // cancelled when the page goes away
   const Cancellation search_ = request_.child();
   Progress progress_;
@@ -223,23 +222,40 @@ class SearchRun {
   std::vector<Result> all_;
   size_t pending_ = 0;        // all_[pending_, end) is the batch not yet sent
   std::uint64_t number_ = 0;  // this search's turn at the last results
-  Clock::time_point start_;
+  const Clock::time_point start_;
   Clock::time_point nextTick_;
 };
+
+bool isFlag(const std::string& value) { return value == "" || value == "0" || value == "1"; }
+
+// Whether the index alone answers the whole search at the speed of its
+// names: a text inside files or a comparison of contents reads every file
+// from the disk, however the folders are listed.
+bool indexAnswersWhole(const Criteria& c, const std::optional<IndexedFolders>& indexed) {
+  return indexed && c.Content.empty() && !c.Duplicates;
+}
 
 }  // namespace
 
 void handleSearch(const FolderPicker& picker, const httplib::Request& req, httplib::Response& res) {
+  const Clock::time_point start = Clock::now();
   std::optional<Criteria> criteria = decodeCriteria(req.get_param_value("q"));
   const std::string packed = req.get_param_value("packed");
-  if (!criteria || (packed != "" && packed != "0" && packed != "1")) {
+  const std::string indexOnly = req.get_param_value("indexonly");
+  if (!criteria || !isFlag(packed) || !isFlag(indexOnly)) {
     replyText(res, 400, "bad query");
     return;
   }
   if (criteria->Duplicates) criteria->Folders = false;
-  startEventStream(res, [c = std::move(*criteria), packed = packed == "1", picker](EventStream& stream) {
-    SearchRun(stream, c, packed, picker).run();
-  });
+  std::optional<IndexedFolders> indexed = picker ? picker(normaliseRoots(criteria->Roots)) : std::nullopt;
+  // Refused before it becomes the current search, so that the search
+  // already running goes on.
+  if (indexOnly == "1" && !indexAnswersWhole(*criteria, indexed)) {
+    replyText(res, 409, "the quick index cannot answer this search");
+    return;
+  }
+  startEventStream(res, [c = std::move(*criteria), packed = packed == "1", indexed = std::move(indexed),
+                         start](EventStream& stream) { SearchRun(stream, c, packed, indexed, start).run(); });
 }
 
 void handleStop(const httplib::Request&, httplib::Response& res) {

@@ -241,6 +241,45 @@ test('a change is seen by the next search without waiting', async () => {
   assert.deepEqual(hitsOf(result).hits.map((h) => JSON.parse(h).n), [name]);
 });
 
+// What the page sends as the user types: a search the index cannot answer
+// whole is refused, and the search before it stays the current one (its
+// hits still the ones to export).
+test('indexonly=1: answered from the index, else refused with 409 and nothing replaced', async () => {
+  await settled(indexed);
+  const name = `typed-${seed}.txt`;
+  writeFileSync(join(place, name), 'a needle');
+  const exact = { roots: [place], name, nameMode: 'exact' };
+  const answered = await runSearch(indexed, exact, { params: '&indexonly=1' });
+  assert.equal(answered.status, 200);
+  assert.equal(done(answered).indexed, true);
+  assert.deepEqual(hitsOf(answered).hits.map((h) => JSON.parse(h).n), [name]);
+  assert.equal((await runSearch(indexed, exact, { params: '&indexonly=0' })).status, 200);
+
+  await runSearch(walked, exact);
+  const outside = scratchDir('sk-index-outside-');
+  for (const [row, app, criteria] of [
+    ['a root outside the places', indexed, { ...exact, roots: [outside] }],
+    ['a root and one outside', indexed, { ...exact, roots: [place, outside] }],
+    ['no roots', indexed, { ...exact, roots: [] }],
+    ['a text inside files', indexed, { ...exact, content: 'needle' }],
+    ['duplicates', indexed, { ...exact, duplicates: true }],
+    ['the index off', walked, exact],
+  ]) {
+    const res = await runSearch(app, criteria, { params: '&indexonly=1' });
+    assert.equal(res.status, 409, row);
+    assert.match(res.raw, /quick index cannot answer/, row);
+    assert.deepEqual(res.events, [], row);
+    const reply = JSON.parse((await request(`${app.base}/api/export?t=${app.token}`, { method: 'POST', body: '{}' })).body);
+    assert.equal(reply.ok, true, `${row}: the last search's hits were dropped: ${JSON.stringify(reply)}`);
+    if (app === walked) continue;
+    assert.deepEqual(readFileSync(reply.path, 'utf8').split('\n').slice(1, -1).map((l) => l.split(',')[0]), [name], row);
+  }
+  for (const value of ['2', 'yes', 'true']) {
+    assert.equal((await runSearch(indexed, exact, { params: `&indexonly=${value}` })).status, 400, value);
+  }
+  rmSync(join(place, name));
+});
+
 test('the command line, beside a program that keeps the index, answers as the walk at once after changes', async () => {
   const search = async (home, args) => {
     const { status, out, err } = await runCommand(['search', '--json', ...args, place], { env: privateEnv(home) });

@@ -171,7 +171,7 @@ test('theme and text size survive a reload through the stored preferences', asyn
   assert.equal(await page.getAttribute('html', 'data-theme'), 'dark');
   assert.equal(await page.getAttribute('html', 'data-size'), 'l');
   assert.deepEqual(JSON.parse(await page.evaluate(() => localStorage.getItem('sk_prefs'))),
-    { sub: true, hidden: false, recent: true, keepLoc: true, theme: 'dark', size: 'l', news: true, docs: true });
+    { sub: true, hidden: false, recent: true, keepLoc: true, theme: 'dark', size: 'l', news: true, docs: true, typing: true });
 
   // "system" follows the colour scheme; Ctrl+D then stores the opposite of what is shown.
   await page.evaluate(() => setPref('theme', 'system'));
@@ -191,7 +191,8 @@ test('theme and text size survive a reload through the stored preferences', asyn
   assert.equal(await page.getAttribute('html', 'data-size'), 'm');
   await page.evaluate(() => localStorage.setItem('sk_prefs', '{"size":"s","extra":7}'));
   assert.deepEqual(await page.evaluate(() => prefs()),
-    { sub: true, hidden: false, recent: true, keepLoc: true, theme: 'light', size: 's', news: true, docs: true, extra: 7 });
+    { sub: true, hidden: false, recent: true, keepLoc: true, theme: 'light', size: 's', news: true, docs: true, typing: true,
+      extra: 7 });
 });
 
 test('Settings acts at once and restores the defaults', async () => {

@@ -17,7 +17,7 @@ const COMMANDS = [
   { id: 'copy', menu: 'Edit', label: 'Copy full path', run: () => actSel('copy'), when: selected },
   { id: 'copyname', menu: 'Edit', label: 'Copy name', run: () => actSel('copyname'), when: selected },
   { id: 'filter', menu: 'Edit', label: 'Filter these results', sep: true, run: () => $('filterIn').focus() },
-  { id: 'reset', menu: 'Edit', label: 'Reset all filters', run: () => resetFilters() },
+  { id: 'reset', menu: 'Edit', label: 'Reset all filters', run: () => resetForm() },
   { id: 'preview', menu: 'View', label: 'Preview panel', run: () => setPv(!state.pvOn), mark: () => state.pvOn },
   { id: 'dark', menu: 'View', label: 'Dark mode', run: () => setPref('theme', isDark() ? 'light' : 'dark'),
     mark: isDark },

@@ -155,16 +155,143 @@ function showEmpty(head, html) {
   $('empty').hidden = false;
 }
 
+// Searches run as the user changes the form, wherever the quick index
+// answers them, once the form has been quiet this long. Kept short: every
+// key of a typist (some 50 ms apart or more) gets its answer, which the
+// index gives in a few tens of milliseconds and the server stops once a
+// newer one arrives; input that comes in one burst makes one search. At
+// 30 ms the wait alone took most of the 50 ms from a key to its first row.
+const TYPED_QUIET_MS = 10;
+// A typed search kept among the recent ones is one that stood this long;
+// the words on the way to it are not kept.
+const RECENT_STOOD_MS = 2000;
+// The screen reader hears a typed search's count once typing has paused
+// this long, not after every key.
+const SAY_PAUSE_MS = 1000;
+// The index answers in a few tens of milliseconds: a typed search shows
+// the busy look only when it takes longer, or the Stop button would flash
+// at every key.
+const TYPED_BUSY_MS = 300;
+let typedTimer = 0;
+// A typed search's stream that the server has not taken yet: it refuses
+// one that the index cannot answer whole, and the search shown stays.
+let typedPending = null;
+let lastChange = 0;
+let recentTimer = 0;
+let sayTimer = 0;
+let busyTimer = 0;
+
+// Enter, the Search button or the command: runs the form's search at once,
+// from the index or by a walk of the folders.
 function search() {
+  dropTyped();
   if (state.roots.length === 0) {
     toast('Choose where to look first');
     return;
   }
-  const text = $('qName').value.trim();
-  addRecent(text);
-  setTitle(text);
+  openSearch(criteria(), false);
+}
+// Any change of the form's criteria. The hits shown are about to be
+// replaced, so those still arriving wait unparsed: parsing them took the
+// page's time from the search that replaces them. They are taken in after
+// all when the server refuses the typed search.
+function formChanged() {
+  if (!prefs().typing) return;
+  if (incoming) incoming.hold();
+  lastChange = performance.now();
+  clearTimeout(sayTimer);
+  clearTimeout(typedTimer);
+  typedTimer = setTimeout(typedSearch, TYPED_QUIET_MS);
+}
+function typedSearch() {
+  typedTimer = 0;
+  if (typedPending) typedPending.close();
+  typedPending = openSearch(criteria(), true);
+}
+function dropTyped() {
+  clearTimeout(typedTimer);
+  typedTimer = 0;
+  if (typedPending) typedPending.close();
+  typedPending = null;
+  if (incoming) incoming.resume();
+}
+// Says `text` once the user has stopped changing the form for a while.
+function sayWhenPaused(text) {
+  clearTimeout(sayTimer);
+  sayTimer = setTimeout(() => announce(text), Math.max(0, lastChange + SAY_PAUSE_MS - performance.now()));
+}
+
+// Opens the search stream for `crit`. An asked-for search is shown at once;
+// a typed one once the server has taken it, replacing whatever is shown,
+// and only then: a stream the server took later, or one it refused, never
+// shows. Events of a stream that has been replaced are never handled.
+function openSearch(crit, typed) {
+  const handlers = {
+    r: (data) => incoming.add(data),
+    p: (data) => {
+      const p = JSON.parse(data);
+      setStatus(p.phase === 'hash'
+        ? 'Comparing file contents… ' + fmtN(p.scanned)
+        : 'Scanned ' + fmtN(p.scanned) + ' items · ' + fmtN(state.results.length) + ' found');
+      $('stDir').textContent = p.dir || '';
+    },
+    done: (data) => incoming.afterAll(() => {
+      const d = JSON.parse(data);
+      endStream();
+      $('stDir').textContent = '';
+      setStatus(doneStatus(d));
+      showUnreadable(d);
+      if (d.count === 0) {
+        showEmpty('No files found', 'Try fewer words, a different type or date, or add more folders.');
+      }
+      whenViewComplete(() => {
+        const said = (d.stopped ? 'Stopped · ' : '') + $('count').textContent;
+        if (typed) sayWhenPaused(said);
+        else announce(said);
+      });
+    }),
+    e: (data) => incoming.afterAll(() => {
+      const err = JSON.parse(data).error;
+      endStream();
+      setStatus('Error: ' + err);
+      // A pattern half typed is no error worth a message at every key.
+      if (typed) {
+        sayWhenPaused('Error: ' + err);
+        return;
+      }
+      toast(err);
+      announce('Error: ' + err);
+    }),
+  };
+  const url = tokenUrl('/api/search', '&packed=1' + (typed ? '&indexonly=1' : '') +
+    '&q=' + encodeURIComponent(JSON.stringify(crit)));
+  const stream = eventStream(url, (name, data) => {
+    if (state.stream === stream && Object.hasOwn(handlers, name)) handlers[name](data);
+  }, () => {
+    // A refused request or a broken connection: the server said nothing to show.
+    if (state.stream === stream) {
+      incoming.afterAll(endStream);
+    } else if (typedPending === stream) {
+      typedPending = null;
+      if (incoming) incoming.resume();
+      if (!state.stream) setStatus('Press Enter to search');
+    }
+  }, () => {
+    if (typedPending !== stream) return;
+    typedPending = null;
+    showSearch(stream, crit, true);
+  });
+  if (!typed) showSearch(stream, crit, false);
+  return stream;
+}
+// Makes `stream` the search shown, in place of the one before.
+function showSearch(stream, crit, typed) {
   if (state.stream) state.stream.close();
-  const crit = criteria();
+  for (const timer of [recentTimer, sayTimer, busyTimer]) clearTimeout(timer);
+  const text = crit.name.trim();
+  if (typed) recentTimer = setTimeout(() => addRecent(text), RECENT_STOOD_MS);
+  else addRecent(text);
+  setTitle(text);
   state.searchCrit = crit;
   state.isDup = crit.duplicates;
   state.results = [];
@@ -186,52 +313,24 @@ function search() {
       applyView();
     });
   });
-  const handlers = {
-    r: (data) => incoming.add(data),
-    p: (data) => {
-      const p = JSON.parse(data);
-      setStatus(p.phase === 'hash'
-        ? 'Comparing file contents… ' + fmtN(p.scanned)
-        : 'Scanned ' + fmtN(p.scanned) + ' items · ' + fmtN(state.results.length) + ' found');
-      $('stDir').textContent = p.dir || '';
-    },
-    done: (data) => incoming.afterAll(() => {
-      const d = JSON.parse(data);
-      endStream();
-      $('stDir').textContent = '';
-      setStatus(doneStatus(d));
-      showUnreadable(d);
-      if (d.count === 0) {
-        showEmpty('No files found', 'Try fewer words, a different type or date, or add more folders.');
-      }
-      whenViewComplete(() => announce((d.stopped ? 'Stopped · ' : '') + $('count').textContent));
-    }),
-    e: (data) => incoming.afterAll(() => {
-      const err = JSON.parse(data).error;
-      endStream();
-      setStatus('Error: ' + err);
-      toast(err);
-      announce('Error: ' + err);
-    }),
-  };
-  const url = tokenUrl('/api/search', '&packed=1&q=' + encodeURIComponent(JSON.stringify(crit)));
-  const stream = eventStream(url, (name, data) => {
-    if (state.stream === stream && Object.hasOwn(handlers, name)) handlers[name](data);
-  }, () => {
-    // A refused request or a broken connection: the server said nothing to show.
-    if (state.stream === stream) incoming.afterAll(endStream);
-  });
   state.stream = stream;
+  showUnreadable({});
+  lastRedraw = 0;
+  // The rows shown stay until the typed search's first ones replace them,
+  // in one drawing, instead of an empty table in between at every key.
+  if (typed) {
+    busyTimer = setTimeout(() => setBusy(true), TYPED_BUSY_MS);
+    return;
+  }
   applyView();
   setBusy(true);
   setStatus('Searching…');
-  showUnreadable({});
   announce('Searching…');
-  lastRedraw = 0;
 }
 function endStream() {
   state.stream.close();
   state.stream = null;
+  clearTimeout(busyTimer);
   setBusy(false);
   applyView();
 }
@@ -254,7 +353,13 @@ function resetFilters() {
   $('optSub').checked = true;
   for (const id of ['optFolders', 'optHidden', 'optCase', 'optDup']) $(id).checked = false;
 }
+// Reset all filters, as the user asks for it: the form's search follows.
+function resetForm() {
+  resetFilters();
+  formChanged();
+}
 function newSearch() {
+  dropTyped();
   resetFilters();
   state.results = [];
   state.searchCrit = null;
@@ -328,14 +433,32 @@ function installSearchPanel() {
       }
     });
   }
+  // Every box, list and tick box of the criteria tells of its changes by
+  // an input event; the chips and the folders are buttons. A character
+  // being composed (an input method) counts once it is done.
+  for (const id of ['searchRow', 'side']) {
+    $(id).addEventListener('input', (e) => { if (!e.isComposing) formChanged(); });
+    $(id).addEventListener('compositionend', formChanged);
+  }
   $('typeChips').addEventListener('click', (e) => {
     const chip = e.target.closest('.chip');
-    if (chip) toggleType(chip.dataset.type, chip);
+    if (!chip) return;
+    toggleType(chip.dataset.type, chip);
+    formChanged();
   });
   $('sizePreset').addEventListener('change', () => { $('sizeCustom').hidden = $('sizePreset').value !== 'custom'; });
   $('datePreset').addEventListener('change', () => { $('dateCustom').hidden = $('datePreset').value !== 'custom'; });
-  $('btnReset').addEventListener('click', resetFilters);
-  $('locs').addEventListener('click', (e) => removeFolderRow(e, state.roots, $('locs'), renderLocs, $('btnAddLoc')));
-  $('btnAllDrives').addEventListener('click', () => setRoots((state.info.drives || []).slice()));
-  $('btnAddLoc').addEventListener('click', () => openPicker(addRoot));
+  $('btnReset').addEventListener('click', resetForm);
+  $('locs').addEventListener('click', (e) => {
+    if (e.target.closest('button[data-i]')) formChanged();
+    removeFolderRow(e, state.roots, $('locs'), renderLocs, $('btnAddLoc'));
+  });
+  $('btnAllDrives').addEventListener('click', () => {
+    setRoots((state.info.drives || []).slice());
+    formChanged();
+  });
+  $('btnAddLoc').addEventListener('click', () => openPicker((path) => {
+    addRoot(path);
+    formChanged();
+  }));
 }

@@ -21,7 +21,9 @@ function applyPrefs() {
 }
 
 function installSettings() {
-  const sets = { sSub: 'sub', sHidden: 'hidden', sRecent: 'recent', sKeepLoc: 'keepLoc', sDocs: 'docs', sNews: 'news' };
+  const sets = {
+    sSub: 'sub', sHidden: 'hidden', sTyping: 'typing', sRecent: 'recent', sKeepLoc: 'keepLoc', sDocs: 'docs', sNews: 'news',
+  };
   for (const [id, key] of Object.entries(sets)) {
     $(id).addEventListener('change', () => {
       const on = $(id).checked;
@@ -65,6 +67,7 @@ function fillSettings() {
   const p = prefs();
   $('sSub').checked = p.sub;
   $('sHidden').checked = p.hidden;
+  $('sTyping').checked = p.typing;
   $('sRecent').checked = p.recent;
   $('sKeepLoc').checked = p.keepLoc;
   $('sDocs').checked = p.docs;

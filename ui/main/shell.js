@@ -12,7 +12,7 @@ const $ = (id) => document.getElementById(id);
 const TOKEN = takeToken();
 
 const PREF_DEF = {
-  sub: true, hidden: false, recent: true, keepLoc: true, theme: 'light', size: 'm', news: true, docs: true,
+  sub: true, hidden: false, recent: true, keepLoc: true, theme: 'light', size: 'm', news: true, docs: true, typing: true,
 };
 
 // Storage may be switched off or full; the page then works on defaults.

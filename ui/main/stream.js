@@ -12,8 +12,10 @@ function pause() {
 // hundreds of thousands of hits costs seconds of frozen page; here the text
 // is decoded natively and cut at its blank lines. `onEvent(name, data)` gets
 // every event in order and `onFail()` a refused request, a broken connection
-// or the end of the stream; nothing is reported after close().
-function eventStream(url, onEvent, onFail) {
+// or the end of the stream; `onOpen()`, when given, runs once the server
+// has taken the request, before any event. Nothing is reported after
+// close().
+function eventStream(url, onEvent, onFail, onOpen) {
   const abort = new AbortController();
   let closed = false;
   const fail = () => { if (!closed) onFail(); };
@@ -32,6 +34,7 @@ function eventStream(url, onEvent, onFail) {
   };
   fetch(url, { signal: abort.signal, cache: 'no-store' }).then(async (res) => {
     if (!res.ok || !res.body) return fail();
+    if (onOpen && !closed) onOpen();
     const reader = res.body.pipeThrough(new TextDecoderStream()).getReader();
     let buffer = '';
     let since = performance.now();
@@ -96,12 +99,14 @@ function pathBytes(name, name64, dir, dir64) {
 // page for a fraction of a second. Batches wait here as text and are parsed
 // into the state's `results` in slices of a few milliseconds, in arrival
 // order; `onHits` runs after each slice, and `afterAll` runs its callback
-// once every batch received before it is in.
+// once every batch received before it is in. While held, batches wait
+// unparsed.
 function hitQueue(onHits) {
   const waiting = [];
   let next = 0;
   let timer = 0;
   let then = null;
+  let held = false;
   // Hits of one folder share one copy of its path: every hit is kept, and
   // fewer live strings mean shorter garbage-collection pauses.
   const folders = new Map();
@@ -137,14 +142,24 @@ function hitQueue(onHits) {
   return {
     add(text) {
       waiting.push(text);
-      if (!timer) timer = setTimeout(slice);
+      if (!timer && !held) timer = setTimeout(slice);
     },
     // Only the first ending counts: the connection closing after "done" is
     // no failure.
     afterAll(callback) {
       if (then) return;
       then = callback;
-      if (!timer) slice();
+      if (!timer && !held) slice();
+    },
+    hold() {
+      held = true;
+      clearTimeout(timer);
+      timer = 0;
+    },
+    resume() {
+      if (!held) return;
+      held = false;
+      if (next < waiting.length || then) timer = setTimeout(slice);
     },
     drop() {
       clearTimeout(timer);
