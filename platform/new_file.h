@@ -79,7 +79,8 @@ FileStatus removeFile(const std::string& path);
 // Makes `path` a folder that the current user alone may enter, its parent
 // being there already: mode 0700 on Linux; on Windows an access list of its
 // own that grants the current user alone and is inherited by what is
-// created inside. A folder already there is made so too; it must be a real
-// folder (not a link) owned by the current user, else nothing is changed
-// and the failure says why.
+// created inside. A folder already there is made so too; it must be a
+// folder owned by the current user (on Linux also one reached through a
+// link of the user's own), else nothing is changed and the failure says
+// why.
 FileStatus makeUserOnlyFolder(const std::string& path);

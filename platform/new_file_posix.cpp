@@ -52,8 +52,18 @@ FileStatus makeUserOnlyFolder(const std::string& path) {
   if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
     return FileStatus::failure(lastFileError("create", path));
   // What is checked and changed is what was opened, so a link put in the
-  // folder's place in between changes nothing.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  // folder's place in between changes nothing. A link of the user's own (a
+  // configuration folder kept elsewhere, as dotfile managers do) is
+  // followed; one that another user made is not.
+  int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  struct stat link {};
+  const bool isLink = fd < 0 && (errno == ELOOP || errno == ENOTDIR) && ::lstat(path.c_str(), &link) == 0 &&
+                      S_ISLNK(link.st_mode);
+  if (isLink) {
+    if (link.st_uid != ::geteuid())
+      return FileStatus::failure("open " + path + ": the link belongs to another user");
+    fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  }
   if (fd < 0) return FileStatus::failure(lastFileError("open", path));
   struct stat st {};
   FileStatus status = FileStatus::success();

@@ -91,17 +91,26 @@ TEST_F(UserOnlyPosixTest, AFolderThereAlreadyIsTightenedUnlessItIsNoRealFolder) 
   EXPECT_TRUE(makeUserOnlyFolder((dir_ / "open").string()).ok());
   EXPECT_EQ(modeOf(dir_ / "open"), 0700u);
 
-  // A link another program put there must not make its target the
-  // folder, nor change its mode.
+  // The user's own link leads to the folder, which is tightened.
+  std::filesystem::create_directories(dir_ / "kept");
+  chmod((dir_ / "kept").c_str(), 0755);
+  std::filesystem::create_directory_symlink(dir_ / "kept", dir_ / "mine");
+  EXPECT_TRUE(makeUserOnlyFolder((dir_ / "mine").string()).ok());
+  EXPECT_EQ(modeOf(dir_ / "kept"), 0700u);
+
+  // A link another user put there must not make its target the folder,
+  // nor change its mode; nor may a file stand for the folder.
   std::filesystem::create_directories(dir_ / "target");
   chmod((dir_ / "target").c_str(), 0755);
   std::filesystem::create_directory_symlink(dir_ / "target", dir_ / "link");
+  const bool linkIsTheirs = lchown((dir_ / "link").c_str(), 65534, 65534) == 0;
   std::ofstream(dir_ / "file") << "x";
   const struct {
     const char* name;
     unsigned mode;
   } refused[] = {{"link", 0755}, {"file", modeOf(dir_ / "file")}};
   for (const auto& row : refused) {
+    if (std::string_view(row.name) == "link" && !linkIsTheirs) continue;  // only root can give a link away
     const FileStatus status = makeUserOnlyFolder((dir_ / row.name).string());
     EXPECT_FALSE(status.ok()) << row.name;
     EXPECT_NE(status.error.find((dir_ / row.name).string()), std::string::npos)
