@@ -103,7 +103,10 @@ TEST_F(QuickIndexTest, AFolderThatCannotBeWatchedIsNeverAnsweredFromUntilItIs) {
     std::lock_guard lock(feed_->mu);
     feed_->unwatchable.clear();
   }
-  for (int i = 0; i < 100 && !index.foldersFor({root_}); ++i) std::this_thread::sleep_for(50ms);
+  // Each refused try doubles the wait before the next: on a slow machine
+  // (Wine under load) the tries before this point may have put the next
+  // one seconds away.
+  for (int i = 0; i < 600 && !index.foldersFor({root_}); ++i) std::this_thread::sleep_for(50ms);
   expectSameAsWalk(index, all());
 }
 
