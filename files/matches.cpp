@@ -12,6 +12,7 @@
 #include "platform/unicode.h"
 #include "platform/utf.h"
 #include "search/office_text.h"
+#include "search/pdf_text.h"
 
 namespace {
 
@@ -61,9 +62,10 @@ class MatchCollector {
   explicit MatchCollector(std::string_view needle) : needle_(needle) {}
 
   // False once the list is full and a further match was seen.
-  bool add(std::int64_t number, std::string_view line) {
+  bool add(std::int64_t number, std::string_view line, std::int64_t page = 0) {
     std::optional<MatchLine> found = matchLine(number, line, needle_);
     if (!found) return true;
+    found->page = page;
     if (matches_.lines.size() == kMaxMatchLines) {
       matches_.more = true;
       return false;
@@ -140,12 +142,25 @@ std::optional<Matches> documentMatches(const std::string& path, std::string_view
   return std::move(collector).take();
 }
 
+// A PDF's reading takes its own turn among the PDF readings.
+std::optional<Matches> pdfMatches(const std::string& path, std::string_view needle) {
+  MatchCollector collector(needle);
+  std::int64_t number = 0;
+  const Cancellation never;
+  const PdfTextStatus status = forEachPdfLine(
+      path, never, [&](const PdfLine& line) { return collector.add(++number, line.text, line.page); });
+  if (status == PdfTextStatus::unreadable || status == PdfTextStatus::cancelled) return std::nullopt;
+  return std::move(collector).take();
+}
+
 void writeMatches(httplib::Response& res, const Matches& matches) {
   nlohmann::json lines = nlohmann::json::array();
   for (const MatchLine& line : matches.lines) {
     nlohmann::json at = nlohmann::json::array();
     for (const auto& [start, length] : line.at) at.push_back({start, length});
-    lines.push_back({{"at", std::move(at)}, {"n", line.number}, {"t", line.text}});
+    nlohmann::json shown = {{"at", std::move(at)}, {"n", line.number}, {"t", line.text}};
+    if (line.page > 0) shown["p"] = line.page;
+    lines.push_back(std::move(shown));
   }
   writeJSON(res, {{"lines", std::move(lines)}, {"more", matches.more}});
 }
@@ -202,6 +217,11 @@ void handleMatches(const httplib::Request& req, httplib::Response& res) {
   }
   if (isOfficeDocument(path)) {
     const std::optional<Matches> matches = documentMatches(path, needle);
+    if (!matches) return writeError(res, "Cannot read this document");
+    return writeMatches(res, *matches);
+  }
+  if (isPdfDocument(path)) {
+    const std::optional<Matches> matches = pdfMatches(path, needle);
     if (!matches) return writeError(res, "Cannot read this document");
     return writeMatches(res, *matches);
   }

@@ -29,6 +29,7 @@ inline constexpr std::int64_t kMatchFileBytes = 200 * 1024 * 1024;
 
 struct MatchLine {
   std::int64_t number = 0;
+  std::int64_t page = 0;                                // a PDF's page, from 1; 0 for other files
   std::string text;                                     // as shown, valid UTF-8
   std::vector<std::pair<std::size_t, std::size_t>> at;  // start and length in code points of `text`
 
@@ -52,8 +53,9 @@ struct Matches {
 // files/requested_path.h) and "text" (first values when repeated) and any
 // method; 400 for a path64 that is not base64. Answers {"lines":[{"n","t","at"}],
 // "more"} for a plain-text file (the quick preview's extensions; a leading
-// byte-order mark dropped, lines numbered from 1) or an office document
-// (paragraphs and cells numbered in order from 1), or {"error": message}
+// byte-order mark dropped, lines numbered from 1), an office document
+// (paragraphs and cells numbered in order from 1) or a PDF (its lines
+// numbered in order from 1, each with "p", its page), or {"error": message}
 // for an empty text, a file that cannot be opened, a document that cannot
 // be read, or any other kind of file; always with status 200.
 void handleMatches(const httplib::Request& req, httplib::Response& res);

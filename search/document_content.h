@@ -1,4 +1,5 @@
-// Content search inside office documents: their text, not their bytes.
+// Content search inside documents: the text of office documents and PDFs,
+// not their bytes.
 #pragma once
 
 #include <string>
@@ -7,9 +8,13 @@
 #include "core/cancel.h"
 #include "search/content.h"
 
+// True when the path names a document read by its text: an office document
+// (search/office_text.h) or a PDF (search/pdf_text.h).
+bool isTextDocument(std::string_view path);
+
 // True when a paragraph of the office document at path (search/office_text.h),
-// lower-cased per code point as the byte search lowers a file, contains
-// needle. needle must already be lower-cased so. False for an empty
+// or a line of the PDF (search/pdf_text.h), lower-cased per code point as the
+// byte search lowers a file, contains needle. needle must already be lower-cased so. False for an empty
 // needle, an unreadable document, and once `cancel` fires. Stops at the
 // first match. Safe on any number of threads at once, each with its own
 // scratch.

@@ -11,7 +11,6 @@
 #include "search/content.h"
 #include "search/document_content.h"
 #include "search/matcher.h"
-#include "search/office_text.h"
 #include "search/walked_entry.h"
 #include "search/work_stack.h"
 
@@ -150,11 +149,11 @@ class Walk {
     progress_.Found = found_.load();
   }
 
-  // With "docs" an office document is searched by its text, every other
+  // With "docs" an office document or a PDF is searched by its text, every other
   // file by its bytes, opened relative to its folder.
   bool contentMatches(const FolderEntries& listing, size_t index, const std::string& path, std::int64_t size,
                       ContentScratch& scratch) const {
-    if (matcher_.docs() && isOfficeDocument(path)) return documentContains(path, matcher_.content(), stop_, scratch);
+    if (matcher_.docs() && isTextDocument(path)) return documentContains(path, matcher_.content(), stop_, scratch);
     if (size > kMaxContentSearchSize) return false;
     std::optional<FileReader> file = listing.openFile(index, path);
     return file && readerContains(*file, matcher_.content(), size, stop_, scratch);
