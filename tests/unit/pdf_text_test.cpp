@@ -1,0 +1,170 @@
+#include "search/pdf_text.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "search/document_content.h"
+#include "tests/unit/scratch_dir.h"
+
+namespace {
+
+// A PDF of the given pages, each a content stream, in Helvetica (a base
+// font, so nothing is embedded) whose code 1 is the "fi" ligature glyph;
+// with `xrefRight` false every offset of its cross-reference table is
+// wrong, as in a file edited by hand.
+std::string pdfOf(const std::vector<std::string>& pages, bool xrefRight = true) {
+  std::vector<std::string> objects = {
+      "<< /Type /Catalog /Pages 2 0 R >>", "",
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica"
+      " /Encoding << /Type /Encoding /Differences [1 /fi] >> >>"};
+  std::string kids;
+  for (const std::string& content : pages) {
+    const std::size_t page = objects.size() + 1;
+    objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> >>"
+                      " /Contents " + std::to_string(page + 1) + " 0 R >>");
+    objects.push_back("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream");
+    kids += std::to_string(page) + " 0 R ";
+  }
+  objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages.size()) + " >>";
+  std::string pdf = "%PDF-1.4\n";
+  std::vector<std::size_t> offsets;
+  for (std::size_t i = 0; i < objects.size(); ++i) {
+    offsets.push_back(pdf.size());
+    pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+  }
+  const std::size_t xref = pdf.size();
+  pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+  for (std::size_t offset : offsets) {
+    const std::string digits = std::to_string(xrefRight ? offset : offset + 7);
+    pdf += std::string(10 - digits.size(), '0') + digits + " 00000 n \n";
+  }
+  pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+         std::to_string(xref) + "\n%%EOF\n";
+  return pdf;
+}
+
+// A content stream that shows each line 14 points below the one before.
+std::string linesAt(double x, const std::vector<std::string>& lines) {
+  std::string ops = "BT /F1 11 Tf 14 TL " + std::to_string(x) + " 720 Td\n";
+  for (const std::string& line : lines) ops += "(" + line + ") '\n";
+  return ops + "ET";
+}
+
+struct Read {
+  PdfTextStatus status;
+  std::vector<std::string> lines;  // "page: text"
+};
+
+Read readPdf(const std::string& path, const Cancellation& cancel = Cancellation(), std::size_t stopAfter = 1000) {
+  Read read;
+  read.status = forEachPdfLine(path, cancel, [&](const PdfLine& line) {
+    read.lines.push_back(std::to_string(line.page) + ": " + std::string(line.text));
+    return read.lines.size() < stopAfter;
+  });
+  return read;
+}
+
+class PdfTextTest : public ScratchDirTest {
+ protected:
+  // The file's path as UTF-8, in a name outside ASCII: the library is
+  // handed our own reading of the file, never the name.
+  std::string write(const std::string& bytes, const std::u8string& name = u8"Bericht für Zoë.pdf") {
+    const std::filesystem::path path = dir_ / name;
+    std::ofstream(path, std::ios::binary) << bytes;
+    const std::u8string utf8 = path.u8string();
+    return std::string(utf8.begin(), utf8.end());
+  }
+};
+
+TEST_F(PdfTextTest, HandsOverTheLinesOfEachPageInOrder) {
+  const std::string path = write(pdfOf({linesAt(72, {"First page", "  spaced   words  "}),
+                                        linesAt(72, {"The \001nal page"})}));
+  const Read read = readPdf(path);
+  EXPECT_EQ(read.status, PdfTextStatus::complete);
+  EXPECT_EQ(read.lines, (std::vector<std::string>{"1: First page", "1: spaced words", "2: The final page"}));
+}
+
+TEST_F(PdfTextTest, ReadsTwoColumnsOneAfterTheOther) {
+  std::vector<std::string> left, right, want;
+  for (int i = 1; i <= 6; ++i) {
+    left.push_back("left line " + std::to_string(i));
+    right.push_back("right line " + std::to_string(i));
+  }
+  for (const std::string& line : left) want.push_back("1: " + line);
+  for (const std::string& line : right) want.push_back("1: " + line);
+  const Read read = readPdf(write(pdfOf({linesAt(50, left) + "\n" + linesAt(330, right)})));
+  EXPECT_EQ(read.status, PdfTextStatus::complete);
+  EXPECT_EQ(read.lines, want);
+}
+
+TEST_F(PdfTextTest, RebuildsABrokenCrossReferenceTable) {
+  const Read read = readPdf(write(pdfOf({linesAt(72, {"still here"})}, false)));
+  EXPECT_EQ(read.status, PdfTextStatus::complete);
+  EXPECT_EQ(read.lines, std::vector<std::string>{"1: still here"});
+}
+
+TEST_F(PdfTextTest, WhatCannotBeRead) {
+  const struct Row {
+    const char* name;
+    std::string bytes;
+  } rows[] = {
+      {"empty", ""},
+      {"not a PDF", "PK\003\004 an archive"},
+      {"a header and nothing else", "%PDF-1.7\n"},
+      {"cut in the middle", pdfOf({linesAt(72, {"gone"})}).substr(0, 120)},
+  };
+  for (const Row& row : rows) {
+    const Read read = readPdf(write(row.bytes, u8"broken.pdf"));
+    EXPECT_EQ(read.status, PdfTextStatus::unreadable) << row.name;
+    EXPECT_TRUE(read.lines.empty()) << row.name;
+  }
+  EXPECT_EQ(readPdf((dir_ / "missing.pdf").string()).status, PdfTextStatus::unreadable);
+  EXPECT_EQ(readPdf(dir_.string()).status, PdfTextStatus::unreadable);
+}
+
+TEST_F(PdfTextTest, StopsWhenAskedAndWhenCancelled) {
+  const std::string path = write(pdfOf({linesAt(72, {"one", "two"}), linesAt(72, {"three"})}));
+  const Read stopped = readPdf(path, Cancellation(), 1);
+  EXPECT_EQ(stopped.status, PdfTextStatus::stopped);
+  EXPECT_EQ(stopped.lines, std::vector<std::string>{"1: one"});
+
+  const Cancellation cancelled;
+  cancelled.cancel();
+  const Read none = readPdf(path, cancelled);
+  EXPECT_EQ(none.status, PdfTextStatus::cancelled);
+  EXPECT_TRUE(none.lines.empty());
+
+  // Cancelled while the first page is handed over: the second is not read.
+  const Cancellation later;
+  std::vector<std::int64_t> pages;
+  EXPECT_EQ(forEachPdfLine(path, later,
+                           [&](const PdfLine& line) {
+                             pages.push_back(line.page);
+                             later.cancel();
+                             return true;
+                           }),
+            PdfTextStatus::cancelled);
+  EXPECT_EQ(pages, (std::vector<std::int64_t>{1, 1}));
+}
+
+TEST_F(PdfTextTest, ContentSearchReadsAPdfByItsText) {
+  const std::string path = write(pdfOf({linesAt(72, {"Quarterly \001gures"}), linesAt(72, {"due in May"})}));
+  EXPECT_TRUE(isTextDocument(path));
+  const Cancellation running;
+  ContentScratch scratch;
+  const struct Row {
+    const char* needle;
+    bool found;
+  } rows[] = {{"quarterly figures", true}, {"due in may", true}, {"figures due", false}, {"helvetica", false}};
+  for (const Row& row : rows) EXPECT_EQ(documentContains(path, row.needle, running, scratch), row.found) << row.needle;
+}
+
+TEST(PdfDocumentTest, IsTheExtensionPdfInAnyCase) {
+  for (const char* path : {"/a/b.pdf", "C:\\x\\REPORT.PDF", "c.Pdf", ".pdf"}) EXPECT_TRUE(isPdfDocument(path)) << path;
+  for (const char* path : {"/a/b.pdfx", "pdf", "/a/pdf", "/a/b.pd", ""}) EXPECT_FALSE(isPdfDocument(path)) << path;
+}
+
+}  // namespace
