@@ -199,7 +199,7 @@ constexpr Option kScopeOptions[] = {
      [](Reading& r, const std::string&) { r.criteria().Subfolders = false; }},
     {"--content", "TEXT", "only files holding TEXT (any case)",
      [](Reading& r, const std::string& text) { r.criteria().Content = text; }},
-    {"--docs", "", "with --content: Word, Excel, PowerPoint and OpenDocument files by their text",
+    {"--docs", "", "with --content: Word, Excel, PowerPoint, OpenDocument and PDF files by their text",
      [](Reading& r, const std::string&) { r.criteria().Docs = true; }},
     {"--duplicates", "", "only files whose contents occur more than once, in groups",
      [](Reading& r, const std::string&) { r.criteria().Duplicates = true; }},

@@ -6,6 +6,7 @@ import assert from 'node:assert/strict';
 import { join } from 'node:path';
 import { pageForAllTests, searchFor } from './helpers.mjs';
 import { docx } from './fixtures.mjs';
+import { makePdfs } from '../api/pdf.mjs';
 
 const notes = Array.from({ length: 120 }, (_, i) => {
   const n = i + 1;
@@ -284,7 +285,7 @@ test('the documents setting: on by default, sent with a content search only, and
     page.off('request', onRequest);
   }
   await page.keyboard.press('F1');
-  assert.match(await page.textContent('#ovHelp'), /Look inside Word, Excel, PowerPoint and OpenDocument files/);
+  assert.match(await page.textContent('#ovHelp'), /Look inside Word, Excel, PowerPoint, OpenDocument and PDF files/);
   await page.keyboard.press('Escape');
 });
 
@@ -307,4 +308,27 @@ test('a late Matches reply for a file no longer chosen is ignored', async () => 
   } finally {
     await page.unroute('**/api/matches*');
   }
+});
+
+test('a PDF\'s matches show their page, and choosing one opens the preview at that page', async () => {
+  makePdfs(join(app.tree, 'pdfs'));
+  await contentSearch('pdfs', 'needle', 'pages');
+  await preview('pages.pdf');
+  await matches();
+  const shown = await page.$$eval('#pvMatches .pvLine', (items) => items.map((item) => ({
+    n: item.querySelector('.pvLn').textContent, p: item.querySelector('.pvPg').textContent,
+    t: item.querySelector('.pvLt').textContent, button: item.tagName === 'BUTTON',
+  })));
+  assert.deepEqual(shown, [
+    { n: 'Line 2', p: 'Page p. 2', t: 'Page two holds the needle', button: true },
+    { n: 'Line 5', p: 'Page p. 3', t: 'has a needle too', button: true },
+  ]);
+  const frameAt = () => page.$eval('#pvBox iframe', (f) => new URL(f.src).hash);
+  assert.equal(await frameAt(), '#toolbar=0&view=FitH');
+  await page.click('#pvMatches .pvLine >> nth=1');
+  assert.equal(await frameAt(), '#page=3&toolbar=0&view=FitH');
+  await page.keyboard.press('ArrowUp');
+  await page.keyboard.press('Enter');
+  assert.equal(await frameAt(), '#page=2&toolbar=0&view=FitH');
+  assert.equal(await page.$$eval('#pvBox iframe', (f) => f.length), 1, 'one viewer at a time');
 });

@@ -31,6 +31,10 @@ function pvTextKind(ext) {
 function fileUrl(at) {
   return tokenUrl('/api/file', '&' + at);
 }
+// The browser's PDF viewer opens at the page the fragment names.
+function pdfFrame(url, page) {
+  return `<iframe src="${esc(url + '#' + (page ? 'page=' + page + '&' : '') + 'toolbar=0&view=FitH')}" title="PDF preview"></iframe>`;
+}
 function pvEmpty() {
   pvCur = null;
   $('pv').innerHTML = '<div class="pvPlace"><div class="big">👁</div><p><b>Live preview</b></p>' +
@@ -59,7 +63,7 @@ function mediaBox(kind, hit, url) {
     case 'music':
       return `<div class="disc"></div><audio class="media" src="${esc(url)}" controls preload="metadata"></audio>`;
     case 'pdf':
-      return `<iframe src="${esc(url + '#toolbar=0&view=FitH')}" title="PDF preview"></iframe>`;
+      return pdfFrame(url, 0);
     case 'text':
       return '<div class="pvText"><div class="pvMsg">Loading…</div></div>';
     default:
@@ -103,7 +107,9 @@ function showPreview(hit) {
   const media = pane.querySelector('.media');
   if (media) wireMedia(media, kind);
   if (kind === 'pdf') guardPdfFocus(pane.querySelector('iframe'));
-  if (needle) listMatches(at, $('pvMatches'), needle, kind === 'text');
+  // Choosing a line scrolls a text preview to it, and opens a PDF's viewer
+  // at its page.
+  if (needle) listMatches(at, $('pvMatches'), needle, kind === 'pdf' ? 'page' : kind === 'text' ? 'line' : '');
   if (kind === 'text') peekText(at, pane.querySelector('.pvText'), needle);
 }
 function wireMedia(media, kind) {
@@ -195,7 +201,9 @@ function peekText(at, box, needle) {
 }
 
 // Lists, under the heading "Matches", the lines of the file that hold the
-// searched text; with `jumps`, choosing one scrolls the text preview to it.
+// searched text, each with its page when the file has pages; with `jumps`
+// 'line', choosing one scrolls the text preview to it, with 'page' the PDF
+// preview opens at its page.
 function listMatches(at, box, needle, jumps) {
   const head = document.createElement('div');
   head.className = 'pvMatchHead';
@@ -211,7 +219,8 @@ function listMatches(at, box, needle, jumps) {
 function matchesBody(reply, jumps) {
   if (typeof reply.error === 'string') return [pvMessage(reply.error)];
   const lines = (Array.isArray(reply.lines) ? reply.lines : [])
-    .filter((line) => line && Number.isInteger(line.n) && typeof line.t === 'string');
+    .filter((line) => line && Number.isInteger(line.n) && typeof line.t === 'string' &&
+      (line.p === undefined || (Number.isInteger(line.p) && line.p > 0)));
   if (lines.length === 0) return [pvMessage('No line holds the text now.')];
   const list = document.createElement('ol');
   list.className = 'pvLines';
@@ -221,7 +230,8 @@ function matchesBody(reply, jumps) {
     list.querySelector('button').tabIndex = 0;
     list.addEventListener('click', (e) => {
       const item = e.target.closest('button');
-      if (item) jumpToLine(item);
+      if (item && jumps === 'page') jumpToPage(item);
+      else if (item) jumpToLine(item);
     });
   } else {
     // Paragraphs cannot be chosen; the list itself takes the focus so
@@ -245,6 +255,7 @@ function matchItem(line, jumps) {
     item.type = 'button';
     item.tabIndex = -1;
     item.dataset.n = line.n;
+    if (line.p) item.dataset.p = line.p;
   }
   const number = document.createElement('span');
   number.className = 'pvLn';
@@ -255,10 +266,24 @@ function matchItem(line, jumps) {
   const text = document.createElement('span');
   text.className = 'pvLt';
   fillMarked(text, line.t, codePointSpans(line.t, line.at));
-  item.append(number, text);
+  item.append(number);
+  if (line.p) item.append(pageLabel(line.p));
+  item.append(text);
   const li = document.createElement('li');
   li.append(item);
   return li;
+}
+function pageLabel(page) {
+  const label = document.createElement('span');
+  label.className = 'pvPg';
+  const said = document.createElement('span');
+  said.className = 'sr';
+  said.textContent = 'Page ';
+  const shown = document.createElement('span');
+  shown.setAttribute('aria-hidden', 'true');
+  shown.textContent = 'p. ';
+  label.append(said, shown, String(page));
+  return label;
 }
 // The keys that move through or scroll the list stay with it: the results
 // table would otherwise take the arrows.
@@ -326,6 +351,21 @@ function jumpToLine(item) {
   const line = pre.paragraphLines ? pre.paragraphLines[n - 1] : n;
   if (line !== undefined && markLine(pre, line)) announce('Showing line ' + n);
   else announce('Line ' + n + ' is past the part of the file shown here');
+}
+
+// A fresh viewer at the page: changing the fragment of one that is open
+// does not move every browser's viewer.
+function jumpToPage(item) {
+  takeTurn(item);
+  const page = Number(item.dataset.p);
+  const old = $('pvBox')?.querySelector('iframe');
+  if (!old || !page) return;
+  const holder = document.createElement('div');
+  holder.innerHTML = pdfFrame(fileUrl(pvCur), page);
+  const frame = holder.firstChild;
+  old.replaceWith(frame);
+  guardPdfFocus(frame);
+  announce('Showing page ' + page);
 }
 
 // The zoom takes the focus, so that Enter or Space closes it from the
