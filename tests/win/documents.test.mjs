@@ -1,5 +1,5 @@
-// Content search inside office documents ("docs") and the list of matches
-// in a file, by the real Seekwell.exe under Wine with Windows paths.
+// Content search inside office documents and PDFs ("docs") and the list of
+// matches in a file, by the real Seekwell.exe under Wine with Windows paths.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
@@ -7,6 +7,7 @@ import { basename, join } from 'node:path';
 import { prefix, startHeldSeekwell } from './helpers.mjs';
 import { runSearch, peakMemoryGrowth } from '../api/helpers.mjs';
 import { docx, xlsx, odt } from '../api/office.mjs';
+import { makePdfs, readablePdfs } from '../api/pdf.mjs';
 
 const tree = mkdtempSync(join(prefix, 'drive_c', 'sk-docs-'));
 const winTree = `C:\\${basename(tree)}`;
@@ -25,6 +26,8 @@ before(async () => {
   writeFileSync(join(tree, 'long.docx'), docx([`<w:p><w:r><w:t>${half}quarterly${half}</w:t></w:r></w:p>`], 'Intro'));
   const spaces = '<text:s text:c="64"/>'.repeat(350000);
   writeFileSync(join(tree, 'spaces.odt'), odt(`start${spaces}quarterly${spaces}end`));
+  // Made on Linux, as the program's users get them from elsewhere.
+  makePdfs(join(tree, 'pdf'));
   ({ page, pid, stop } = await startHeldSeekwell());
 });
 
@@ -71,4 +74,16 @@ test('/api/matches shows a long paragraph as a short line and holds little memor
     assert.deepEqual(got, want, name);
     assert.ok(growth < bound, `${name}: the peak memory grew by ${growth} bytes`);
   }
+});
+
+test('a "docs" search reads PDFs by their text, and /api/matches gives their lines with the page', async () => {
+  const { events } = await runSearch(page, { roots: [`${winTree}\\pdf`], content: 'needle', docs: true });
+  assert.equal(events.at(-1).event, 'done');
+  assert.deepEqual(events.filter((e) => e.event === 'r').flatMap((e) => e.data.map((r) => r.n)).sort(), readablePdfs);
+  const q = new URLSearchParams({ path: `${winTree}\\pdf\\pages.pdf`, text: 'needle' });
+  const res = await fetch(`${page.base}/api/matches?${q}`, { headers: { 'X-Token': page.token } });
+  assert.deepEqual(await res.json(), {
+    lines: [{ n: 2, p: 2, t: 'Page two holds the needle', at: [[19, 6]] }, { n: 5, p: 3, t: 'has a needle too', at: [[6, 6]] }],
+    more: false,
+  });
 });
