@@ -193,11 +193,35 @@ std::string lineText(const TextLine& line) {
   return out.substr(first, out.find_last_not_of(' ') + 1 - first);
 }
 
+// The text layout keeps every character of a page until the page ends, some
+// hundred bytes each: a content stream that a filter expands hugely could
+// show billions. Past kPdfPageCharLimit characters the page is given up.
+class BoundedTextOutput final : public TextOutputDev {
+ public:
+  BoundedTextOutput() : TextOutputDev(nullptr, false, 0, false, false) {}  // reading order, not layout
+
+  void startPage(int page, GfxState* state, XRef* xref) override {
+    chars_ = 0;
+    TextOutputDev::startPage(page, state, xref);
+  }
+  void drawChar(GfxState* state, double x, double y, double dx, double dy, double originX, double originY,
+                CharCode c, int nBytes, const Unicode* u, int uLen) override {
+    if (++chars_ > kPdfPageCharLimit) return;
+    TextOutputDev::drawChar(state, x, y, dx, dy, originX, originY, c, nBytes, u, uLen);
+  }
+  bool tooLong() const { return chars_ > kPdfPageCharLimit; }
+
+ private:
+  std::size_t chars_ = 0;  // on the page being drawn
+};
+
 // What the drawing of a page looks at between its operators.
 struct PageWatch {
   const Cancellation* cancel;
   Clock::time_point deadline;
-  bool over() const { return cancel->cancelled() || Clock::now() >= deadline; }
+  const BoundedTextOutput* out;
+  bool overTime() const { return cancel->cancelled() || Clock::now() >= deadline; }
+  bool over() const { return overTime() || out->tooLong(); }
 };
 
 }  // namespace
@@ -211,18 +235,19 @@ PdfTextStatus forEachPdfLine(const std::string& path, const Cancellation& cancel
   const std::optional<ConcurrencyLimit::Slot> turn = waitForTurn(cancel);
   if (!turn) return PdfTextStatus::cancelled;
   preparePdfLibrary();
-  const PageWatch watch{&cancel, Clock::now() + kPdfTimeBudget};
+  const Clock::time_point deadline = Clock::now() + kPdfTimeBudget;
   const std::unique_ptr<PDFDoc> doc = openPdf(path);
   if (!doc) return PdfTextStatus::unreadable;
   // Reading order, not the page's physical layout: columns one after the
   // other.
-  TextOutputDev out(nullptr, false, 0, false, false);
+  BoundedTextOutput out;
   if (!out.isOk()) return PdfTextStatus::unreadable;
+  const PageWatch watch{&cancel, deadline, &out};
   const auto stop = [](void* data) { return static_cast<const PageWatch*>(data)->over(); };
   std::size_t total = 0;
   for (int page = 1; page <= doc->getNumPages(); ++page) {
     if (cancel.cancelled()) return PdfTextStatus::cancelled;
-    if (watch.over()) return PdfTextStatus::unreadable;
+    if (watch.overTime()) return PdfTextStatus::unreadable;
     doc->displayPage(&out, page, 72, 72, 0, true, false, false, stop, const_cast<PageWatch*>(&watch));
     if (cancel.cancelled()) return PdfTextStatus::cancelled;
     if (watch.over()) return PdfTextStatus::unreadable;

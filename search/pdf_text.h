@@ -15,6 +15,8 @@
 // The most bytes of text handed over from one document, as for the office
 // documents: text beyond it is not read.
 inline constexpr std::size_t kPdfTextLimit = 64 * 1024 * 1024;
+// The most characters one page may show; a real page shows a few thousand.
+inline constexpr std::size_t kPdfPageCharLimit = 256 * 1024;
 // The longest one document is read: a page whose drawing never ends, or a
 // document of tens of thousands of pages, must not hold a search's thread.
 // Long enough for a manual of a few thousand pages.
@@ -42,8 +44,9 @@ enum class PdfTextStatus {
   stopped,     // `take` asked to stop
   unreadable,  // cannot be opened, not a PDF, damaged beyond repair,
                // encrypted with a password that is not empty, larger than
-               // kPdfFileLimit, more text than kPdfTextLimit, or still
-               // being read when kPdfTimeBudget ran out
+               // kPdfFileLimit, more text than kPdfTextLimit or a page of
+               // more than kPdfPageCharLimit characters, or still being
+               // read when kPdfTimeBudget ran out
   cancelled,   // `cancel` fired; it is checked between pages and while a
                // page is drawn
 };

@@ -115,6 +115,10 @@ TEST_F(PdfTextTest, WhatCannotBeRead) {
       {"not a PDF", "PK\003\004 an archive"},
       {"a header and nothing else", "%PDF-1.7\n"},
       {"cut in the middle", pdfOf({linesAt(72, {"gone"})}).substr(0, 120)},
+      // A page that shows more characters than any real page, which the
+      // text layout would keep until the page ends.
+      {"a page of too many characters",
+       pdfOf({"BT /F1 1 Tf 0 0 Td (" + std::string(kPdfPageCharLimit + 1, 'a') + ") Tj ET"})},
   };
   for (const Row& row : rows) {
     const Read read = readPdf(write(row.bytes, u8"broken.pdf"));
