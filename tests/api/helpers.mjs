@@ -141,6 +141,11 @@ export function runSearch(app, criteria, { onEvent, params = '' } = {}) {
   });
 }
 
+// The names of the hits of a search's events (plain form), sorted.
+export function hitNames(events) {
+  return events.filter((e) => e.event === 'r').flatMap((e) => e.data.map((r) => r.n)).sort();
+}
+
 // The hits of packed "r" events (their data, in order) as the plain form
 // gives them.
 export function unpackedHits(batches) {

@@ -3,7 +3,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
-import { startApp, request, scratchDir, openStream, privateEnv, runSearch } from './helpers.mjs';
+import { startApp, request, scratchDir, openStream, privateEnv, runSearch, hitNames } from './helpers.mjs';
 import { makePdfs, readablePdfs } from './pdf.mjs';
 
 let app;
@@ -24,7 +24,7 @@ const hits = async (criteria) => {
   const { status, events } = await runSearch(app, { roots: [tree], ...criteria });
   assert.equal(status, 200);
   assert.equal(events.at(-1).event, 'done');
-  return events.filter((e) => e.event === 'r').flatMap((e) => e.data.map((r) => r.n)).sort();
+  return hitNames(events);
 };
 
 const matches = async (name, text) => {

@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { basename, join } from 'node:path';
 import { prefix, startHeldSeekwell } from './helpers.mjs';
-import { runSearch, peakMemoryGrowth } from '../api/helpers.mjs';
+import { runSearch, peakMemoryGrowth, hitNames } from '../api/helpers.mjs';
 import { docx, xlsx, odt } from '../api/office.mjs';
 import { makePdfs, readablePdfs } from '../api/pdf.mjs';
 
@@ -79,7 +79,7 @@ test('/api/matches shows a long paragraph as a short line and holds little memor
 test('a "docs" search reads PDFs by their text, and /api/matches gives their lines with the page', async () => {
   const { events } = await runSearch(page, { roots: [`${winTree}\\pdf`], content: 'needle', docs: true });
   assert.equal(events.at(-1).event, 'done');
-  assert.deepEqual(events.filter((e) => e.event === 'r').flatMap((e) => e.data.map((r) => r.n)).sort(), readablePdfs);
+  assert.deepEqual(hitNames(events), readablePdfs);
   const q = new URLSearchParams({ path: `${winTree}\\pdf\\pages.pdf`, text: 'needle' });
   const res = await fetch(`${page.base}/api/matches?${q}`, { headers: { 'X-Token': page.token } });
   assert.deepEqual(await res.json(), {
