@@ -13,7 +13,6 @@
 #include <optional>
 #include <utility>
 
-#include "core/concurrency_limit.h"
 #include "platform/random_access_file.h"
 #include "platform/unicode.h"
 #include "platform/utf.h"
@@ -130,11 +129,6 @@ void preparePdfLibrary() {
   });
 }
 
-ConcurrencyLimit& pdfReadLimit() {
-  static ConcurrencyLimit limit(kPdfReadsAtOnce);
-  return limit;
-}
-
 std::optional<ConcurrencyLimit::Slot> waitForTurn(const Cancellation& cancel) {
   while (!cancel.cancelled()) {
     std::optional<ConcurrencyLimit::Slot> turn = pdfReadLimit().enter(kTurnPoll);
@@ -225,6 +219,11 @@ struct PageWatch {
 };
 
 }  // namespace
+
+ConcurrencyLimit& pdfReadLimit() {
+  static ConcurrencyLimit limit(kPdfReadsAtOnce);
+  return limit;
+}
 
 bool isPdfDocument(std::string_view path) {
   return path.size() >= 4 && toLower(path.substr(path.size() - 4)) == ".pdf";

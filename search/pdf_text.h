@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "core/cancel.h"
+#include "core/concurrency_limit.h"
 
 // The most bytes of text handed over from one document, as for the office
 // documents: text beyond it is not read.
@@ -27,6 +28,9 @@ inline constexpr int kPdfReadsAtOnce = 4;
 // Larger files are not read: the library keeps a table entry for every
 // object the file holds, so its memory grows with the file.
 inline constexpr std::int64_t kPdfFileLimit = 1024LL * 1024 * 1024;
+
+// The turns that every reading of a PDF takes (forEachPdfLine).
+ConcurrencyLimit& pdfReadLimit();
 
 // True when the path's extension, ignoring case, is ".pdf".
 bool isPdfDocument(std::string_view path);

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <fstream>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "search/document_content.h"
@@ -152,6 +156,48 @@ TEST_F(PdfTextTest, StopsWhenAskedAndWhenCancelled) {
                            }),
             PdfTextStatus::cancelled);
   EXPECT_EQ(pages, (std::vector<std::int64_t>{1, 1}));
+}
+
+TEST_F(PdfTextTest, ReadsAtMostFourAtOnceAndAWaiterLeavesWhenCancelled) {
+  const std::string path = write(pdfOf({linesAt(72, {"held"})}));
+  std::mutex mu;
+  std::condition_variable changed;
+  bool release = false;
+  const Cancellation running;
+  const Cancellation waiting;
+  std::vector<PdfTextStatus> statuses(kPdfReadsAtOnce + 2);
+  std::vector<std::thread> readers;
+  const auto read = [&](std::size_t i, const Cancellation& cancel) {
+    readers.emplace_back([&, i] {
+      statuses[i] = forEachPdfLine(path, cancel, [&](const PdfLine&) {
+        std::unique_lock lock(mu);
+        changed.wait(lock, [&] { return release; });
+        return true;
+      });
+    });
+  };
+  const auto until = [](const std::function<bool()>& done) {
+    for (int i = 0; i < 1000 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return done();
+  };
+  for (int i = 0; i < kPdfReadsAtOnce; ++i) read(i, running);
+  EXPECT_TRUE(until([] { return pdfReadLimit().inside() == kPdfReadsAtOnce; }));
+  // Two more wait for a turn.
+  read(kPdfReadsAtOnce, waiting);
+  read(kPdfReadsAtOnce + 1, waiting);
+  EXPECT_TRUE(until([] { return pdfReadLimit().waiting() == 2; }));
+  EXPECT_EQ(pdfReadLimit().inside(), kPdfReadsAtOnce);
+  waiting.cancel();
+  EXPECT_TRUE(until([] { return pdfReadLimit().waiting() == 0; }));
+  EXPECT_EQ(pdfReadLimit().inside(), kPdfReadsAtOnce);
+  {
+    std::lock_guard lock(mu);
+    release = true;
+  }
+  changed.notify_all();
+  for (std::thread& reader : readers) reader.join();
+  for (std::size_t i = 0; i < statuses.size(); ++i)
+    EXPECT_EQ(statuses[i], i < kPdfReadsAtOnce ? PdfTextStatus::complete : PdfTextStatus::cancelled) << i;
 }
 
 TEST_F(PdfTextTest, ContentSearchReadsAPdfByItsText) {
