@@ -36,10 +36,15 @@ bool isSkipFolder(std::string_view name) {
 }
 
 // A folder waiting to be walked, with the open folder it was found in
-// while that is held for it.
+// while that is held for it; or, with `document`, a document found in a
+// folder whose text is still to be searched: reading a document's text
+// costs far more than testing a file (seconds for a long PDF), so the
+// documents of one folder go to whichever walkers are free, not one after
+// the other to the walker of their folder.
 struct QueuedFolder {
   std::string path;
   std::shared_ptr<const DirHandle> parent;
+  std::optional<Result> document;  // the hit it makes when its text matches
 };
 
 // Folders held open for their queued sub-folders: a wide or deep tree
@@ -115,7 +120,7 @@ class Walk {
 
   void run(const std::vector<std::string>& roots) {
     std::vector<QueuedFolder> first;
-    for (const std::string& root : roots) first.push_back({root, nullptr});
+    for (const std::string& root : roots) first.push_back({root, nullptr, std::nullopt});
     WorkStack<QueuedFolder> folders(std::move(first), &stop_);
     onThreads(kWalkers, [&] { walker(folders); });
     std::lock_guard lock(progressMu_);
@@ -133,6 +138,10 @@ class Walk {
     std::vector<Result> batch;  // handed off empty, its room kept for the next folder
     batch.reserve(kHandOff);
     folders.workThrough([&](QueuedFolder& folder, std::vector<QueuedFolder>& found) {
+      if (folder.document) {
+        searchDocument(folder, batch, scratch);
+        return;
+      }
       processDir(folder, found, batch, scratch);
       folder.parent.reset();  // a folder walked holds its parent open no longer
       keepParentsWithinBudget(found);
@@ -149,11 +158,9 @@ class Walk {
     progress_.Found = found_.load();
   }
 
-  // With "docs" an office document or a PDF is searched by its text, every other
-  // file by its bytes, opened relative to its folder.
+  // A file's bytes, opened relative to its folder.
   bool contentMatches(const FolderEntries& listing, size_t index, const std::string& path, std::int64_t size,
                       ContentScratch& scratch) const {
-    if (matcher_.docs() && isTextDocument(path)) return documentContains(path, matcher_.content(), stop_, scratch);
     if (size > kMaxContentSearchSize) return false;
     std::optional<FileReader> file = listing.openFile(index, path);
     return file && readerContains(*file, matcher_.content(), size, stop_, scratch);
@@ -169,6 +176,11 @@ class Walk {
     }
     batch.push_back(std::move(hit));
     if (batch.size() >= kHandOff || !matcher_.content().empty()) queue_.pushAll(batch, signal_);
+  }
+
+  void searchDocument(QueuedFolder& queued, std::vector<Result>& batch, ContentScratch& scratch) {
+    if (stop_.cancelled() || !documentContains(queued.path, matcher_.content(), stop_, scratch)) return;
+    emit(batch, std::move(*queued.document));
   }
 
   // Walks one folder; its sub-folders to walk are added to `found`.
@@ -217,7 +229,7 @@ class Walk {
       if (!c_.Hidden && isSkipFolder(name)) return;
       if (c_.Folders && matcher_.matchName(name) && needInfo() && matcher_.matchTypeSizeDate(name, info))
         emit(batch, toResult(folder, name, info));
-      if (c_.Subfolders) found.push_back({path, listing.handle()});
+      if (c_.Subfolders) found.push_back({path, listing.handle(), std::nullopt});
       return;
     }
 
@@ -227,7 +239,15 @@ class Walk {
     const bool infoOptional = fileInfoOptional_ && kind == EntryKind::file;
     if (!matcher_.matchName(name) || !(infoOptional || needInfo()) || !matcher_.matchTypeSizeDate(name, info))
       return;
-    if (!matcher_.content().empty() && !contentMatches(listing, index, path, info.size, scratch)) return;
+    if (!matcher_.content().empty()) {
+      // With "docs" an office document or a PDF is searched by its text,
+      // by the next free walker.
+      if (matcher_.docs() && isTextDocument(path)) {
+        found.push_back({path, nullptr, toResult(folder, name, info)});
+        return;
+      }
+      if (!contentMatches(listing, index, path, info.size, scratch)) return;
+    }
     emit(batch, toResult(folder, name, info));
   }
 
