@@ -205,7 +205,7 @@ test('the results grid tells its size, order, position and selection, and the ke
 
     await page.keyboard.press('ArrowDown');
     g = await grid(page);
-    const first = await page.evaluate(() => state.view[0]);
+    const first = await page.evaluate(() => viewHit(0));
     assert.deepEqual(g.sel, { index: '2', selected: 'true', name: first.n,
       label: await page.evaluate((h) => [h.n, h.d, fmtSize(h.s, false), fmtDate(h.m)].join(', '), first) });
     assert.equal(g.selectedRows, 1);
@@ -215,7 +215,7 @@ test('the results grid tells its size, order, position and selection, and the ke
     await page.keyboard.press('End');
     g = await grid(page);
     assert.equal(g.sel.index, '61');
-    assert.equal(g.sel.name, await page.evaluate(() => state.view[state.view.length - 1].n));
+    assert.equal(g.sel.name, await page.evaluate(() => viewHit(state.view.length - 1).n));
     await page.keyboard.press('Home');
     assert.equal((await grid(page)).sel.index, '2');
     const pageRows = await page.evaluate(() => pageRows());
@@ -264,8 +264,10 @@ test('the results grid tells its size, order, position and selection, and the ke
     // In a view of 300,000 hits, of which a few dozen rows exist, a row
     // deep inside still tells its place in the whole.
     await page.evaluate(() => {
-      const hit = state.view[0];
-      state.results = Array.from({ length: 300000 }, (_, i) => ({ ...hit, n: `big-${i}.txt` }));
+      const hit = viewHit(0);
+      state.results = new HitStore();
+      const folder = state.results.folderId(hit.d);
+      for (let i = 0; i < 300000; i++) state.results.append(`big-${i}.txt`, folder, hit.s, hit.m, hit.c, hit.f, hit.g, undefined);
       clearSelection();
       applyView();
     });
@@ -420,8 +422,8 @@ test('keyboard only: add a folder, search, choose, preview, open, export and cha
     await kb.press('Control+L');
     await tabTo(page, '#tbody');
     await expectFocusShown(page, 'grid');
-    for (let i = 0; i < 10 && !(await page.evaluate(() => state.view[state.selIdx]?.n === 'letter.txt')); i++) await kb.press('ArrowDown');
-    assert.equal(await page.evaluate(() => state.view[state.selIdx].n), 'letter.txt');
+    for (let i = 0; i < 10 && !(await page.evaluate(() => selected() && viewHit(state.selIdx).n === 'letter.txt')); i++) await kb.press('ArrowDown');
+    assert.equal(await page.evaluate(() => viewHit(state.selIdx).n), 'letter.txt');
     await page.waitForFunction(() => document.querySelector('#pv pre')?.textContent.startsWith('Dear reader'));
     const rowOutline = await page.evaluate(() => getComputedStyle(document.getElementById('selRow')).outlineStyle);
     assert.notEqual(rowOutline, 'none', 'the chosen row shows the focus');

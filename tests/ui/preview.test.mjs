@@ -320,6 +320,19 @@ test('a hit whose name or folder is not UTF-8 is previewed, searched and opened 
   const opened = readFileSync(openLog);
   assert.ok([below('bad\xff.txt'), below('bad\xfe.txt')].some((p) => opened.includes(p)), opened.toString('latin1'));
 
+  // Sorted, each row still opens its own file: the largest first, then the
+  // smallest.
+  for (const name of ['bad\xff.txt', 'bad\xfe.txt']) {
+    await page.click('#thead .cell[data-k="s"]');
+    app.clearOpened();
+    await page.click('#spacer .tr >> nth=0');
+    await page.keyboard.press('Enter');
+    const until = Date.now() + 10000;
+    while (readFileSync(openLog).length === 0 && Date.now() < until) await new Promise((r) => setTimeout(r, 25));
+    assert.equal(readFileSync(openLog).toString('latin1').trim(), `xdg-open ${below(name).toString('latin1')}`);
+  }
+  await page.click('#thead .cell[data-k="s"]');
+
   await searchFor(page, raw, 'pic');
   await page.click('#spacer .tr >> nth=0');
   await page.waitForFunction(() => document.querySelector('#pvBox img')?.complete);

@@ -151,14 +151,14 @@ test('keys move the selection, Enter opens, the context menu acts on the row and
 
   app.clearOpened();
   await page.keyboard.press('Enter');
-  const selPath = await page.evaluate(() => fullPath(state.view[state.selIdx]));
+  const selPath = await page.evaluate(() => fullPath(viewHit(state.selIdx)));
   await waitFor(() => app.opened().length > 0);
   assert.deepEqual(app.opened(), [`xdg-open ${selPath}`]);
 
   const row = page.locator('#spacer .tr[data-i="0"]');
   await row.click({ button: 'right', position: { x: 5, y: 5 } });
   assert.equal(await page.getAttribute('#spacer .tr.sel', 'data-i'), '0');
-  const firstPath = await page.evaluate(() => fullPath(state.view[0]));
+  const firstPath = await page.evaluate(() => fullPath(viewHit(0)));
   await page.click('#menu [data-act="copy"]');
   assert.equal(await page.isVisible('#menu'), false);
   await page.waitForFunction(() => document.getElementById('toast').textContent === 'Path copied');
@@ -205,7 +205,10 @@ test('the selection stays on the chosen hit through sorting, filtering and new h
   assert.equal(await selectedName(), 'alpha-one.txt');
   // Hits arriving during a search take their place in the sorted view.
   await page.evaluate(() => {
-    state.results.push({ ...state.results[0], n: 'alpha-zz-big.txt', s: 1e9 }, { ...state.results[0], n: 'alpha-aa-big.txt', s: 1e8 });
+    const hit = state.results.hit(0);
+    for (const [name, size] of [['alpha-zz-big.txt', 1e9], ['alpha-aa-big.txt', 1e8]]) {
+      state.results.append(name, state.results.folderOf[0], size, hit.m, hit.c, hit.f, hit.g, hit.r);
+    }
     applyView();
   });
   assert.deepEqual(await rowNames(page), ['alpha-zz-big.txt', 'alpha-aa-big.txt', 'Alpha-two.md', 'alpha-one.txt',
@@ -233,56 +236,105 @@ test('the selection stays on the chosen hit through sorting, filtering and new h
   assert.deepEqual(app.opened(), []);
 });
 
-test('a sorted, filtered view that grows batch by batch equals the whole list sorted at once', async () => {
+test('a sorted, filtered view that grows batch by batch, or is built at once, equals the whole list sorted', async () => {
   const mismatches = await page.evaluate(async () => {
-    // Few distinct names, sizes and dates, so that most hits tie with
-    // others and arrival order decides between them.
+    // Few distinct names, folders, sizes and dates, so that most hits tie
+    // with others and arrival order decides between them. Among them: texts
+    // that differ in case only, one that starts another, characters beyond
+    // the first 65,536 (which a comparison by character code puts before
+    // U+FF21) and capital sigmas, which lower-case by their place in a word.
     const make = (i) => ({
-      n: ['b.TXT', 'a.txt', 'B.txt', 'c', 'a.PDF', 'Ä.txt', 'a.txt'][i % 7],
-      d: ['/x', '/X', '/y/z'][i % 3],
-      s: (i * 7) % 5,
-      m: 1700000000000 + ((i * 11) % 4) * 1000,
-      c: 0,
+      n: ['b.TXT', 'a.txt', 'B.txt', 'c', 'a.PDF', 'Ä.txt', 'a.txt', 'a', '\u{1F600}.txt', '\uFF21.txt', 'ΣΑΣ.Txt'][i % 11],
+      d: ['/x', '/X', '/y/z', '/', '/x/ΣΑΣ'][i % 5],
+      s: [0, 3, 2 ** 40, 3, 1][(i * 7) % 5],
+      m: [1700000000000, -86400000, 0, 1700000000000][(i * 11) % 4],
+      c: i,
+      f: i % 13 === 0,
       g: (i % 4) + 1,
-      id: i,
     });
-    const byIdFully = (hits, key, dir) => hits.map((hit, i) => [key(hit), i, hit])
-      .sort((a, b) => (a[0] < b[0] ? -dir : a[0] > b[0] ? dir : a[1] - b[1])).map((e) => e[2].id);
+    const add = (h) => state.results.append(h.n, state.results.folderId(h.d), h.s, h.m, h.c, h.f, h.g, undefined);
+    // The hits' ids (their places in arrival order) as a stable sort of the
+    // whole list puts them.
+    const sortedFully = (hits, key, dir) => hits.map((hit, id) => [key(hit), id, hit.passes])
+      .filter((e) => e[2]).sort((a, b) => (a[0] < b[0] ? -dir : a[0] > b[0] ? dir : a[1] - b[1])).map((e) => e[1]);
     const keys = {
       n: (h) => h.n.toLowerCase(), d: (h) => h.d.toLowerCase(), s: (h) => h.s, m: (h) => h.m, x: (h) => extOf(h.n),
+      g: (h) => h.g,
     };
     const cases = [];
-    for (const k of Object.keys(keys)) for (const dir of [1, -1]) for (const filter of ['', 'a.']) cases.push({ k, dir, filter });
+    for (const k of ['n', 'd', 's', 'm', 'x']) {
+      for (const dir of [1, -1]) for (const filter of ['', 'a.', 'ς/a', '//a', 'σ']) cases.push({ k, dir, filter });
+    }
     cases.push({ k: null, dir: 1, filter: '', dup: true }, { k: null, dir: 1, filter: 'x/', dup: true });
     const bad = [];
-    for (const { k, dir, filter, dup } of cases) {
+    const check = (what, all, { k, dir, filter, dup }) => {
+      const expected = sortedFully(all, keys[k || 'g'], k ? dir : 1);
+      const label = `${what}, sorted by ${k} ${dir} filter "${filter}"`;
+      if (JSON.stringify(Array.from(state.view)) !== JSON.stringify(expected)) bad.push(`order ${label}`);
+      const groups = new Set(expected.map((id) => all[id].g)).size;
+      if (dup && $('count').textContent !== `${fmtN(expected.length)} duplicate files in ${fmtN(groups)} groups`) {
+        bad.push(`count ${label}: ${$('count').textContent}`);
+      }
+    };
+    for (const c of cases) {
+      const { k, dir, filter, dup } = c;
       state.isDup = !!dup;
-      state.results = [];
+      state.results = new HitStore();
       state.sortK = k;
       state.sortDir = dir;
       document.getElementById('filterIn').value = filter;
       applyView();
-      let chosen = null;
+      const all = [];
+      const push = (i) => {
+        const hit = make(i);
+        hit.passes = (hit.d + '/' + hit.n).toLowerCase().includes(filter);
+        all.push(hit);
+        add(hit);
+      };
+      let chosen = -1;
       for (let i = 0; i < 700; i++) {
-        state.results.push(make(i));
+        push(i);
         if (i % 97 === 0) {
           applyView();
-          if (!chosen && state.view.length > 3) select(3), (chosen = state.view[3]);
+          if (chosen < 0 && state.view.length > 3) select(3), (chosen = state.view[3]);
         }
       }
       applyView();
       // More hits at once than a sorted view takes in at a time: the rest
       // come in by tasks of their own.
-      for (let i = 700; i < 5200; i++) state.results.push(make(i));
+      for (let i = 700; i < 5200; i++) push(i);
       applyView();
       while (viewBehind) await new Promise((resolve) => setTimeout(resolve, 5));
-      const fresh = state.results.filter((h) => (h.d + '/' + h.n).toLowerCase().includes(filter));
-      const expected = byIdFully(fresh, k ? keys[k] : (h) => h.g, k ? dir : 1);
-      const got = state.view.map((h) => h.id);
-      if (JSON.stringify(got) !== JSON.stringify(expected)) bad.push(`order, sorted by ${k} ${dir} filter "${filter}"`);
-      if (state.view[state.selIdx] !== chosen) bad.push(`selection, sorted by ${k} ${dir} filter "${filter}"`);
+      check('merged', all, c);
+      if (state.selIdx < 0 || state.view[state.selIdx] !== chosen) bad.push(`selection, sorted by ${k} ${dir} filter "${filter}"`);
+      // The same hits taken in at once, as a header click or a new filter
+      // text takes them.
+      built = null;
+      applyView();
+      check('built at once', all, c);
     }
+    // Enough hits for the sorts' long-list ways, with keys in a wide range.
     state.isDup = false;
+    document.getElementById('filterIn').value = '';
+    const all = [];
+    state.results = new HitStore();
+    for (let i = 0; i < 70000; i++) {
+      const hit = {
+        n: `${['b', 'A', 'a', 'B-x'][i % 4]}-${(i * 7919) % 5003}.${['txt', 'TXT', 'js', ''][i % 7 % 4]}`,
+        d: `/many/${(i * 31) % 97}`, s: ((i * 7919) % 5003) * 2 ** 20, m: ((i % 11) - 5) * 1e11 + (i % 3), c: 0, f: false, g: 0,
+        passes: true,
+      };
+      all.push(hit);
+      add(hit);
+    }
+    for (const k of ['n', 'd', 's', 'm', 'x']) {
+      for (const dir of [1, -1]) {
+        state.sortK = k;
+        state.sortDir = dir;
+        applyView();
+        check('70,000 hits', all, { k, dir, filter: '' });
+      }
+    }
     return bad;
   });
   assert.deepEqual(mismatches, []);
@@ -294,23 +346,24 @@ test('what waits for the view to hold every hit runs once the view has caught up
     state.sortK = 'n';
     state.sortDir = 1;
     document.getElementById('filterIn').value = '';
-    state.results = [];
+    state.results = new HitStore();
     applyView();
-    const make = (i) => ({ n: `f-${(i * 7919) % 100003}.txt`, d: '/x', s: 0, m: 0, c: 0, f: false, g: 0 });
+    const folder = state.results.folderId('/x');
+    const add = (i) => state.results.append(`f-${(i * 7919) % 100003}.txt`, folder, 0, 0, 0, false, 0, undefined);
     const heard = [];
     const caughtUp = async () => {
       while (viewBehind) await new Promise((resolve) => setTimeout(resolve, 5));
     };
     // Hits in, and the view left to catch up, as a redraw that ran out of
     // time leaves it.
-    for (let i = 0; i < 20000; i++) state.results.push(make(i));
+    for (let i = 0; i < 20000; i++) add(i);
     viewBehind = setTimeout(catchUpView);
     whenViewComplete(() => heard.push(state.view.length));
     await caughtUp();
-    for (let i = 0; i < 20000; i++) state.results.push(make(i));
+    for (let i = 0; i < 20000; i++) add(i);
     viewBehind = setTimeout(catchUpView);
     whenViewComplete(() => heard.push('the replaced search'));
-    state.results = [];
+    state.results = new HitStore();
     applyView();
     await new Promise((resolve) => setTimeout(resolve, 50));
     whenViewComplete(() => heard.push('at once'));

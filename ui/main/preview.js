@@ -48,7 +48,7 @@ function setPv(on) {
   $('btnPv').setAttribute('aria-pressed', on);
   storeSet('sk_pv', on ? '1' : '0');
   draw();
-  if (on && selected()) showPreview(state.view[state.selIdx]);
+  if (on && selected()) showPreview(viewHit(state.selIdx));
 }
 
 function mediaBox(kind, hit, url) {

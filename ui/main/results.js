@@ -12,7 +12,7 @@ function countText(filter) {
   const { results, view } = state;
   if (results.length === 0) return state.stream ? 'Searching…' : 'No results';
   if (state.isDup) {
-    const groups = new Set(view.map((h) => h.g)).size;
+    const groups = results.groupsIn(view);
     return fmtN(view.length) + ' duplicate files in ' + fmtN(groups) + ' groups';
   }
   return fmtN(view.length) + (filter ? ' of ' + fmtN(results.length) : '') + (view.length === 1 ? ' result' : ' results');
@@ -103,7 +103,7 @@ function rowHtml(hit, i) {
 // matched marked.
 function fillNames() {
   for (const row of $('spacer').children) {
-    const name = state.view[Number(row.dataset.i)].n;
+    const name = state.results.names[state.view[Number(row.dataset.i)]];
     fillMarked(row.querySelector('.nm'), name, nameSpans(name, state.searchCrit));
   }
 }
@@ -120,7 +120,7 @@ function draw() {
   const first = Math.max(0, Math.floor(body.scrollTop / ROW) - 5);
   const last = Math.min(view.length, Math.ceil((body.scrollTop + body.clientHeight) / ROW) + 5);
   let html = '';
-  for (let i = first; i < last; i++) html += rowHtml(view[i], i);
+  for (let i = first; i < last; i++) html += rowHtml(viewHit(i), i);
   $('spacer').innerHTML = html;
   fillNames();
   body.setAttribute('aria-rowcount', view.length + 1);
@@ -146,7 +146,7 @@ function act(action, hit) {
   }
 }
 function actSel(action) {
-  if (selected()) act(action, state.view[state.selIdx]);
+  if (selected()) act(action, viewHit(state.selIdx));
 }
 function exportResults() {
   api('/api/export', {})
@@ -222,7 +222,7 @@ function tableKey(e) {
   if (e.key === 'Enter') {
     if (selected()) {
       e.preventDefault();
-      act('open', view[state.selIdx]);
+      act('open', viewHit(state.selIdx));
     }
     return;
   }
@@ -239,7 +239,7 @@ function tableKey(e) {
   e.preventDefault();
   scrollToRow(next);
   select(next);
-  showPreview(view[next]);
+  showPreview(viewHit(next));
 }
 
 function installTable() {
@@ -254,11 +254,11 @@ function installTable() {
     if (e.target.closest('#thead')) return;
     const i = rowAt(e);
     select(i);
-    if (i >= 0) showPreview(state.view[i]);
+    if (i >= 0) showPreview(viewHit(i));
   });
   body.addEventListener('dblclick', (e) => {
     const i = rowAt(e);
-    if (i >= 0) act('open', state.view[i]);
+    if (i >= 0) act('open', viewHit(i));
   });
   body.addEventListener('contextmenu', (e) => {
     e.preventDefault();

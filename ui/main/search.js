@@ -294,7 +294,7 @@ function showSearch(stream, crit, typed) {
   setTitle(text);
   state.searchCrit = crit;
   state.isDup = crit.duplicates;
-  state.results = [];
+  state.results = new HitStore();
   clearSelection();
   pvEmpty();
   $('empty').hidden = true;
@@ -361,7 +361,7 @@ function resetForm() {
 function newSearch() {
   dropTyped();
   resetFilters();
-  state.results = [];
+  state.results = new HitStore();
   state.searchCrit = null;
   clearSelection();
   pvEmpty();

@@ -10,19 +10,21 @@ const state = {
   info: {},
   // The folders the next search looks in; written by the search panel.
   roots: [],
-  // Every hit of the search shown, in arrival order: the search panel
-  // starts a new list for each search, the stream reader appends to it.
-  results: [],
-  // The hits shown, filtered and in the table's order: the view model's;
-  // either `results` itself or a list of its own.
-  view: [],
+  // Every hit of the search shown, in arrival order (a HitStore): the
+  // search panel starts a new one for each search, the stream reader
+  // appends to it.
+  results: new HitStore(),
+  // The ids of the hits shown, filtered and in the table's order (a
+  // Uint32Array): the view model's.
+  view: new Uint32Array(0),
   // The column the view is sorted by ('n', 'd', 's', 'm', 'x') or null for
   // arrival order, and 1 or -1 for its direction; written by the view model.
   sortK: null,
   sortDir: 1,
-  // The hit the user chose, and where it stands in `view` right now (-1
-  // when none); written by the view model, as the results table asks.
-  selHit: null,
+  // The id of the hit the user chose, and where it stands in `view` right
+  // now (-1 for both when none); written by the view model, as the results
+  // table asks.
+  selId: -1,
   selIdx: -1,
   // The search under way (its stream), or null; written by the search panel.
   stream: null,

@@ -66,19 +66,6 @@ function eventStream(url, onEvent, onFail, onOpen) {
   };
 }
 
-// The hit as the page keeps it, made by one literal with room for the keys
-// that sorting and filtering work out, from a hit as the stream packs it
-// (an array). Parsed hits die young; these live as long as the search, and
-// coming from one place, the browser learns to make them where long-lived
-// objects stay instead of copying each out of its young generation, and
-// never has to grow one for a key.
-function keptHit(packed, dir, bytes) {
-  return {
-    n: packed[0], d: dir, s: packed[2], m: packed[3], c: packed[4], f: packed[5] === 1, g: packed[6] || 0,
-    r: bytes, _n: undefined, _d: undefined, _x: undefined, _f: undefined,
-  };
-}
-
 // The bytes of a hit's path in base64 when the stream sent those of its
 // name or folder (base64 as well, where the text is not UTF-8), else
 // undefined; joined as fullPath joins the texts.
@@ -99,31 +86,27 @@ function pathBytes(name, name64, dir, dir64) {
 // page for a fraction of a second. Batches wait here as text and are parsed
 // into the state's `results` in slices of a few milliseconds, in arrival
 // order; `onHits` runs after each slice, and `afterAll` runs its callback
-// once every batch received before it is in. While held, batches wait
-// unparsed.
+// once every batch received before it is in (the store then gives back the
+// room it did not use). While held, batches wait unparsed.
 function hitQueue(onHits) {
   const waiting = [];
   let next = 0;
   let timer = 0;
   let then = null;
   let held = false;
-  // Hits of one folder share one copy of its path: every hit is kept, and
-  // fewer live strings mean shorter garbage-collection pauses.
-  const folders = new Map();
+  // A batch numbers its folders; they join the store's own table, which
+  // every batch shares.
   const take = () => {
     const text = waiting[next];
     waiting[next++] = null;
     const { hits, dirs, dirs64 } = JSON.parse(text);
     const dirBytes = new Map(Array.isArray(dirs64) ? dirs64 : []);
-    for (let i = 0; i < dirs.length; i++) {
-      const dir = folders.get(dirs[i]);
-      if (dir === undefined) folders.set(dirs[i], dirs[i]);
-      else dirs[i] = dir;
-    }
     const into = state.results;
+    const folders = dirs.map((dir) => into.folderId(dir));
     for (const hit of hits) {
-      const dir = dirs[hit[1]];
-      into.push(keptHit(hit, dir, pathBytes(hit[0], hit[7], dir, dirBytes.get(hit[1]))));
+      const place = hit[1];
+      into.append(hit[0], folders[place], hit[2], hit[3], hit[4], hit[5] === 1, hit[6] || 0,
+        pathBytes(hit[0], hit[7], dirs[place], dirBytes.get(place)));
     }
   };
   const slice = () => {
@@ -136,8 +119,12 @@ function hitQueue(onHits) {
       return;
     }
     waiting.length = next = 0;
-    if (then) then();
-    else onHits();
+    if (then) {
+      state.results.trim();
+      then();
+    } else {
+      onHits();
+    }
   };
   return {
     add(text) {

@@ -2,52 +2,129 @@
 // ======================================================================
 // Results view model: the hits shown, in their order, and the one chosen
 // ======================================================================
-// Writes `view`, `sortK`, `sortDir`, `selIdx` and `selHit` of the state;
+// Writes `view`, `sortK`, `sortDir`, `selIdx` and `selId` of the state;
 // draws nothing.
 
-// Lower-cased keys are worked out once per hit: a sort or a filter over
-// hundreds of thousands of hits would otherwise repeat them at every redraw.
-function filterKey(hit) {
-  return hit._f || (hit._f = (hit.d + '/' + hit.n).toLowerCase());
+// The view is a list of hit ids (a Uint32Array), the first part of a
+// buffer that grows as hits are merged in.
+let viewRoom = new Uint32Array(0);
+function setView(ids, length) {
+  viewRoom = ids;
+  state.view = ids.subarray(0, length);
 }
-// Hits of one folder arrive together and share one copy of its path, so
-// the last folder's lower-cased path serves most of them; sharing it also
-// makes two of them compare equal without reading their characters.
-let lastFolder = null;
-let lastFolderKey = '';
-function folderKey(dir) {
-  if (dir !== lastFolder) {
-    lastFolder = dir;
-    lastFolderKey = dir.toLowerCase();
-  }
-  return lastFolderKey;
+// Room in the view's buffer for `length` ids, those in the view kept.
+function makeViewRoom(length) {
+  if (length <= viewRoom.length) return;
+  const next = new Uint32Array(Math.max(length, 4096, Math.ceil(viewRoom.length * 1.5)));
+  next.set(state.view);
+  viewRoom = next;
 }
-// A function of its own per column: a sort calls it twice per comparison,
-// millions of times, and a plain property read then costs no more than one.
-const SORT_KEYS = new Map([
-  ['n', (hit) => hit._n ?? (hit._n = hit.n.toLowerCase())],
-  ['d', (hit) => hit._d ?? (hit._d = folderKey(hit.d))],
-  ['x', (hit) => hit._x ?? (hit._x = extOf(hit.n))],
-  ['s', (hit) => hit.s],
-  ['m', (hit) => hit.m],
-]);
-// The order the view is kept in, or null for arrival order: a key per hit
-// and a direction. Ties keep arrival order in either direction.
+
+// The order the view is kept in, or null for arrival order: a column's key
+// ('g' for the duplicate group) and a direction. Ties keep arrival order in
+// either direction.
 function viewOrder() {
-  if (state.sortK) return { key: SORT_KEYS.get(state.sortK), dir: state.sortDir };
-  if (state.isDup) return { key: (hit) => hit.g || 0, dir: 1 };
+  if (state.sortK) return { k: state.sortK, dir: state.sortDir };
+  if (state.isDup) return { k: 'g', dir: 1 };
   return null;
 }
-function compareKeys(a, b, dir) {
-  return a < b ? -dir : a > b ? dir : 0;
+function compareKeys(a, b) {
+  return a < b ? -1 : a > b ? 1 : 0;
 }
-// A sorted copy of the hits; the sort is stable. Each hit keeps its key,
-// so a comparison looks the two keys up: pairing every hit with its key
-// made as many small arrays as there are hits, garbage at once, and a sort
-// of 300,000 hits took a third longer.
-function sortedHits(hits, order) {
-  const { key, dir } = order;
-  return hits.slice().sort((a, b) => compareKeys(key(a), key(b), dir));
+// The texts of the folder and type columns come from a table that many
+// hits share: the table, and each hit's place in it by id (for the hits
+// before `upTo`); null for the other columns.
+function sharedTexts(k, upTo) {
+  const store = state.results;
+  if (k === 'd') return { table: store.lowerFolders, of: store.folderOf };
+  if (k === 'x') return { table: store.exts, of: store.extsTo(upTo) };
+  return null;
+}
+// A hit's key in column k by its id (for the hits before `upTo`): a text
+// for the name, folder and type, else a number ('g' the duplicate group).
+function columnKey(k, upTo) {
+  const store = state.results;
+  const shared = sharedTexts(k, upTo);
+  if (shared) {
+    const { table, of } = shared;
+    return (id) => table[of[id]];
+  }
+  if (k === 'n') {
+    const lower = store.lowerNames;
+    return (id) => lower[id];
+  }
+  const column = k === 's' ? store.sizes : k === 'm' ? store.modified : store.groups;
+  return (id) => column[id];
+}
+// How two hits before `upTo` compare by the view's order (ascending; 0
+// when they tie), for placing newcomers among the hits already sorted.
+function comparer(order, upTo) {
+  const key = columnKey(order.k, upTo);
+  return (a, b) => compareKeys(key(a), key(b));
+}
+// Each text's rank among `texts` in character-code order (equal texts
+// share one).
+function textRanks(texts) {
+  const all = new Uint32Array(texts.length);
+  for (let i = 0; i < all.length; i++) all[i] = i;
+  const sorted = sortIdsByText(all, (i) => texts[i], 1);
+  const rank = new Uint32Array(texts.length);
+  for (let i = 1; i < sorted.length; i++) {
+    rank[sorted[i]] = rank[sorted[i - 1]] + (texts[sorted[i]] === texts[sorted[i - 1]] ? 0 : 1);
+  }
+  return rank;
+}
+// The ids (in arrival order, all before `upTo`) sorted by the view's order.
+// Where more hits than folders (or extensions) are sorted, the folders are
+// ranked and the hits sorted by their folder's rank, a number.
+function sortedIds(ids, order, upTo) {
+  const { k, dir } = order;
+  const shared = sharedTexts(k, upTo);
+  if (shared && ids.length >= shared.table.length) {
+    const rank = textRanks(shared.table);
+    const { of } = shared;
+    return sortIdsByNumber(ids, (id) => rank[of[id]], dir);
+  }
+  const key = columnKey(k, upTo);
+  return shared || k === 'n' ? sortIdsByText(ids, key, dir) : sortIdsByNumber(ids, key, dir);
+}
+
+// Whether a hit's folder, a "/" and its name, lower-cased, hold the filter
+// text, without joining them for every hit: a filter without "/" lies in
+// the folder or in the name; one with "/" may also run from the end of the
+// folder, over the "/" between, into the start of the name. `verdicts`
+// keeps each folder's part, worked out once for the view being built: true
+// when its path holds the filter, else the starts of a name that would
+// complete it.
+function filterTest(filter, verdicts) {
+  const store = state.results;
+  const lower = store.lowerNames;
+  const slashes = [];
+  for (let at = filter.indexOf('/'); at >= 0; at = filter.indexOf('/', at + 1)) slashes.push(at);
+  for (let f = verdicts.length; f < store.lowerFolders.length; f++) {
+    const path = store.lowerFolders[f];
+    verdicts.push(path.includes(filter) ||
+      slashes.filter((at) => path.endsWith(filter.slice(0, at))).map((at) => filter.slice(at + 1)));
+  }
+  const of = store.folderOf;
+  return (id) => {
+    const verdict = verdicts[of[id]];
+    if (verdict === true) return true;
+    const name = lower[id];
+    return name.includes(filter) || verdict.some((start) => name.startsWith(start));
+  };
+}
+// The ids from `from` to `to` that the filter lets through, in order.
+function idsBetween(from, to, filter) {
+  const ids = new Uint32Array(to - from);
+  if (!filter) {
+    for (let i = 0; i < ids.length; i++) ids[i] = from + i;
+    return ids;
+  }
+  const passes = filterTest(filter, built.verdicts);
+  let n = 0;
+  for (let id = from; id < to; id++) if (passes(id)) ids[n++] = id;
+  return ids.slice(0, n);
 }
 
 // What the view was last built from. While hits stream, a redraw takes in
@@ -56,41 +133,41 @@ function sortedHits(hits, order) {
 let built = null;
 
 function rebuildView(filter, order) {
-  // Without a filter or an order the view is the result list itself:
-  // copying hundreds of thousands of hits while they stream would only feed
-  // the garbage collector.
-  const hits = filter ? state.results.filter((h) => filterKey(h).includes(filter)) : state.results;
-  state.view = order ? sortedHits(hits, order) : hits;
+  const upTo = state.results.length;
+  const ids = idsBetween(0, upTo, filter);
+  const shown = order ? sortedIds(ids, order, upTo) : ids;
+  setView(shown, shown.length);
 }
-// Merges `fresh`, hits that arrived after those in the view, into it in
-// place. The newcomers are sorted on their own, then laid in from the back;
-// on equal keys an older hit stays first, which is where a stable sort of
-// the whole list puts it. Hits that sort after every older one cost no
-// moves.
-function mergeIn(fresh, filter, order) {
-  const view = state.view;
-  if (filter) fresh = fresh.filter((h) => filterKey(h).includes(filter));
-  if (!order) {
-    if (view !== state.results) for (const hit of fresh) view.push(hit);
-    return;
-  }
-  fresh = sortedHits(fresh, order);
-  const { key, dir } = order;
-  let end = view.length; // view[0, end): older hits not yet in their final place
-  view.length = end + fresh.length;
+// Merges the hits from `from` to `to`, which arrived after those in the
+// view, into it in place.
+function mergeIn(from, to, filter, order) {
+  const fresh = idsBetween(from, to, filter);
+  const length = state.view.length;
+  makeViewRoom(length + fresh.length);
+  if (order) layIn(sortedIds(fresh, order, to), length, comparer(order, to), order.dir);
+  else viewRoom.set(fresh, length);
+  setView(viewRoom, length + fresh.length);
+}
+// Lays the sorted newcomers `fresh` into the view's buffer, whose first
+// `length` ids are sorted, from the back; on equal keys an older hit stays
+// first, which is where a stable sort of the whole list puts it. Hits that
+// sort after every older one cost no moves.
+function layIn(fresh, length, compare, dir) {
+  const view = viewRoom;
+  let end = length; // view[0, end): older hits not yet in their final place
   for (let j = fresh.length - 1; j >= 0; j--) {
-    const k = key(fresh[j]);
+    const id = fresh[j];
     let lo = 0;
     let hi = end;
     while (lo < hi) {
       const mid = (lo + hi) >>> 1;
-      if (compareKeys(key(view[mid]), k, dir) > 0) hi = mid;
+      if (dir * compare(view[mid], id) > 0) hi = mid;
       else lo = mid + 1;
     }
     // The older hits that sort after this newcomer move up by one place
     // for it and for every newcomer before it, all at once.
     view.copyWithin(lo + j + 1, lo, end);
-    view[lo + j] = fresh[j];
+    view[lo + j] = id;
     end = lo;
   }
 }
@@ -105,7 +182,7 @@ function extendView(filter, order) {
   const until = performance.now() + 8;
   do {
     const upTo = order ? Math.min(results.length, built.upTo + MERGE_PIECE) : results.length;
-    mergeIn(results.slice(built.upTo, upTo), filter, order);
+    mergeIn(built.upTo, upTo, filter, order);
     built.upTo = upTo;
   } while (built.upTo < results.length && performance.now() < until);
   return built.upTo === results.length;
@@ -118,7 +195,7 @@ function buildView(filter) {
   const same = built && built.source === results && built.filter === filter && built.sortK === sortK &&
     built.sortDir === sortDir && built.isDup === isDup && built.upTo <= results.length;
   if (same) return extendView(filter, order);
-  built = { source: results, filter, sortK, sortDir, isDup, upTo: results.length };
+  built = { source: results, filter, sortK, sortDir, isDup, upTo: results.length, verdicts: [] };
   rebuildView(filter, order);
   return true;
 }
@@ -143,7 +220,11 @@ function selected() {
 // Chooses the hit at place i of the view, or none for -1.
 function setSelection(i) {
   state.selIdx = i;
-  state.selHit = i >= 0 ? state.view[i] : null;
+  state.selId = i >= 0 ? state.view[i] : -1;
+}
+// The hit at place i of the view, as the page reads a hit.
+function viewHit(i) {
+  return state.results.hit(state.view[i]);
 }
 function clearSelection() {
   setSelection(-1);
@@ -152,6 +233,6 @@ function clearSelection() {
 // then opens or copies is the file they chose. A filter that hides it ends
 // the selection; the preview keeps showing it.
 function followSelection() {
-  state.selIdx = state.selHit ? state.view.indexOf(state.selHit) : -1;
-  if (state.selIdx < 0) state.selHit = null;
+  state.selIdx = state.selId >= 0 ? state.view.indexOf(state.selId) : -1;
+  if (state.selIdx < 0) state.selId = -1;
 }
