@@ -119,7 +119,17 @@ export async function openAppWindow({ env: extra = {} } = {}) {
       page.close();
       try { process.kill(-proc.pid); } catch { /* already ended */ }
       await ended;
-      rmSync(home, { recursive: true, force: true });
+      // The browser's processes may still be writing its profile as they
+      // end, after the program has.
+      for (let tries = 0; ; tries++) {
+        try {
+          rmSync(home, { recursive: true, force: true });
+          break;
+        } catch (e) {
+          if (tries === 20) throw e;
+          await sleep(250);
+        }
+      }
     },
   };
 }
