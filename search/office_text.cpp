@@ -68,7 +68,9 @@ bool wantedPart(Kind kind, std::string_view name) {
              name == "xl/sharedStrings.xml" || isPartIn(name, "xl/worksheets/") ||
              (name.starts_with("xl/worksheets/_rels/") && name.ends_with(".xml.rels")) ||
              (isPartIn(name, "xl/") && name.starts_with("xl/comments")) || isPartIn(name, "xl/threadedComments/");
-    case Kind::powerpoint: return partNumber(name, "ppt/slides/slide") || isPartIn(name, "ppt/notesSlides/");
+    case Kind::powerpoint:
+      return partNumber(name, "ppt/slides/slide") || isPartIn(name, "ppt/notesSlides/") ||
+             (name.starts_with("ppt/slides/_rels/") && name.ends_with(".xml.rels"));
     case Kind::openDocumentText: return name == "content.xml" || name == "styles.xml";
     case Kind::openDocument: return name == "content.xml";
   }
@@ -704,6 +706,13 @@ std::string partFrom(std::string_view folder, std::string_view target) {
 // The folder of a part, with its "/": "xl/worksheets/" for a sheet.
 std::string_view folderOf(std::string_view part) { return part.substr(0, part.find_last_of('/') + 1); }
 
+// The part holding a part's relationships: "xl/worksheets/_rels/sheet1.xml.rels"
+// for "xl/worksheets/sheet1.xml".
+std::string relationshipsOf(std::string_view part) {
+  const std::string_view folder = folderOf(part);
+  return std::string(folder) + "_rels/" + std::string(part.substr(folder.size())) + ".rels";
+}
+
 // Scans a part when it can be read; false when reading should stop.
 bool scanPart(PartReader& parts, const std::string& name, XmlHandler& handler, ParagraphSink& sink,
               bool required = true) {
@@ -731,8 +740,7 @@ void readWord(PartReader& parts, ParagraphSink& sink) {
 // that only says where to read it, which is left out.
 bool readSheetComments(PartReader& parts, const Sheet& sheet, ParagraphSink& sink) {
   const std::string_view folder = folderOf(sheet.part);
-  const std::string rels =
-      std::string(folder) + "_rels/" + std::string(std::string_view(sheet.part).substr(folder.size())) + ".rels";
+  const std::string rels = relationshipsOf(sheet.part);
   if (!parts.has(rels)) return true;
   RelationshipsHandler relationships;
   if (!scanPart(parts, rels, relationships, sink)) return false;
@@ -783,9 +791,26 @@ void readExcel(PartReader& parts, ParagraphSink& sink) {
   }
 }
 
+// Each slide followed by the speaker notes its relationships name, as the
+// notes view shows them; notes that no slide names come last.
 void readPowerPoint(PartReader& parts, ParagraphSink& sink) {
-  std::vector<std::string> names = parts.numbered("ppt/slides/slide");
-  for (std::string& name : parts.inFolder("ppt/notesSlides/")) names.push_back(std::move(name));
+  std::vector<std::string> notes = parts.inFolder("ppt/notesSlides/");
+  std::vector<std::string> names;
+  for (std::string& slide : parts.numbered("ppt/slides/slide")) {
+    const std::string rels = relationshipsOf(slide);
+    names.push_back(std::move(slide));
+    if (!parts.has(rels)) continue;
+    RelationshipsHandler relationships;
+    if (!scanPart(parts, rels, relationships, sink)) return;
+    for (const auto& [id, relationship] : relationships.targets()) {
+      if (!relationship.type.ends_with("/notesSlide")) continue;
+      const auto note = std::find(notes.begin(), notes.end(), partFrom(folderOf(names.back()), relationship.target));
+      if (note == notes.end()) continue;
+      names.push_back(std::move(*note));
+      notes.erase(note);
+    }
+  }
+  for (std::string& name : notes) names.push_back(std::move(name));
   for (const std::string& name : names) {
     ParagraphHandler handler(kSlideRules, sink);
     if (!scanPart(parts, name, handler, sink)) return;

@@ -63,8 +63,9 @@ enum class OfficeTextStatus {
 // reads as its number. Excel: sheet by sheet in the workbook's order, every
 // cell with a value (a string, shared, inline or a formula's; a number or
 // date as stored; TRUE or FALSE), row by row, then the sheet's comments
-// labelled "Sheet!A1 comment". PowerPoint: slides by number, then notes
-// pages by number. OpenDocument: every paragraph and heading of
+// labelled "Sheet!A1 comment". PowerPoint: slides by number, each followed
+// by the notes page its relationships name; notes pages no slide names
+// last. OpenDocument: every paragraph and heading of
 // content.xml, table cells included, and for a text the headers and
 // footers of its page styles. A paragraph inside another (a note's body, a
 // comment's text, a text box or frame) comes as one of its own after it;

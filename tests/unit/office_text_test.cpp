@@ -218,6 +218,21 @@ TEST_F(OfficeTextTest, ReadsEachPartAsItsReaderShowsIt) {
          "</w:footnote><w:footnote w:id=\"2\"><w:p><w:r><w:footnoteRef/></w:r><w:r><w:t xml:space=\"preserve\">"
          " Web site</w:t></w:r></w:p></w:footnote></w:footnotes>"}},
        {"See1 and1*2 end", "Boxed", "Web site"}},
+      {"powerpoint: each slide followed by its own notes, notes of no slide last",
+       "notes.pptx",
+       {{"ppt/slides/slide1.xml", slidePart("First slide")},
+        {"ppt/slides/slide2.xml", slidePart("Second slide")},
+        {"ppt/slides/_rels/slide1.xml.rels",
+         "<Relationships><Relationship Id=\"rId2\" Type=\"http://x/relationships/notesSlide\" "
+         "Target=\"../notesSlides/notesSlide2.xml\"/></Relationships>"},
+        {"ppt/slides/_rels/slide2.xml.rels",
+         "<Relationships><Relationship Id=\"rId1\" Type=\"http://x/relationships/slideLayout\" "
+         "Target=\"../slideLayouts/slideLayout1.xml\"/><Relationship Id=\"rId2\" "
+         "Type=\"http://x/relationships/notesSlide\" Target=\"/ppt/notesSlides/notesSlide1.xml\"/></Relationships>"},
+        {"ppt/notesSlides/notesSlide1.xml", slidePart("Notes of the second")},
+        {"ppt/notesSlides/notesSlide2.xml", slidePart("Notes of the first")},
+        {"ppt/notesSlides/notesSlide3.xml", slidePart("Notes of no slide")}},
+       {"First slide", "Notes of the first", "Second slide", "Notes of the second", "Notes of no slide"}},
       {"excel: numbers, dates, booleans and errors as stored, escapes and line ends, comments by cell",
        "values.xlsx",
        workbook,
