@@ -114,7 +114,7 @@ int runApp(const std::vector<std::string>& args) {
   if (!context.setupMode) {
     const PlacesOrError places = startingPlaces();
     if (!places.error.empty()) writeStderr("seekwell: not indexed: " + places.error + "\n");
-    index.setPlaces(places.roots);
+    setIndexPlaces(index, places);
   }
   context.index = &index;
   // Searches from the command line ask this program to save its index.

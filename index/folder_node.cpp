@@ -95,8 +95,8 @@ void FolderContents::setInfo(size_t index, const IndexRecord& record) {
   r.nameEnd = nameEnd;
 }
 
-std::optional<FolderContents> readFolder(const std::string& folder) {
-  const std::unique_ptr<DirListing> listing = DirListing::open(folder);
+std::optional<FolderContents> readFolder(const std::string& folder, std::string* whyNot) {
+  const std::unique_ptr<DirListing> listing = DirListing::open(folder, nullptr, whyNot);
   if (!listing) return std::nullopt;
   const std::vector<DirEntry>& entries = listing->entries();
   size_t bytes = 0;
@@ -131,12 +131,15 @@ const FolderNode* FolderNode::child(std::string_view wanted) const {
 
 void sumUp(FolderNode& node) {
   std::uint64_t total = node.contents ? node.contents->size() : 0;
+  std::uint64_t unreadable = node.unreadableSubs;
   node.staleBelow = node.stale;
   for (const NodePtr& sub : node.subs) {
     total += sub->total;
+    unreadable += sub->unreadable;
     node.staleBelow = node.staleBelow || sub->staleBelow;
   }
   node.total = static_cast<std::uint32_t>(std::min<std::uint64_t>(total, UINT32_MAX));
+  node.unreadable = static_cast<std::uint32_t>(std::min<std::uint64_t>(unreadable, UINT32_MAX));
 }
 
 bool equalIgnoringCase(std::string_view a, std::string_view b) { return a == b || toLower(a) == toLower(b); }

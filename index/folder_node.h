@@ -88,8 +88,10 @@ class FolderContents {
 };
 
 // Reads a folder from the disk: every entry with its information. nullopt
-// when the folder cannot be listed (see DirListing::open).
-std::optional<FolderContents> readFolder(const std::string& folder);
+// when the folder cannot be listed (see DirListing::open), with the
+// system's reason in `whyNot` when one is given and the folder could not be
+// read (a folder never listed by design has none).
+std::optional<FolderContents> readFolder(const std::string& folder, std::string* whyNot = nullptr);
 
 struct FolderNode {
   std::string name;                        // the entry's name in its parent; a place's root holds its path
@@ -100,6 +102,8 @@ struct FolderNode {
   // Entries here and below. 32 bits keep a node within a smaller block of
   // memory; no index that fits in memory holds more (counting stops there).
   std::uint32_t total = 0;
+  std::uint32_t unreadableSubs = 0;  // sub-folders that could not be read, so are not in subs
+  std::uint32_t unreadable = 0;      // folders here and below that could not be read
   bool stale = false;       // this folder and everything below may differ from the disk
   bool staleBelow = false;  // this node or one below it is stale
 
@@ -111,7 +115,7 @@ struct FolderNode {
 
 using NodePtr = std::shared_ptr<const FolderNode>;
 
-// Sets total and staleBelow from the node's contents and subs.
+// Sets total, unreadable and staleBelow from the node's contents and subs.
 void sumUp(FolderNode& node);
 
 // Appends one name to a folder's path, as the walk builds its paths.

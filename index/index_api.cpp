@@ -6,6 +6,7 @@
 #include "index/index_places.h"
 #include "platform/env.h"
 #include "platform/paths.h"
+#include "platform/whole_computer.h"
 
 namespace {
 
@@ -15,11 +16,14 @@ std::mutex placesMu;
 
 void writeStatus(QuickIndex& index, httplib::Response& res) {
   const IndexStatus s = index.status();
-  writeJSON(res, {{"entries", s.entries},
+  writeJSON(res, {{"computer", wholeComputerPlaces()},
+                  {"entries", s.entries},
                   {"pending", s.pending},
                   {"roots", s.roots},
                   {"state", s.state},
-                  {"updated", s.updatedMs}});
+                  {"unreadable", s.unreadable},
+                  {"updated", s.updatedMs},
+                  {"wholeComputer", s.wholeComputer}});
 }
 
 }  // namespace
@@ -32,28 +36,38 @@ void handleIndex(QuickIndex& index, const httplib::Request& req, httplib::Respon
       replyText(res, 400, places.error);
       return;
     }
-    if (!savePlaces(placesPath(), places.roots)) {
+    if (!savePlaces(placesPath(), places)) {
       replyText(res, 500, "cannot keep the places in the configuration folder");
       return;
     }
-    index.setPlaces(places.roots);
+    setIndexPlaces(index, places);
   }
   writeStatus(index, res);
 }
 
+void setIndexPlaces(QuickIndex& index, const IndexPlaces& places) {
+  index.setPlaces(expandPlaces(places, wholeComputerPlaces()), places.wholeComputer);
+}
+
 namespace {
 
-std::vector<std::string> askedPlaces() {
+IndexPlaces askedPlaces() {
   if (const std::string test = getEnv("SK_TEST_INDEX"); !test.empty()) {
     if (test == "off" || !isAbsolutePath(test)) return {};
-    return {cleanPath(test)};
+    return {{cleanPath(test)}};
   }
-  if (std::optional<std::vector<std::string>> kept = loadPlaces(placesPath())) return *kept;
+  if (std::optional<IndexPlaces> kept = loadPlaces(placesPath())) return *kept;
+  if (kIndexWholeComputerFirst) return {{}, true};
   const std::string home = homeDir();
   if (home.empty() || !isAbsolutePath(home)) return {};
-  return {cleanPath(home)};
+  return {{cleanPath(home)}};
 }
 
 }  // namespace
 
-PlacesOrError startingPlaces() { return withoutInterfaces(askedPlaces()); }
+PlacesOrError startingPlaces() {
+  const IndexPlaces asked = askedPlaces();
+  PlacesOrError out = withoutInterfaces(asked.roots);
+  out.wholeComputer = asked.wholeComputer;
+  return out;
+}

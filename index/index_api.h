@@ -7,18 +7,26 @@
 #include "index/index_places.h"
 #include "index/quick_index.h"
 
-// GET (and any method but POST): {"entries":N,"pending":N,"roots":[…],
-// "state":"off"|"building"|"catching-up"|"ready","updated":MS}; "pending"
-// counts the notices and scans taken but not yet applied.
-// POST {"roots":[…]}: sets the places (an empty list turns the index off),
-// keeps them in the configuration folder and answers the status; a body
-// that is not such a list of existing absolute folders (a system interface
-// such as /proc is none) gets 400 with the reason, and nothing changes.
+// GET (and any method but POST): {"computer":[…],"entries":N,"pending":N,
+// "roots":[…],"state":"off"|"building"|"catching-up"|"ready",
+// "unreadable":N,"updated":MS,"wholeComputer":B}; "roots" are the folders
+// indexed, the whole computer's among them when "wholeComputer" is true;
+// "computer" the folders the whole computer stands for now; "pending"
+// counts the notices and scans taken but not yet applied; "unreadable" the
+// folders the index could not read.
+// POST {"roots":[…]} or {"wholeComputer":true(,"roots":[…])}: sets the
+// places (no folder and no whole computer turns the index off), keeps them
+// in the configuration folder and answers the status; a body that is not
+// such a list of existing absolute folders (a system interface such as
+// /proc is none) gets 400 with the reason, and nothing changes.
 void handleIndex(QuickIndex& index, const httplib::Request& req, httplib::Response& res);
+
+// Has the index cover these places, the whole computer as it is now.
+void setIndexPlaces(QuickIndex& index, const IndexPlaces& places);
 
 // The places to index at start: SK_TEST_INDEX when set ("off" or anything
 // but an absolute path for none, else that one folder, so that tests can
-// choose), else the kept ones, else the home folder; but never a system
-// interface (see withoutInterfaces), which is left out with its reason in
-// `error`.
+// choose), else the kept ones, else the whole computer on Windows and the
+// home folder on Linux; but never a system interface (see
+// withoutInterfaces), which is left out with its reason in `error`.
 PlacesOrError startingPlaces();

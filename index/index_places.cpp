@@ -1,5 +1,7 @@
 #include "index/index_places.h"
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 #include "core/locations.h"
@@ -18,8 +20,24 @@ bool sameFolder(const std::string& a, const std::string& b) {
   return kNativePathStyle == PathStyle::windows ? toLower(a) == toLower(b) : a == b;
 }
 
+bool listed(const std::vector<std::string>& folders, const std::string& folder) {
+  return std::any_of(folders.begin(), folders.end(), [&](const std::string& f) { return sameFolder(f, folder); });
+}
+
 std::string interfaceRefusal(const std::string& root) {
   return isNeverListed(root) ? "a system interface, not a folder of files: " + root : std::string();
+}
+
+// The "wholeComputer" member: absent is false.
+bool wholeComputerIn(const json& value) {
+  const auto found = value.find("wholeComputer");
+  return found != value.end() && found->is_boolean() && found->get<bool>();
+}
+
+PlacesOrError refused(std::string why) {
+  PlacesOrError out;
+  out.error = std::move(why);
+  return out;
 }
 
 }  // namespace
@@ -31,18 +49,21 @@ std::string placeRefusal(const std::string& root) {
 
 PlacesOrError parsePlaces(std::string_view text) {
   const json value = json::parse(text, nullptr, false);
-  if (!value.is_object() || !value.contains("roots") || !value["roots"].is_array())
-    return {{}, "expected {\"roots\":[…]}"};
+  if (!value.is_object()) return refused("expected {\"roots\":[…]}");
+  const auto whole = value.find("wholeComputer");
+  if (whole != value.end() && !whole->is_boolean()) return refused("\"wholeComputer\" must be true or false");
   PlacesOrError out;
-  for (const json& item : value["roots"]) {
-    if (!item.is_string()) return {{}, "every root must be a text"};
+  out.wholeComputer = wholeComputerIn(value);
+  const auto roots = value.find("roots");
+  if (roots == value.end() && out.wholeComputer) return out;
+  if (roots == value.end() || !roots->is_array()) return refused("expected {\"roots\":[…]}");
+  for (const json& item : *roots) {
+    if (!item.is_string()) return refused("every root must be a text");
     const std::string& raw = item.get_ref<const std::string&>();
-    if (!isAbsolutePath(raw)) return {{}, "not an absolute folder: " + raw};
+    if (!isAbsolutePath(raw)) return refused("not an absolute folder: " + raw);
     std::string root = cleanPath(raw);
-    if (std::string refused = placeRefusal(root); !refused.empty()) return {{}, refused};
-    bool seen = false;
-    for (const std::string& r : out.roots) seen = seen || sameFolder(r, root);
-    if (!seen) out.roots.push_back(std::move(root));
+    if (std::string why = placeRefusal(root); !why.empty()) return refused(why);
+    if (!listed(out.roots, root)) out.roots.push_back(std::move(root));
   }
   return out;
 }
@@ -50,31 +71,41 @@ PlacesOrError parsePlaces(std::string_view text) {
 PlacesOrError withoutInterfaces(std::vector<std::string> roots) {
   PlacesOrError out;
   for (std::string& root : roots) {
-    std::string refused = interfaceRefusal(root);
-    if (refused.empty()) {
+    std::string why = interfaceRefusal(root);
+    if (why.empty()) {
       out.roots.push_back(std::move(root));
     } else {
-      out.error += (out.error.empty() ? "" : "; ") + refused;
+      out.error += (out.error.empty() ? "" : "; ") + why;
     }
   }
   return out;
 }
 
+std::vector<std::string> expandPlaces(const IndexPlaces& places, const std::vector<std::string>& computer) {
+  std::vector<std::string> out = places.wholeComputer ? computer : std::vector<std::string>{};
+  for (const std::string& root : places.roots)
+    if (!listed(out, root)) out.push_back(root);
+  return out;
+}
+
 std::string placesPath() { return configPath("index-places.json"); }
 
-std::optional<std::vector<std::string>> loadPlaces(const std::string& path) {
+std::optional<IndexPlaces> loadPlaces(const std::string& path) {
   std::string text;
   if (!readOwnFile(path, text).ok()) return std::nullopt;
   const json value = json::parse(text, nullptr, false);
   if (!value.is_object() || !value.contains("roots") || !value["roots"].is_array()) return std::nullopt;
-  std::vector<std::string> roots;
+  IndexPlaces places;
+  places.wholeComputer = wholeComputerIn(value);
   for (const json& item : value["roots"]) {
     if (!item.is_string() || !isAbsolutePath(item.get_ref<const std::string&>())) return std::nullopt;
-    roots.push_back(cleanPath(item.get_ref<const std::string&>()));
+    places.roots.push_back(cleanPath(item.get_ref<const std::string&>()));
   }
-  return roots;
+  return places;
 }
 
-bool savePlaces(const std::string& path, const std::vector<std::string>& roots) {
-  return replaceFileContent(path, json{{"roots", roots}}.dump()).ok();
+bool savePlaces(const std::string& path, const IndexPlaces& places) {
+  json value{{"roots", places.roots}};
+  if (places.wholeComputer) value["wholeComputer"] = true;
+  return replaceFileContent(path, value.dump()).ok();
 }

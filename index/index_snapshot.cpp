@@ -1,5 +1,6 @@
 #include "index/index_snapshot.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <optional>
@@ -49,9 +50,11 @@ class IndexEntries final : public FolderEntries {
 // root names compare exactly.
 class IndexSnapshot final : public FolderSource, public std::enable_shared_from_this<IndexSnapshot> {
  public:
-  explicit IndexSnapshot(std::vector<SnapshotRoot> roots) : roots_(std::move(roots)) {}
+  IndexSnapshot(std::vector<SnapshotRoot> roots, std::vector<std::string> fromDisk)
+      : roots_(std::move(roots)), fromDisk_(std::move(fromDisk)) {}
 
-  std::unique_ptr<FolderEntries> open(const std::string& folder, std::string*) const override {
+  std::unique_ptr<FolderEntries> open(const std::string& folder, std::string* whyNot) const override {
+    if (onDisk(folder)) return diskFolders().open(folder, whyNot);
     const FolderNode* node = childOfLastOpened(folder);
     if (!node) node = lookUp(folder);
     if (!node) return nullptr;
@@ -61,6 +64,12 @@ class IndexSnapshot final : public FolderSource, public std::enable_shared_from_
     last.node = node;
     // The snapshot holds every node of its trees.
     return indexEntries(std::shared_ptr<const FolderContents>(shared_from_this(), &*node->contents), folder);
+  }
+
+  // Only a folder read from the disk hands out a parent to open below.
+  std::unique_ptr<FolderEntries> openBelow(const std::string& folder, const DirHandle& parent,
+                                           std::string* whyNot) const override {
+    return diskFolders().openBelow(folder, parent, whyNot);
   }
 
  private:
@@ -91,6 +100,11 @@ class IndexSnapshot final : public FolderSource, public std::enable_shared_from_
     return node && node->contents ? node : nullptr;
   }
 
+  bool onDisk(const std::string& folder) const {
+    return std::any_of(fromDisk_.begin(), fromDisk_.end(),
+                       [&](const std::string& point) { return relativeElements(point, folder, false).has_value(); });
+  }
+
   const FolderNode* lookUp(const std::string& folder) const {
     for (const SnapshotRoot& root : roots_) {
       const auto elements = relativeElements(root.path, folder, false);
@@ -106,6 +120,7 @@ class IndexSnapshot final : public FolderSource, public std::enable_shared_from_
   static inline std::atomic<std::uint64_t> made_{0};
   const std::uint64_t id_ = ++made_;
   const std::vector<SnapshotRoot> roots_;
+  const std::vector<std::string> fromDisk_;
 };
 
 }  // namespace
@@ -114,8 +129,9 @@ std::unique_ptr<FolderEntries> indexEntries(std::shared_ptr<const FolderContents
   return std::make_unique<IndexEntries>(std::move(contents), std::move(folder));
 }
 
-std::shared_ptr<const FolderSource> makeIndexSnapshot(std::vector<SnapshotRoot> roots) {
-  return std::make_shared<IndexSnapshot>(std::move(roots));
+std::shared_ptr<const FolderSource> makeIndexSnapshot(std::vector<SnapshotRoot> roots,
+                                                      std::vector<std::string> fromDisk) {
+  return std::make_shared<IndexSnapshot>(std::move(roots), std::move(fromDisk));
 }
 
 const FolderNode* answeringFolder(const std::string& placeRoot, const FolderNode& tree, const std::string& root) {

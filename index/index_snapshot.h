@@ -16,7 +16,10 @@ struct SnapshotRoot {
   const FolderNode* node;  // the root's folder inside it
 };
 
-std::shared_ptr<const FolderSource> makeIndexSnapshot(std::vector<SnapshotRoot> roots);
+// The folders at and below each of `fromDisk` (file systems the index
+// leaves out) are read from the disk instead.
+std::shared_ptr<const FolderSource> makeIndexSnapshot(std::vector<SnapshotRoot> roots,
+                                                      std::vector<std::string> fromDisk = {});
 
 // A folder's entries as the index holds them, for a FolderSource; the
 // folder lies at `folder`, where the information of a file with more

@@ -10,6 +10,7 @@
 #include "index/index_snapshot.h"
 #include "index/tree_scan.h"
 #include "platform/paths.h"
+#include "platform/whole_computer.h"
 
 namespace {
 
@@ -70,9 +71,24 @@ bool onlyListingsDiffer(const FolderNode& before, const FolderNode& after, std::
 }  // namespace
 
 struct QuickIndex::Place {
-  Place(std::string root, bool watched) : root(std::move(root)), watched(watched) {}
+  Place(std::string root, bool watched, bool leavesOut)
+      : root(std::move(root)), leavesOut(leavesOut), watched(watched) {}
+
+  // Of the mount points the whole computer leaves out, those below the
+  // root that it leaves out, sorted.
+  std::vector<std::string> leftOut(const std::vector<std::string>& mounted) const {
+    std::vector<std::string> out;
+    if (!leavesOut) return out;
+    for (const std::string& point : mounted) {
+      const auto below = relativeElements(root, point, false);
+      if (below && !below->empty()) out.push_back(point);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+  }
 
   const std::string root;
+  const bool leavesOut;  // part of the whole computer: leaves out what it leaves out
   // Changed by the applier alone, holding mu_ once the place is in places_.
   bool watched;  // the feed watches it; else its tree is never trusted
   NodePtr tree;  // nullptr until first built
@@ -119,10 +135,11 @@ QuickIndex::~QuickIndex() {
   scanner_.join();
 }
 
-void QuickIndex::setPlaces(const std::vector<std::string>& roots) {
+void QuickIndex::setPlaces(const std::vector<std::string>& roots, bool wholeComputer) {
   {
     std::lock_guard lock(mu_);
     wantedRoots_ = roots;
+    wantedWhole_ = wholeComputer && !roots.empty();
     placesChanged_ = true;
   }
   feed_->wake();
@@ -137,9 +154,11 @@ IndexStatus QuickIndex::status() const {
   if (placesChanged_ || takingPlaces_) ++out.pending;
   // The places asked for, which the applier may not have taken yet.
   out.roots = wantedRoots_;
+  out.wholeComputer = wantedWhole_;
   bool building = placesChanged_ || takingPlaces_, catchingUp = false;
   for (const auto& place : places_) {
     if (place->tree) out.entries += place->tree->total;
+    if (place->tree) out.unreadable += place->tree->unreadable;
     out.pending += static_cast<std::int64_t>(place->deferred.size());
     building = building || place->state == PlaceState::building;
     catchingUp = catchingUp || place->state == PlaceState::catchingUp;
@@ -155,10 +174,20 @@ bool QuickIndex::applyQueuedNotices(std::unique_lock<std::mutex>& lock) {
          !stopping_;
 }
 
+std::vector<std::string> QuickIndex::mountedLeftOut() const {
+  {
+    std::lock_guard lock(mu_);
+    if (!wantedWhole_) return {};
+  }
+  return wholeComputerLeftOut();
+}
+
 std::optional<IndexedFolders> QuickIndex::foldersFor(const std::vector<std::string>& roots) {
+  const std::vector<std::string> mounted = mountedLeftOut();
   std::unique_lock lock(mu_);
   if (roots.empty() || places_.empty() || !applyQueuedNotices(lock)) return std::nullopt;
   std::vector<SnapshotRoot> found;
+  std::vector<std::string> fromDisk;
   bool catchingUp = false;
   for (const std::string& root : roots) {
     const FolderNode* node = nullptr;
@@ -168,21 +197,28 @@ std::optional<IndexedFolders> QuickIndex::foldersFor(const std::vector<std::stri
       node = answers ? answeringFolder(place->root, *place->tree, root) : nullptr;
       if (!node) continue;
       found.push_back({root, place->tree, node});
+      for (std::string& point : place->leftOut(mounted))
+        if (relativeElements(root, point, false)) fromDisk.push_back(std::move(point));
       catchingUp = catchingUp || place->state == PlaceState::catchingUp;
       break;
     }
     if (!node) return std::nullopt;
   }
-  return IndexedFolders{makeIndexSnapshot(std::move(found)), catchingUp};
+  return IndexedFolders{makeIndexSnapshot(std::move(found), std::move(fromDisk)), catchingUp};
 }
 
 bool QuickIndex::readyFor(const std::vector<std::string>& roots) {
+  const std::vector<std::string> mounted = mountedLeftOut();
   std::unique_lock lock(mu_);
   if (roots.empty() || places_.empty() || !applyQueuedNotices(lock)) return false;
   return std::all_of(roots.begin(), roots.end(), [&](const std::string& root) {
     return std::any_of(places_.begin(), places_.end(), [&](const auto& place) {
-      return place->tree && place->state == PlaceState::ready && place->pendingScans == 0 &&
-             answeringFolder(place->root, *place->tree, root);
+      if (!place->tree || place->state != PlaceState::ready || place->pendingScans != 0 ||
+          !answeringFolder(place->root, *place->tree, root))
+        return false;
+      const std::vector<std::string> leftOut = place->leftOut(mounted);
+      return std::none_of(leftOut.begin(), leftOut.end(),
+                          [&](const std::string& point) { return relativeElements(root, point, false); });
     });
   });
 }
@@ -239,16 +275,18 @@ void QuickIndex::applyLoop() {
 
 void QuickIndex::takePlaces() {
   std::vector<std::string> wanted;
+  bool whole;
   {
     std::lock_guard lock(mu_);
     if (!placesChanged_) return;
     placesChanged_ = false;
     takingPlaces_ = true;
     wanted = wantedRoots_;
+    whole = wantedWhole_;
   }
   std::vector<std::shared_ptr<Place>> kept;
   for (const auto& place : places_) {
-    if (std::find(wanted.begin(), wanted.end(), place->root) != wanted.end()) {
+    if (place->leavesOut == whole && std::find(wanted.begin(), wanted.end(), place->root) != wanted.end()) {
       kept.push_back(place);
       continue;
     }
@@ -266,19 +304,20 @@ void QuickIndex::takePlaces() {
       std::lock_guard watchLock(watchMu_);
       watched = feed_->watchPlace(root, error);
     }
-    auto place = std::make_shared<Place>(root, watched);
+    auto place = std::make_shared<Place>(root, watched, whole);
     place->pendingScans = 1;
     kept.push_back(place);
     auto job = std::make_shared<ScanJob>();
     job->place = place;
     job->folder = root;
+    // Nobody waits for it: a first build yields to the user's work too.
+    job->lowPriority = true;
     const auto found =
         std::find_if(saved.begin(), saved.end(), [&](const SavedPlace& s) { return s.root == root; });
     if (found != saved.end()) {
       // Answered from the saved copy until the walk has checked it.
       place->tree = found->tree;
       place->state = PlaceState::catchingUp;
-      job->lowPriority = true;
     }
     added.push_back(std::move(job));
   }
@@ -307,11 +346,9 @@ void QuickIndex::scanLoop() {
       jobs_.erase(jobs_.begin());
       scanning_ = job;
     }
-    ScanOptions options;
+    ScanOptions options = scanOptions(*job->place, job->lowPriority);
     options.threads = kScanThreads;
-    options.lowPriority = job->lowPriority;
     options.cancel = &job->cancel;
-    options.beforeListing = [this](const std::string& folder) { return watchFolder(folder); };
     const std::string name = job->folder == job->place->root ? job->folder : baseName(job->folder);
     job->result = scanTree(job->folder, name, job->old.get(), options);
     {
@@ -321,6 +358,14 @@ void QuickIndex::scanLoop() {
     }
     feed_->wake();
   }
+}
+
+ScanOptions QuickIndex::scanOptions(const Place& place, bool lowPriority) {
+  ScanOptions options;
+  options.lowPriority = lowPriority;
+  options.leaveOut = place.leftOut(mountedLeftOut());
+  options.beforeListing = [this](const std::string& folder) { return watchFolder(folder); };
+  return options;
 }
 
 void QuickIndex::publish(Place& place, NodePtr tree, bool counts) {
@@ -443,10 +488,9 @@ void QuickIndex::refresh(const std::shared_ptr<Place>& shared, const std::string
                          std::set<std::string>* listed) {
   Place& place = *shared;
   auto elements = knownElements(place.root, *place.tree, folder);
-  ScanOptions options;
+  ScanOptions options = scanOptions(place, false);
   options.threads = 1;
   options.deep = false;
-  options.beforeListing = [this](const std::string& f) { return watchFolder(f); };
   // The folder's own record in its parent changes with its entries (its
   // times) without a notice of its own, so the parent is listed as well,
   // unless it was listed for the same batch of changes already: every

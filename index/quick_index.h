@@ -30,6 +30,7 @@
 #include "index/folder_node.h"
 #include "index/index_file.h"
 #include "index/index_store.h"
+#include "index/tree_scan.h"
 #include "search/folder_source.h"
 
 struct IndexStatus {
@@ -38,6 +39,8 @@ struct IndexStatus {
   std::vector<std::string> roots;
   std::int64_t updatedMs = 0;  // Unix ms of the last change applied; 0 before any
   std::int64_t pending = 0;    // notices and scans taken but not yet applied
+  std::int64_t unreadable = 0;  // folders under the places that could not be read
+  bool wholeComputer = false;   // as setPlaces was told
 };
 
 class QuickIndex {
@@ -60,8 +63,11 @@ class QuickIndex {
 
   // Indexes these places (cleaned absolute folders) from now on: new ones
   // are built in the background, others dropped. An empty list turns the
-  // index off. Any thread; returns at once, the applier takes them later.
-  void setPlaces(const std::vector<std::string>& roots);
+  // index off. For the whole computer, the file systems mounted below a
+  // place that the whole computer leaves out (see leftOutOfWholeComputer)
+  // are not indexed: a search over them reads them from the disk. Any
+  // thread; returns at once, the applier takes them later.
+  void setPlaces(const std::vector<std::string>& roots, bool wholeComputer = false);
 
   // What the index is doing, for GET /api/index. `state` is "off" when no
   // places are asked for; "building" while the places asked for are not
@@ -82,7 +88,8 @@ class QuickIndex {
   bool save();
 
   // Whether every root is answered by a place that is ready (built, not
-  // catching up, no scan of it queued or under way) and holds it. Notices
+  // catching up, no scan of it queued or under way) and holds it, with no
+  // file system left out of the index below it. Notices
   // already queued are applied first; false when that takes longer than a
   // fraction of a second. With save(), this brings the file up to date for
   // another process to answer a search over these roots from it.
@@ -127,6 +134,10 @@ class QuickIndex {
   void publish(Place& place, NodePtr tree, bool counts = true);
   void retryUnwatched();
   WatchStart watchFolder(const std::string& folder);
+  // The mount points the whole computer leaves out, when it is indexed.
+  std::vector<std::string> mountedLeftOut() const;
+  // The scan of a folder of `place`: at low priority, or not.
+  ScanOptions scanOptions(const Place& place, bool lowPriority);
   // The trees to save, with the version they make.
   IndexContent content() const;
 
@@ -162,6 +173,7 @@ class QuickIndex {
 
   // Guarded by mu_, written by more than one thread.
   std::vector<std::string> wantedRoots_;        // set by setPlaces
+  bool wantedWhole_ = false;                    // set by setPlaces
   bool placesChanged_ = false;                  // set by setPlaces, cleared by the applier as it takes them
   std::uint64_t noticesAsked_ = 0;              // raised by applyQueuedNotices
   std::vector<std::shared_ptr<ScanJob>> jobs_;  // queued by the applier, taken by the scanner

@@ -41,6 +41,7 @@ class TreeScan {
   TreeScan(const ScanOptions& options) : options_(options) {}
 
   NodePtr run(const std::string& path, const std::string& name, const FolderNode* old) {
+    if (leftOut(path)) return nullptr;
     auto top = std::make_shared<FolderNode>();
     top->name = name;
     created_.push_back(top.get());
@@ -69,14 +70,25 @@ class TreeScan {
 
  private:
   bool cancelled() const { return options_.cancel && options_.cancel->cancelled(); }
+  bool leftOut(const std::string& path) const {
+    return std::binary_search(options_.leaveOut.begin(), options_.leaveOut.end(), path);
+  }
 
   // Lists the task's folder; its sub-folders to list are added to `found`.
   void list(const ScanTask& task, std::vector<ScanTask>& found) {
     FolderNode& node = *task.node;
     const WatchStart watch = options_.beforeListing ? options_.beforeListing(task.path) : WatchStart::kept;
     if (watch == WatchStart::refused) node.stale = true;
-    std::optional<FolderContents> read = readFolder(task.path);
-    if (!read) return;
+    std::string whyNot;
+    std::optional<FolderContents> read = readFolder(task.path, &whyNot);
+    if (!read) {
+      // Left out of its parent's subs, but counted there.
+      if (!whyNot.empty() && task.parent) {
+        std::lock_guard lock(mu_);
+        ++task.parent->unreadableSubs;
+      }
+      return;
+    }
     // Its record in the parent was read before its changes were reported,
     // and a change made in between would never be.
     FileInfo self;
@@ -97,6 +109,7 @@ class TreeScan {
       const FolderNode* oldChild = task.old ? task.old->child(name) : nullptr;
       childPath = task.path;
       appendElement(childPath, name);
+      if (leftOut(childPath)) continue;
       if (!task.deep && childPath != options_.alwaysList && reusable(oldChild, oldContents, contents, i)) {
         node.subs.push_back(task.old->subs[task.old->childIndex(name)]);
         continue;
@@ -123,7 +136,7 @@ class TreeScan {
   }
 
   const ScanOptions& options_;
-  std::mutex mu_;  // guards the two fields below
+  std::mutex mu_;  // guards the two fields below and the unreadableSubs of the nodes being listed
   std::vector<FolderNode*> created_;  // every node of this scan, parents before their children
   std::vector<Reread> rereads_;
 };

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "core/cancel.h"
 #include "index/folder_node.h"
@@ -19,6 +20,9 @@ struct ScanOptions {
   // folder a notice named, whose record in its parent is refreshed too.
   std::string alwaysList;
   bool lowPriority = false;
+  // Folders never entered (file systems mounted there that the index
+  // leaves out), sorted; the scan of such a folder itself gives nullptr.
+  std::vector<std::string> leaveOut;
   // Called for each folder before it is listed, from any scanning thread
   // (so it must be thread-safe). Refused marks the folder stale (it could
   // not be watched, so its copy cannot be trusted for long); began has its

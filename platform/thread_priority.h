@@ -1,9 +1,11 @@
 // Background work that must not slow what the user waits for.
 #pragma once
 
-// Lowers the calling thread's scheduling priority, and on Windows its
-// disk and memory priority too, for the rest of its life. Failures are
-// ignored: the work then runs at the normal priority.
+// Lowers the calling thread's scheduling priority and its disk priority
+// (on Linux a nice value of 10 and the idle I/O class, on Windows the
+// background mode, which lowers its memory priority too) for the rest of
+// its life. Failures are ignored: the work then runs at the normal
+// priority.
 void lowerThreadPriority();
 
 // Gives the calling thread a smaller share of the processors than the

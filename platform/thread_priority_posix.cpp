@@ -13,6 +13,13 @@ constexpr int kBackgroundNice = 10;
 // The nice value of work that the user waits for beside the page.
 constexpr int kBesidePageNice = 10;
 
+// The kernel's I/O priority classes (linux/ioprio.h, not in every C
+// library's headers): the idle class is served only when no other
+// program waits for the disk.
+constexpr int kIoprioWhoProcess = 1;
+constexpr int kIoprioClassShift = 13;
+constexpr int kIoprioClassIdle = 3;
+
 // Only ever lowers: a program started at a lower priority stays there.
 void lowerThreadNiceTo(int nice) {
   // Linux gives each thread its own nice value, addressed by thread id.
@@ -25,6 +32,11 @@ void lowerThreadNiceTo(int nice) {
 
 }  // namespace
 
-void lowerThreadPriority() { lowerThreadNiceTo(kBackgroundNice); }
+void lowerThreadPriority() {
+  lowerThreadNiceTo(kBackgroundNice);
+  // Like the nice value, the I/O priority belongs to the thread named.
+  syscall(SYS_ioprio_set, kIoprioWhoProcess, static_cast<int>(syscall(SYS_gettid)),
+          kIoprioClassIdle << kIoprioClassShift);
+}
 
 void yieldProcessorsToPage() { lowerThreadNiceTo(kBesidePageNice); }

@@ -6,6 +6,7 @@
 
 #include <malloc.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <sstream>
@@ -233,6 +234,64 @@ TEST_F(QuickIndexTest, PermissionChangesAreAnsweredAsTheWalk) {
       for (const Criteria& c : criteria) expectSameAsWalk(index, c);
     }
   }
+}
+
+TEST_F(QuickIndexDiskTest, TheWholeComputerLeavesRemovableMediaOutAndSearchesStillFindIt) {
+  // The whole computer leaves out what is mounted under /media: a place
+  // there stands in for "/", whose media are mounted below it.
+  const fs::path media = fs::path("/media") / scratchPath("whole").filename();
+  std::error_code made;
+  fs::create_directories(media / "stick", made);
+  if (made) GTEST_SKIP() << "cannot make a folder in /media: " << made.message();
+  struct Removed {
+    fs::path path;
+    ~Removed() { fs::remove_all(path); }
+  } removed{media};
+  std::ofstream(media / "kept.txt") << "on the computer";
+  Mounted stick(media / "stick", "tmpfs");
+  if (!stick.error().empty()) GTEST_SKIP() << "cannot mount here: " << stick.error();
+  fs::create_directories(media / "stick" / "photos");
+  std::ofstream(media / "stick" / "photos" / "p.jpg") << "on the stick";
+
+  root_ = media.string();
+  QuickIndex index(systemChangeFeed(), "");
+  index.setPlaces({root_}, true);
+  waitReady(index);
+  const IndexStatus status = index.status();
+  EXPECT_TRUE(status.wholeComputer);
+  EXPECT_EQ(status.entries, 2) << "kept.txt and the stick's folder, not what is on it";
+  expectSameAsWalk(index, all());
+  EXPECT_FALSE(index.readyFor({root_})) << "the saved file lacks the stick: the command line walks";
+  Criteria onStick = all();
+  onStick.Roots = {(media / "stick").string()};
+  EXPECT_FALSE(index.foldersFor(onStick.Roots)) << "a search of the stick itself walks it";
+
+  index.setPlaces({root_});
+  waitReady(index);
+  EXPECT_EQ(index.status().entries, 4) << "a place of the user's own keeps what is mounted in it";
+}
+
+TEST_F(QuickIndexTest, FoldersThatCannotBeReadAreCountedAndSkipped) {
+  file("open/a.txt");
+  file("locked/secret.txt");
+  file("open/locked-too/s.txt");
+  fs::permissions(dir_ / "locked", fs::perms::none);
+  fs::permissions(dir_ / "open" / "locked-too", fs::perms::none);
+  // Root reads every folder: the scan runs as another user, whose
+  // identity its threads inherit (on Linux each thread has its own).
+  NodePtr tree;
+  std::thread([&] {
+    if (geteuid() == 0 && syscall(SYS_setresuid, -1, 65534, -1) != 0) return;
+    ScanOptions options;
+    options.threads = 2;
+    tree = scanTree(root_, root_, nullptr, options);
+  }).join();
+  fs::permissions(dir_ / "locked", fs::perms::owner_all);
+  fs::permissions(dir_ / "open" / "locked-too", fs::perms::owner_all);
+  ASSERT_TRUE(tree);
+  EXPECT_EQ(tree->unreadable, 2u);
+  EXPECT_EQ(tree->child("open")->unreadable, 1u);
+  EXPECT_EQ(tree->total, 4u) << "open, a.txt, locked-too, locked: the folders themselves are listed";
 }
 
 TEST_F(QuickIndexTest, MemoryPerEntryStaysUnderOneHundredBytes) {

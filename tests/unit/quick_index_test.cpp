@@ -5,6 +5,8 @@
 #include "core/locations.h"
 #include "index/index_channel.h"
 #include "index/index_file.h"
+#include "index/index_snapshot.h"
+#include "index/tree_scan.h"
 #include "tests/unit/quick_index_fixture.h"
 #include "tests/unit/test_env.h"
 
@@ -218,6 +220,32 @@ TEST_F(QuickIndexTest, APlaceMissingAtTheStartIsBuiltOnceItCanBeWatched) {
 // While the places asked for are being set up, the index has nothing in
 // it yet and must not say it is ready: whoever waits for "ready" with no
 // pending work would read an empty index.
+TEST_F(QuickIndexTest, AFolderLeftOutIsNeitherIndexedNorMissedByASearch) {
+  file("a.txt");
+  file("mnt/share/inner.txt");
+  file("mnt/share/deep/x.txt");
+  file("mnt/other/o.txt");
+  const std::string share = (dir_ / "mnt" / "share").string();
+  ScanOptions options;
+  options.leaveOut = {share};
+  const NodePtr tree = scanTree(root_, root_, nullptr, options);
+  ASSERT_TRUE(tree);
+  // a.txt, mnt, share and other (listed in mnt), o.txt.
+  EXPECT_EQ(tree->total, 5u);
+  EXPECT_FALSE(tree->child("mnt")->child("share"));
+  EXPECT_EQ(tree->unreadable, 0u) << "left out by design, not unreadable";
+  EXPECT_FALSE(scanTree(share, "share", nullptr, options)) << "nor is it read as a scan's own folder";
+
+  // What the index left out, a search over the place reads from the disk.
+  const auto snapshot = makeIndexSnapshot({{root_, tree, tree.get()}}, {share});
+  EXPECT_EQ(hits(all(), *snapshot), hits(all(), diskFolders()));
+  Criteria inside = all();
+  inside.Roots = {share};
+  EXPECT_EQ(hits(inside, *snapshot), hits(inside, diskFolders()));
+  EXPECT_NE(hits(all(), *makeIndexSnapshot({{root_, tree, tree.get()}})), hits(all(), diskFolders()))
+      << "the tree alone lacks the folder left out";
+}
+
 TEST_F(QuickIndexTest, NotReadyWhileThePlacesAreTaken) {
   file("a/x.txt");
   QuickIndex index(std::make_unique<HandFeed>(feed_), "");

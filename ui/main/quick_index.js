@@ -4,28 +4,49 @@
 // ======================================================================
 // The program keeps the indexed places across runs; the page shows them,
 // changes them, and follows the index's progress while Settings is open.
-// The places last chosen are remembered here, so that turning the index
-// off and on again brings them back.
+// The places are the user's own folders and perhaps the whole computer,
+// which the program expands to the computer's drives at each start; the
+// places last chosen are remembered here, so that turning the index off
+// and on again brings them back.
 const INDEX_STATES = new Map([
   ['building', 'Building the index'],
   ['catching-up', 'Catching up with changes'],
   ['ready', 'Ready'],
 ]);
 const INDEX_POLL_MS = 1000;
-let indexPlaces = [];
+let indexPlaces = [];  // the user's own folders
+let indexWhole = false;
+let indexComputer = [];  // what the whole computer stands for now
 let indexTimer = 0;
 
 function indexStateText(info) {
   if (info.state === 'off') return 'Off · every search looks through the folders themselves';
   const state = INDEX_STATES.get(info.state) || 'Starting';
-  return state + ' · ' + fmtN(Number(info.entries) || 0) + ' items';
+  const unreadable = Number(info.unreadable) || 0;
+  return state + ' · ' + fmtN(Number(info.entries) || 0) + ' items' +
+    (unreadable > 0 ? ' · ' + fmtN(unreadable) + (unreadable === 1 ? ' folder' : ' folders') + ' could not be read'
+      : '');
 }
-function showIndexPlaces(list) {
+function wholeComputerRow() {
+  const what = indexComputer.join(', ');
+  return `<div class="loc"><span>🖥</span><span class="p" title="${esc(what)}">Whole computer` +
+    (what ? ` (${esc(what)})` : '') + '</span>' +
+    '<button title="Remove" aria-label="Remove Whole computer" data-whole>×</button></div>';
+}
+function showIndexPlaces(list, whole) {
   indexPlaces = list;
-  $('sIndexPlaces').innerHTML = folderRows(list, 'No folder is indexed.');
+  indexWhole = whole;
+  $('sIndexPlaces').innerHTML = whole
+    ? wholeComputerRow() + (list.length > 0 ? folderRows(list, '') : '')
+    : folderRows(list, 'No folder is indexed.');
+  $('sIndexAll').classList.toggle('on', whole);
+  $('sIndexAll').setAttribute('aria-pressed', String(whole));
 }
 function showIndex(info) {
-  showIndexPlaces(Array.isArray(info.roots) ? info.roots.map(String) : []);
+  const roots = Array.isArray(info.roots) ? info.roots.map(String) : [];
+  indexComputer = Array.isArray(info.computer) ? info.computer.map(String) : [];
+  const whole = info.wholeComputer === true;
+  showIndexPlaces(whole ? roots.filter((r) => !indexComputer.includes(r)) : roots, whole);
   $('sIndex').checked = info.state !== 'off';
   $('sIndexState').textContent = indexStateText(info);
 }
@@ -41,33 +62,49 @@ function followIndex() {
     if ($('ovSettings').classList.contains('open')) indexTimer = setTimeout(followIndex, INDEX_POLL_MS);
   });
 }
-function setIndexPlaces(list) {
-  return api('/api/index', { roots: list })
+function setIndexPlaces(list, whole = indexWhole) {
+  return api('/api/index', whole ? { wholeComputer: true, roots: list } : { roots: list })
     .then((reply) => {
       if (reply.error) {
         toast(reply.error);
         return;
       }
-      if (list.length > 0) save('indexRoots', list);
+      if (whole || list.length > 0) {
+        save('indexRoots', list);
+        save('indexWhole', whole);
+      }
       followIndex();
     })
     .catch(() => toast('The index could not be changed'));
 }
-function lastIndexPlaces() {
+function turnIndexOn() {
   const stored = load('indexRoots');
-  return Array.isArray(stored) && stored.length > 0 ? stored : [state.info.home];
+  const roots = Array.isArray(stored) ? stored : [];
+  const whole = load('indexWhole') === true;
+  if (whole || roots.length > 0) setIndexPlaces(roots, whole);
+  else setIndexPlaces([state.info.home], false);
 }
 function addIndexPlace(path) {
   if (path && !indexPlaces.includes(path)) setIndexPlaces([...indexPlaces, path]);
   $('sIndexAdd').focus();
 }
 function installQuickIndex() {
-  $('sIndex').addEventListener('change', () => setIndexPlaces($('sIndex').checked ? lastIndexPlaces() : []));
-  $('sIndexPlaces').addEventListener('click', (e) =>
+  $('sIndex').addEventListener('change', () => {
+    if ($('sIndex').checked) turnIndexOn();
+    else setIndexPlaces([], false);
+  });
+  $('sIndexPlaces').addEventListener('click', (e) => {
+    if (e.target.closest('button[data-whole]')) {
+      showIndexPlaces(indexPlaces, false);
+      setIndexPlaces(indexPlaces, false);
+      ($('sIndexPlaces').querySelector('button') || $('sIndexAdd')).focus();
+      return;
+    }
     removeFolderRow(e, indexPlaces, $('sIndexPlaces'), (list) => {
-      showIndexPlaces(list);
+      showIndexPlaces(list, indexWhole);
       setIndexPlaces(list);
-    }, $('sIndexAdd')));
+    }, $('sIndexAdd'));
+  });
   $('sIndexAdd').addEventListener('click', () => openPicker(addIndexPlace));
-  $('sIndexAll').addEventListener('click', () => setIndexPlaces((state.info.drives || []).slice()));
+  $('sIndexAll').addEventListener('click', () => setIndexPlaces(indexPlaces, !indexWhole));
 }

@@ -146,7 +146,7 @@ function doneStatus(done) {
   const parts = [done.stopped ? 'Stopped' : 'Done', fmtN(done.count) + ' found',
     'scanned ' + fmtN(done.scanned) + ' items in ' + (done.ms / 1000).toFixed(1) + 's'];
   if (done.indexed === true) parts.push('from the index');
-  if (done.indexed === true && done.catchingUp === true) parts.push('catching up');
+  if (done.indexed === true && done.catchingUp === true) parts.push('checking');
   return parts.join(' · ');
 }
 function showEmpty(head, html) {
@@ -388,7 +388,7 @@ function removeFolderRow(e, list, box, rerender, fallback) {
   const hadFocus = document.activeElement === button;
   list.splice(i, 1);
   rerender(list);
-  if (hadFocus) (box.querySelectorAll('button')[Math.min(i, list.length - 1)] || fallback).focus();
+  if (hadFocus) (box.querySelectorAll('button[data-i]')[Math.min(i, list.length - 1)] || fallback).focus();
 }
 function renderLocs() {
   $('locs').innerHTML = folderRows(state.roots, 'Add a folder or choose “This PC”.');

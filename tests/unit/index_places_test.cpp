@@ -1,0 +1,74 @@
+// The quick index's places as a request gives them and as the
+// configuration folder keeps them, the whole computer among them.
+#include "index/index_places.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "tests/unit/scratch_dir.h"
+
+namespace {
+
+// A folder as a JSON text.
+std::string quoted(const std::string& folder) { return nlohmann::json(folder).dump(); }
+
+class IndexPlacesTest : public ScratchDirTest {};
+
+TEST_F(IndexPlacesTest, TheWholeComputerIsAskedForBesideOrWithoutFolders) {
+  const std::string folder = dir_.string();
+  const std::string json = quoted(folder);
+  const struct Row {
+    std::string body;
+    bool whole;
+    std::vector<std::string> roots;
+  } accepted[] = {
+      {R"({"wholeComputer":true})", true, {}},
+      {R"({"wholeComputer":true,"roots":[]})", true, {}},
+      {R"({"wholeComputer":true,"roots":[)" + json + "]}", true, {folder}},
+      {R"({"wholeComputer":false,"roots":[)" + json + "]}", false, {folder}},
+      {R"({"roots":[)" + json + "]}", false, {folder}},
+  };
+  for (const Row& row : accepted) {
+    const PlacesOrError got = parsePlaces(row.body);
+    EXPECT_EQ(got.error, "") << row.body;
+    EXPECT_EQ(got.wholeComputer, row.whole) << row.body;
+    EXPECT_EQ(got.roots, row.roots) << row.body;
+  }
+  for (const char* refused : {R"({"wholeComputer":"yes"})", R"({"wholeComputer":1,"roots":[]})",
+                              R"({"wholeComputer":null})", R"({"wholeComputer":false})",
+                              R"({"wholeComputer":true,"roots":"/"})", R"({"wholeComputer":true,"roots":["x"]})"})
+    EXPECT_NE(parsePlaces(refused).error, "") << refused;
+}
+
+TEST_F(IndexPlacesTest, TheWholeComputerExpandsToWhatTheComputerHoldsNow) {
+  const std::vector<std::string> computer = {"C:\\", "D:\\"};
+  EXPECT_EQ(expandPlaces({{}, true}, computer), computer);
+  EXPECT_EQ(expandPlaces({{"E:\\photos", "D:\\"}, true}, computer),
+            (std::vector<std::string>{"C:\\", "D:\\", "E:\\photos"}));
+  EXPECT_EQ(expandPlaces({{"E:\\photos"}, false}, computer), (std::vector<std::string>{"E:\\photos"}));
+  EXPECT_EQ(expandPlaces({{}, false}, computer), std::vector<std::string>{});
+}
+
+TEST_F(IndexPlacesTest, TheChoiceIsKeptAsAMarkerAndAnOlderFileStillLoads) {
+  const std::string file = (dir_ / "index-places.json").string();
+  const std::string folder = dir_.string();
+  ASSERT_TRUE(savePlaces(file, {{folder}, true}));
+  const std::optional<IndexPlaces> whole = loadPlaces(file);
+  ASSERT_TRUE(whole);
+  EXPECT_TRUE(whole->wholeComputer);
+  EXPECT_EQ(whole->roots, std::vector<std::string>{folder});
+  // Kept as the choice, not as today's drives: it follows the computer.
+  EXPECT_EQ(readWhole(file), R"({"roots":[)" + quoted(folder) + R"(],"wholeComputer":true})");
+
+  ASSERT_TRUE(savePlaces(file, {{folder}, false}));
+  EXPECT_EQ(readWhole(file), R"({"roots":[)" + quoted(folder) + "]}");
+  std::ofstream(file) << R"({"roots":[)" << quoted(folder) << "]}";
+  const std::optional<IndexPlaces> old = loadPlaces(file);
+  ASSERT_TRUE(old);
+  EXPECT_FALSE(old->wholeComputer);
+  EXPECT_EQ(old->roots, std::vector<std::string>{folder});
+}
+
+}  // namespace
