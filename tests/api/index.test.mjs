@@ -359,6 +359,9 @@ test('the places: set, refused with a reason, kept, turned off', async () => {
     ['{"constructor":[]}', 'no roots'],
     ['{"roots":["/proc"]}', 'a system interface', 'system interface, not a folder of files: /proc'],
     [`{"roots":["${other}","/sys/kernel"]}`, 'a system interface beside a folder', '/sys/kernel'],
+    ['{"wholeComputer":"yes"}', 'the whole computer not true or false'],
+    ['{"wholeComputer":false}', 'neither roots nor the whole computer'],
+    ['{"wholeComputer":true,"roots":["relative/x"]}', 'the whole computer with a relative root'],
   ]) {
     const res = await post(body);
     assert.equal(res.status, 400, reason);
@@ -368,7 +371,13 @@ test('the places: set, refused with a reason, kept, turned off', async () => {
   }
   const res = await post(JSON.stringify({ roots: [place, `${other}/`, place] }));
   assert.equal(res.status, 200);
-  assert.deepEqual(JSON.parse(res.body).roots, [place, other]);
+  const set = JSON.parse(res.body);
+  assert.deepEqual(set.roots, [place, other]);
+  // What the whole computer would stand for is told, though not chosen here
+  // (a test must not index the whole machine).
+  assert.equal(set.wholeComputer, false);
+  assert.deepEqual(set.computer, ['/']);
+  assert.equal(set.unreadable, 0);
   await settled(indexed);
   const off = await post('{"roots":[]}');
   assert.equal(JSON.parse(off.body).state, 'off');

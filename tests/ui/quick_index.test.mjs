@@ -61,17 +61,50 @@ test('turned off, the index keeps its places for turning it on again; folders ar
   assert.match(await searchFor(page, join(app.tree, 'docs'), 'other'), /^Done · 1 found · .* · from the index$/);
 });
 
-test('"This PC" asks for every drive to be indexed', async () => {
+test('a search answered while the saved index is being checked says so', async () => {
+  const { page, app } = shared;
+  // Checking a small saved index takes a moment too short to search in, so
+  // the program's own answer is marked as one given while it checks.
+  await page.route('**/api/search*', async (route) => {
+    const reply = await route.fetch();
+    const body = (await reply.text()).replace('"indexed":true', '"indexed":true,"catchingUp":true');
+    return route.fulfill({ response: reply, body });
+  });
+  assert.match(await searchFor(page, join(app.tree, 'docs'), 'report'),
+    /^Done · 2 found · .* · from the index · checking$/);
+  await page.unroute('**/api/search*');
+  assert.match(await searchFor(page, join(app.tree, 'docs'), 'report'), /^Done · 2 found · .* · from the index$/);
+});
+
+test('"Whole computer" is chosen as one place, shown as such, and taken away again', async () => {
   const { page } = shared;
-  // Indexing this machine's whole disk is not what a test should do: the request is only recorded.
-  const asked = new Promise((resolve) => page.route('**/api/index', (route) => {
-    if (route.request().method() !== 'POST') return route.continue();
-    resolve(route.request().postDataJSON());
-    return route.fulfill({ json: {} });
-  }));
+  // Indexing this machine's whole disk is not what a test should do: the
+  // requests are recorded and answered as the program would.
+  const asked = [];
+  let whole = false;
+  const own = await places();
+  await page.route('**/api/index', (route) => {
+    if (route.request().method() === 'POST') {
+      const body = route.request().postDataJSON();
+      asked.push(body);
+      whole = body.wholeComputer === true;
+    }
+    const roots = whole ? ['/'] : (asked.at(-1)?.roots ?? own);
+    return route.fulfill({ json: { state: 'building', entries: 0, pending: 1, roots, computer: ['/'],
+      wholeComputer: whole, unreadable: whole ? 3 : 0, updated: 0 } });
+  });
   await openSettings();
+  assert.equal(await page.getAttribute('#sIndexAll', 'aria-pressed'), 'false');
   await page.click('#sIndexAll');
-  assert.deepEqual(await asked, { roots: await page.evaluate(() => state.info.drives) });
+  await page.waitForFunction(() => $('sIndexAll').getAttribute('aria-pressed') === 'true');
+  assert.deepEqual(asked, [{ wholeComputer: true, roots: [] }]);
+  assert.deepEqual(await places(), ['Whole computer (/)']);
+  await waitForState(/^Building the index · 0 items · 3 folders could not be read$/);
+
+  await page.click('#sIndexPlaces button[aria-label="Remove Whole computer"]');
+  await page.waitForFunction(() => $('sIndexAll').getAttribute('aria-pressed') === 'false');
+  assert.deepEqual(asked.at(-1), { roots: [] });
   await page.unroute('**/api/index');
+  await page.evaluate(() => { storeDel('sk_indexRoots'); storeDel('sk_indexWhole'); });
   await closeSettings();
 });

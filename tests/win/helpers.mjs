@@ -23,11 +23,16 @@ const lockDir = join(prefix, 'sk-stand-in.lock');
 // Wine shows the Unix file system as drive Z:.
 export const winPath = (path) => 'Z:' + path.replaceAll('/', '\\');
 
+// The programs' environment. A new installation on Windows indexes every
+// fixed drive, and Wine's Z: is the whole Unix file system: the index stays
+// off unless a test chooses its place.
+const wineEnv = (extra = {}) => ({ SK_TEST_INDEX: 'off', ...process.env, WINEPREFIX: prefix, ...extra });
+
 // Runs a Windows program (or `cmd`) to its end; resolves with its status
 // and output, line ends as on Linux.
 export function runWine(args) {
   return new Promise((resolve) => {
-    const proc = spawn(join(root, 'scripts', 'wine'), args, { env: { ...process.env, WINEPREFIX: prefix } });
+    const proc = spawn(join(root, 'scripts', 'wine'), args, { env: wineEnv() });
     let out = '';
     let err = '';
     proc.stdout.on('data', (chunk) => { out += chunk; });
@@ -134,7 +139,7 @@ export async function startSeekwell({ holdMs, env = {} }) {
   rmSync(argsFile, { force: true });
 
   const proc = spawn(join(root, 'scripts', 'wine'), [join(build, 'Seekwell.exe'), '--portable'], {
-    env: { ...process.env, WINEPREFIX: prefix, SK_FAKE_HOLD_MS: String(holdMs), ...env },
+    env: wineEnv({ SK_FAKE_HOLD_MS: String(holdMs), ...env }),
     stdio: 'ignore',
   });
   const exited = new Promise((resolve) => proc.on('exit', (code) => resolve({ code, at: Date.now() })));

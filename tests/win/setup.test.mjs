@@ -13,7 +13,9 @@ import { root, build, waitFor, landedPage, unixPathOfFileUrl } from './helpers.m
 
 const home = mkdtempSync(join(tmpdir(), 'sk-wine-setup-'));
 const prefix = join(home, 'prefix');
-const env = { ...process.env, HOME: home, WINEPREFIX: prefix, SK_FAKE_HOLD_MS: '30000' };
+// The index stays off: a new installation's would cover every fixed drive,
+// and Wine's Z: is the whole Unix file system.
+const env = { SK_TEST_INDEX: 'off', ...process.env, HOME: home, WINEPREFIX: prefix, SK_FAKE_HOLD_MS: '30000' };
 const wine = join(root, 'scripts', 'wine');
 const edgeDir = join(prefix, 'drive_c', 'Program Files', 'Microsoft', 'Edge', 'Application');
 const argsFile = join(edgeDir, 'args.txt');

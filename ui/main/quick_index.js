@@ -106,5 +106,6 @@ function installQuickIndex() {
     }, $('sIndexAdd'));
   });
   $('sIndexAdd').addEventListener('click', () => openPicker(addIndexPlace));
-  $('sIndexAll').addEventListener('click', () => setIndexPlaces(indexPlaces, !indexWhole));
+  // The whole computer holds every folder: chosen, it takes their place.
+  $('sIndexAll').addEventListener('click', () => setIndexPlaces(indexWhole ? indexPlaces : [], !indexWhole));
 }
