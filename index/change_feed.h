@@ -12,9 +12,10 @@
 class ChangeFeed {
  public:
   virtual ~ChangeFeed() = default;
-  // As the FolderWatch members of the same names. The index calls the
-  // three watch members from one thread at a time, and wait() and wake()
-  // from others meanwhile.
+  // As the FolderWatch members of the same names. The index calls
+  // watchPlace and forgetPlace from one thread at a time, watchFolder from
+  // several at once (a scan's threads) and beside them, and wait() and
+  // wake() from others meanwhile.
   virtual bool watchPlace(const std::string& root, std::string& error) = 0;
   virtual void forgetPlace(const std::string& root) = 0;
   virtual WatchStart watchFolder(const std::string& folder) = 0;

@@ -95,9 +95,11 @@ void FolderContents::setInfo(size_t index, const IndexRecord& record) {
   r.nameEnd = nameEnd;
 }
 
-std::optional<FolderContents> readFolder(const std::string& folder, std::string* whyNot) {
-  const std::unique_ptr<DirListing> listing = DirListing::open(folder, nullptr, whyNot);
+std::optional<FolderContents> readFolder(const std::string& folder, std::string* whyNot, const DirHandle* parent,
+                                         std::shared_ptr<const DirHandle>* opened) {
+  const std::unique_ptr<DirListing> listing = DirListing::open(folder, parent, whyNot);
   if (!listing) return std::nullopt;
+  if (opened) *opened = listing->handle();
   const std::vector<DirEntry>& entries = listing->entries();
   size_t bytes = 0;
   for (const DirEntry& e : entries) bytes += e.name.size();

@@ -90,8 +90,11 @@ class FolderContents {
 // Reads a folder from the disk: every entry with its information. nullopt
 // when the folder cannot be listed (see DirListing::open), with the
 // system's reason in `whyNot` when one is given and the folder could not be
-// read (a folder never listed by design has none).
-std::optional<FolderContents> readFolder(const std::string& folder, std::string* whyNot = nullptr);
+// read (a folder never listed by design has none). With `parent`, the
+// open folder holding it, and `opened`, as DirListing::open and handle().
+std::optional<FolderContents> readFolder(const std::string& folder, std::string* whyNot = nullptr,
+                                         const DirHandle* parent = nullptr,
+                                         std::shared_ptr<const DirHandle>* opened = nullptr);
 
 struct FolderNode {
   std::string name;                        // the entry's name in its parent; a place's root holds its path

@@ -233,10 +233,7 @@ IndexContent QuickIndex::content() const {
   return out;
 }
 
-WatchStart QuickIndex::watchFolder(const std::string& folder) {
-  std::lock_guard lock(watchMu_);
-  return feed_->watchFolder(folder);
-}
+WatchStart QuickIndex::watchFolder(const std::string& folder) { return feed_->watchFolder(folder); }
 
 void QuickIndex::applyLoop() {
   saved_ = store_.load();

@@ -181,7 +181,7 @@ class QuickIndex {
   std::shared_ptr<ScanJob> scanning_;  // set by the scanner; the applier and the destructor cancel it
   bool stopping_ = false;              // set by the destructor
 
-  std::mutex watchMu_;  // serialises the feed's watch calls, from the scanner's threads and the applier
+  std::mutex watchMu_;  // serialises the feed's watchPlace and forgetPlace calls
   std::thread applier_;
   std::thread scanner_;
 };

@@ -15,6 +15,9 @@ struct ScanTask {
   const FolderNode* old;  // the earlier copy, or nullptr
   bool deep;
   FolderNode* parent = nullptr;  // nullptr for the scan's top
+  // The parent folder held open (Linux): the folder is opened below it, as
+  // the walk opens it, not by its whole path.
+  std::shared_ptr<const DirHandle> parentHandle;
 };
 
 // A folder's own information, read again after its parent was listed.
@@ -80,7 +83,8 @@ class TreeScan {
     const WatchStart watch = options_.beforeListing ? options_.beforeListing(task.path) : WatchStart::kept;
     if (watch == WatchStart::refused) node.stale = true;
     std::string whyNot;
-    std::optional<FolderContents> read = readFolder(task.path, &whyNot);
+    std::shared_ptr<const DirHandle> handle;
+    std::optional<FolderContents> read = readFolder(task.path, &whyNot, task.parentHandle.get(), &handle);
     if (!read) {
       // Left out of its parent's subs, but counted there.
       if (!whyNot.empty() && task.parent) {
@@ -116,7 +120,7 @@ class TreeScan {
       }
       auto child = std::make_shared<FolderNode>();
       child->name = name;
-      found.push_back({childPath, child.get(), oldChild, task.deep || (oldChild && oldChild->stale), &node});
+      found.push_back({childPath, child.get(), oldChild, task.deep || (oldChild && oldChild->stale), &node, handle});
       node.subs.push_back(std::move(child));
     }
     if (found.empty()) return;

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <map>
 #include <mutex>
+#include <optional>
 
 #include "platform/env.h"
 #include "platform/folder_notices.h"
@@ -149,6 +150,11 @@ struct FolderWatch::Native {
   }
 
   WatchStart watch(const std::string& path);
+  // The system's part of watch(), which touches none of the maps below:
+  // callers may make it without holding mu. nullopt when refused.
+  std::optional<Watched> add(const std::string& path) const;
+  // The maps' part: the path now leads to that watch.
+  WatchStart record(const std::string& path, const Watched& added);
   // Copies, for a loop that may forget some of them.
   std::vector<std::string> pathsOf(int wd) const {
     std::vector<std::string> out;
@@ -186,17 +192,25 @@ struct FolderWatch::Native {
   std::map<std::string, Watched> byPath;  // ordered: a folder's descendants are one range
   PathsByWatch byWatch;                   // points at byPath's keys
   MountTable mounts;
+  // Raised whenever a watch is removed: a watch added meanwhile without mu
+  // may be the one removed (the same folder reached by another path).
+  std::uint64_t removals = 0;
 };
 
 WatchStart FolderWatch::Native::watch(const std::string& path) {
+  const std::optional<Watched> added = add(path);
+  return added ? record(path, *added) : WatchStart::refused;
+}
+
+std::optional<FolderWatch::Native::Watched> FolderWatch::Native::add(const std::string& path) const {
   if (inotifyFd < 0) {
     errno = initErrno;
-    return WatchStart::refused;
+    return std::nullopt;
   }
   // Added through the open folder, so the watch and the identity kept for
   // it are certainly the same folder, and a path of any length works.
   const int fd = openPath(path, O_PATH | O_DIRECTORY | O_NOFOLLOW);
-  if (fd < 0) return WatchStart::refused;
+  if (fd < 0) return std::nullopt;
   struct stat st;
   int wd = -1;
   if (fstat(fd, &st) == 0)
@@ -204,13 +218,17 @@ WatchStart FolderWatch::Native::watch(const std::string& path) {
   const int saved = errno;
   close(fd);
   errno = saved;
-  if (wd < 0) return WatchStart::refused;
+  if (wd < 0) return std::nullopt;
+  return Watched{wd, Identity{st.st_dev, st.st_ino}};
+}
 
+WatchStart FolderWatch::Native::record(const std::string& path, const Watched& added) {
+  const int wd = added.wd;
   const auto known = byPath.find(path);
   if (known != byPath.end() && known->second.wd != wd) unlinkPath(path);
   // The system hands out the same descriptor for a folder already watched.
   const WatchStart start = byWatch.contains(wd) ? WatchStart::kept : WatchStart::began;
-  const auto at = byPath.insert_or_assign(path, Watched{wd, Identity{st.st_dev, st.st_ino}}).first;
+  const auto at = byPath.insert_or_assign(path, added).first;
   byWatch.add(wd, &at->first);
   return start;
 }
@@ -228,7 +246,9 @@ void FolderWatch::Native::unlinkPath(const std::string& path) {
   const int wd = at->second.wd;
   const bool last = byWatch.remove(wd, &at->first);
   byPath.erase(at);
-  if (last) inotify_rm_watch(inotifyFd, wd);
+  if (!last) return;
+  inotify_rm_watch(inotifyFd, wd);
+  ++removals;
 }
 
 // The system ended the watch (its folder was deleted or unmounted): a place
@@ -432,10 +452,31 @@ void FolderWatch::forgetPlace(const std::string& root) {
 WatchStart FolderWatch::watchFolder(const std::string& folder) {
   if (!isAbsolutePath(folder, PathStyle::posix)) return WatchStart::refused;
   const std::string path = cleanPath(folder, PathStyle::posix);
-  std::lock_guard lock(native_->mu);
-  // A folder of a place already forgotten stays unwatched.
-  if (!native_->coveredByPlace(path)) return WatchStart::refused;
-  return native_->watch(path);
+  Native& n = *native_;
+  std::uint64_t removals;
+  {
+    std::lock_guard lock(n.mu);
+    // A folder of a place already forgotten stays unwatched.
+    if (!n.coveredByPlace(path)) return WatchStart::refused;
+    removals = n.removals;
+  }
+  // The system's part costs the most and the system serialises little of
+  // it, so the scanning threads add their watches at once. An event of the
+  // new watch read before it is recorded is dropped, but it told of a
+  // change made before the caller lists the folder, which the listing sees.
+  std::optional<Native::Watched> added = n.add(path);
+  if (!added) return WatchStart::refused;
+  std::lock_guard lock(n.mu);
+  if (!n.coveredByPlace(path)) {
+    if (!n.byWatch.contains(added->wd)) {
+      inotify_rm_watch(n.inotifyFd, added->wd);
+      ++n.removals;
+    }
+    return WatchStart::refused;
+  }
+  // The watch may have been the one a removal meanwhile took away.
+  if (n.removals != removals && !(added = n.add(path))) return WatchStart::refused;
+  return n.record(path, *added);
 }
 
 std::vector<FolderChange> FolderWatch::wait(int timeoutMs) {

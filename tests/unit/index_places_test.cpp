@@ -7,7 +7,10 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "index/index_api.h"
+#include "platform/paths.h"
 #include "tests/unit/scratch_dir.h"
+#include "tests/unit/test_env.h"
 
 namespace {
 
@@ -69,6 +72,25 @@ TEST_F(IndexPlacesTest, TheChoiceIsKeptAsAMarkerAndAnOlderFileStillLoads) {
   ASSERT_TRUE(old);
   EXPECT_FALSE(old->wholeComputer);
   EXPECT_EQ(old->roots, std::vector<std::string>{folder});
+}
+
+TEST_F(IndexPlacesTest, ANewInstallationIndexesTheWholeComputerOnWindowsAndTheHomeFolderOnLinux) {
+  ScopedEnv roaming("AppData", dir_.string());
+  ScopedEnv test("SK_TEST_INDEX", "");
+  ScopedEnv home(kNativePathStyle == PathStyle::windows ? "USERPROFILE" : "HOME", (dir_ / "home").string());
+  const IndexPlaces first = startingPlaces();
+#ifdef _WIN32
+  EXPECT_TRUE(first.wholeComputer);
+  EXPECT_EQ(first.roots, std::vector<std::string>{});
+#else
+  EXPECT_FALSE(first.wholeComputer);
+  EXPECT_EQ(first.roots, std::vector<std::string>{(dir_ / "home").string()});
+#endif
+  // Once chosen, the choice is what starts.
+  ASSERT_TRUE(savePlaces(placesPath(), {{dir_.string()}, false}));
+  EXPECT_FALSE(startingPlaces().wholeComputer);
+  ASSERT_TRUE(savePlaces(placesPath(), {{}, true}));
+  EXPECT_TRUE(startingPlaces().wholeComputer);
 }
 
 }  // namespace
