@@ -2,15 +2,17 @@
 // a name search from it against the same walk and fd, the resident memory
 // it takes per entry, and loading it at the next start.
 //
-//   node bench/index.mjs [--tree DIR] [--entries N] [--name TEXT] [--runs N]
+//   node bench/index.mjs [--tree DIR] [--entries N] [--name TEXT] [--runs N] [--cold]
 //
 // Without --tree a tree of N empty files (default 1,000,000 entries, 50
 // files to a folder, every seventh named "report-…") is generated once in
 // build/bench-index-tree. The name searched for is TEXT ("contains", any
 // case; default "report-1999-", 8 files of that tree). The live walk that
 // building is set against reads every entry's information and reports
-// nothing, as building does. Prints one small table; the tests never
-// assert any of it.
+// nothing, as building does. With --cold (root only) the page cache,
+// dentries and inodes are dropped before that walk's one timed run and
+// before the restart, as after a reboot, when catching up matters most.
+// Prints one small table; the tests never assert any of it.
 import { spawn, spawnSync } from 'node:child_process';
 import { readFileSync, mkdtempSync, rmSync } from 'node:fs';
 import { join, dirname, resolve } from 'node:path';
@@ -29,6 +31,12 @@ const entries = Number(option('--entries', 1000000));
 const name = option('--name', 'report-1999-');
 const runs = Number(option('--runs', 5));
 const tree = resolve(option('--tree', join(root, 'build', 'bench-index-tree')));
+const cold = args.includes('--cold');
+function dropCaches() {
+  if (!cold) return;
+  spawnSync('sync');
+  writeFileSync('/proc/sys/vm/drop_caches', '3');
+}
 const binary = join(root, 'build', 'linux', 'seekwell');
 
 function get(base, path, body) {
@@ -76,6 +84,7 @@ async function start(home, index) {
     SK_TEST_INDEX: index };
   delete env.DISPLAY;
   delete env.WAYLAND_DISPLAY;
+  const spawned = process.hrtime.bigint();
   const proc = spawn(binary, ['--portable'], { env, stdio: ['ignore', 'pipe', 'inherit'] });
   const url = await new Promise((resolve) => {
     let out = '';
@@ -85,7 +94,7 @@ async function start(home, index) {
     });
   });
   const u = new URL(url);
-  const app = { proc, base: u.origin, token: new URLSearchParams(u.hash.slice(1)).get('t') };
+  const app = { proc, spawned, base: u.origin, token: new URLSearchParams(u.hash.slice(1)).get('t') };
   app.alive = http.get(`${app.base}/api/alive?t=${app.token}`);
   app.alive.on('error', () => {});
   app.exited = new Promise((resolve) => proc.on('exit', resolve));
@@ -140,7 +149,9 @@ const everyEntry = { roots: [tree], hidden: true, subfolders: true, minSize: 2 *
 
 const app = await start(home, 'off');
 const walk = await timed(app, criteria, false);
-const fullWalk = await timed(app, everyEntry, false);
+dropCaches();
+const fullWalk = cold ? await search(app, everyEntry) : await timed(app, everyEntry, false);
+if (cold && fullWalk.done.indexed) throw new Error('the cold walk was answered from the index');
 const before = rssKiB(app);
 await get(app.base, `/api/index?t=${app.token}`, JSON.stringify({ roots: [tree] }));
 const built = await until(app, (s) => s.state === 'ready' && s.pending === 0);
@@ -151,9 +162,13 @@ const fdMs = spawnSync('fdfind', ['--version']).status === 0 ? fd() : NaN;
 app.alive.destroy();
 await app.exited;
 
+dropCaches();
 const again = await start(home, tree);
 const loaded = await until(again, (s) => s.entries > 0);
 const caughtUp = await until(again, (s) => s.state === 'ready' && s.pending === 0);
+// The walk that catches up begins as the program starts, before its address
+// is printed: timed from the start, it is over-counted by the start itself.
+const sinceStart = Number(process.hrtime.bigint() - again.spawned) / 1e6;
 again.alive.destroy();
 await again.exited;
 
@@ -164,11 +179,13 @@ const rows = [
   [`name search "${name}", from the index`, `${indexed.ms.toFixed(1)} ms ("done" ms ${indexed.done.ms})`],
   [`fd -u -t f -i -F ${name}`, Number.isNaN(fdMs) ? 'fdfind missing' : `${fdMs.toFixed(1)} ms`],
   ['index / fd', Number.isNaN(fdMs) ? 'n/a' : `${(indexed.ms / fdMs).toFixed(3)}×`],
-  ['live walk reading every entry\'s information', `${fullWalk.ms.toFixed(1)} ms`],
-  ['building the index', `${built.ms.toFixed(0)} ms (${(built.ms / fullWalk.ms).toFixed(2)}× that walk)`],
+  [`live walk reading every entry's information${cold ? ', cold cache' : ''}`, `${fullWalk.ms.toFixed(1)} ms`],
+  [`building the index${cold ? ' (the cache warmed by that walk)' : ''}`, `${built.ms.toFixed(0)} ms (${(built.ms / fullWalk.ms).toFixed(2)}× that walk)`],
   ['resident memory per entry', `${(((after - before) * 1024) / n).toFixed(1)} bytes (VmRSS ${before} → ${after} KiB)`],
   ['loading the saved index at start', `${loaded.ms.toFixed(0)} ms`],
-  ['catching up after the load', `${caughtUp.ms.toFixed(0)} ms more`],
+  [`catching up after the load${cold ? ', cold cache' : ''}`,
+    `${caughtUp.ms.toFixed(0)} ms more; ${sinceStart.toFixed(0)} ms from the program's start ` +
+    `(${(sinceStart / fullWalk.ms).toFixed(2)}× that walk)`],
 ];
 for (const [what, value] of rows) console.log(`| ${what} | ${value} |`);
 rmSync(home, { recursive: true, force: true });

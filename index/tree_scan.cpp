@@ -17,7 +17,7 @@ struct ScanTask {
   FolderNode* parent = nullptr;  // nullptr for the scan's top
   // The parent folder held open (Linux): the folder is opened below it, as
   // the walk opens it, not by its whole path.
-  std::shared_ptr<const DirHandle> parentHandle;
+  std::shared_ptr<const DirHandle> parentHandle = nullptr;
 };
 
 // A folder's own information, read again after its parent was listed.

@@ -23,9 +23,10 @@ std::string unescaped(std::string_view field) {
   return out;
 }
 
-// The fifth field, separated by single spaces: "36 35 98:0 /mnt1 /mnt2 …".
-std::string_view mountPointField(std::string_view line) {
-  for (int skip = 0; skip < 4; ++skip) {
+}  // namespace
+
+std::string_view mountInfoField(std::string_view line, int index) {
+  for (int skip = 0; skip < index; ++skip) {
     const size_t space = line.find(' ');
     if (space == std::string_view::npos) return {};
     line.remove_prefix(space + 1);
@@ -33,15 +34,14 @@ std::string_view mountPointField(std::string_view line) {
   return line.substr(0, line.find(' '));
 }
 
-}  // namespace
-
 std::vector<MountLine> parseMountInfo(std::string_view text) {
   std::vector<MountLine> out;
   while (!text.empty()) {
     const size_t end = text.find('\n');
     const std::string_view line = text.substr(0, end);
     text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
-    const std::string_view point = mountPointField(line);
+    // The fifth field: "36 35 98:0 /mnt1 /mnt2 …".
+    const std::string_view point = mountInfoField(line, 4);
     if (!point.empty()) out.push_back({unescaped(point), std::string(line)});
   }
   std::sort(out.begin(), out.end());

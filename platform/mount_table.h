@@ -19,6 +19,10 @@ struct MountLine {
   auto operator<=>(const MountLine&) const = default;
 };
 
+// The field at `index` (from 0) of a mountinfo line, whose fields are
+// separated by single spaces, still escaped; empty past the last.
+std::string_view mountInfoField(std::string_view line, int index);
+
 // The lines of a mountinfo text, sorted; lines without a mount point are
 // left out. The system writes a space, tab, newline or backslash in a path
 // as \040, \011, \012 and \134.

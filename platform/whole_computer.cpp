@@ -23,27 +23,11 @@ bool atOrBelow(std::string_view path, std::string_view folder) {
   return path.starts_with(folder) && (path.size() == folder.size() || path[folder.size()] == '/');
 }
 
-// The fields after the separator " - ": type, source, options.
-std::string_view fieldAfterSeparator(std::string_view line, int skip) {
+// The first field after the separator " - ", which the optional fields
+// before it make no fixed number: the file system's type.
+std::string_view typeField(std::string_view line) {
   const size_t dash = line.find(" - ");
-  if (dash == std::string_view::npos) return {};
-  line.remove_prefix(dash + 3);
-  for (; skip > 0; --skip) {
-    const size_t space = line.find(' ');
-    if (space == std::string_view::npos) return {};
-    line.remove_prefix(space + 1);
-  }
-  return line.substr(0, line.find(' '));
-}
-
-// The third field: the device's "major:minor".
-std::string_view deviceField(std::string_view line) {
-  for (int skip = 0; skip < 2; ++skip) {
-    const size_t space = line.find(' ');
-    if (space == std::string_view::npos) return {};
-    line.remove_prefix(space + 1);
-  }
-  return line.substr(0, line.find(' '));
+  return dash == std::string_view::npos ? std::string_view() : mountInfoField(line.substr(dash + 3), 0);
 }
 
 }  // namespace
@@ -67,9 +51,10 @@ std::vector<MountedFileSystem> mountedFileSystems(std::string_view mountinfo,
                                                    const std::function<bool(std::string_view)>& removable) {
   std::vector<MountedFileSystem> out;
   for (const MountLine& m : parseMountInfo(mountinfo)) {
-    const std::string_view type = fieldAfterSeparator(m.line, 0);
+    const std::string_view type = typeField(m.line);
     if (type.empty()) continue;
-    out.push_back({m.point, std::string(type), removable(deviceField(m.line))});
+    // The third field is the device's "major:minor".
+    out.push_back({m.point, std::string(type), removable(mountInfoField(m.line, 2))});
   }
   return out;
 }
