@@ -93,7 +93,11 @@ async function compare(what) {
 }
 
 test('a place is answered from the index as the walk answers it', async () => {
-  assert.deepEqual((await call('/api/index')).roots, [place]);
+  const status = await call('/api/index');
+  assert.deepEqual(status.roots, [place]);
+  // The whole computer, not chosen here, would be the fixed drives: C: at least.
+  assert.equal(status.wholeComputer, false);
+  assert.ok(status.computer.includes('C:\\'), JSON.stringify(status.computer));
   await compare('once built');
 });
 
