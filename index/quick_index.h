@@ -142,7 +142,7 @@ class QuickIndex {
   IndexContent content() const;
 
   // Fixed at construction.
-  const std::unique_ptr<ChangeFeed> feed_;  // its watch calls under watchMu_; wait() by the applier only
+  const std::unique_ptr<ChangeFeed> feed_;  // its place calls under watchMu_; wait() by the applier only
   const std::chrono::milliseconds firstRetry_;
   IndexStore store_;  // thread-safe; calls content(), so never called holding mu_
 
