@@ -9,6 +9,7 @@
 #include <fstream>
 #include <set>
 #include <thread>
+#include <vector>
 
 #include "platform/folder_watch.h"
 #include "platform/open_path.h"
@@ -55,6 +56,33 @@ TEST_F(FolderWatchPosixTest, ChangesInAWatchedFolderReportIt) {
   EXPECT_TRUE(reports_.await(dir_ / "b" / "c")) << reports_.all();
   EXPECT_TRUE(reports_.saw(dir_ / "a") || reports_.await(dir_ / "a")) << reports_.all();
   EXPECT_FALSE(reports_.saw(dir_ / "b")) << reports_.all();
+}
+
+// A scan's threads watch their folders at once, a folder now and then by
+// two of them: each begins once, and each reports its changes.
+TEST_F(FolderWatchPosixTest, FoldersWatchedFromManyThreadsAtOnceAllReport) {
+  constexpr int kFolders = 64, kThreads = 8;
+  std::vector<fs::path> folders;
+  for (int i = 0; i < kFolders; ++i) folders.push_back(dir_ / std::to_string(i) / "inner");
+  for (const fs::path& folder : folders) fs::create_directories(folder);
+  std::atomic<int> began{0}, refused{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < kFolders; ++i) {
+        // Every folder by its own thread, and the first ones by all.
+        if (i % kThreads != t && i >= kThreads) continue;
+        const WatchStart start = watch_.watchFolder(nativePath(folders[i]));
+        if (start == WatchStart::began) ++began;
+        if (start == WatchStart::refused) ++refused;
+      }
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(began.load(), kFolders);
+  EXPECT_EQ(refused.load(), 0);
+  for (const fs::path& folder : folders) writeFile(folder / "new.txt");
+  for (const fs::path& folder : folders) EXPECT_TRUE(reports_.saw(folder) || reports_.await(folder)) << folder;
 }
 
 TEST_F(FolderWatchPosixTest, ANewSubFolderIsReportedThenWatchedOnRequest) {
