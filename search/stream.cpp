@@ -109,7 +109,9 @@ class SearchRun {
     flushBatch();
 
     if (outcome.error) {
-      stream_.send("e", nlohmann::json{{"error", *outcome.error}});
+      nlohmann::json e{{"error", *outcome.error}};
+      if (outcome.errorAt) e["at"] = *outcome.errorAt;
+      stream_.send("e", e);
       search_.cancel();
       return;
     }
