@@ -1,6 +1,9 @@
 #include "search/criteria_terms.h"
 
+#include <chrono>
 #include <limits>
+
+#include "platform/local_time.h"
 
 namespace {
 
@@ -122,4 +125,12 @@ std::optional<std::int64_t> readSize(std::string_view text) {
     bytes += extra;
   }
   return bytes;
+}
+
+Day localToday() {
+  const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::system_clock::now().time_since_epoch());
+  const std::optional<LocalTime> local = localTime(now.count());
+  if (!local) return dayOfNumber(now.count() / (24 * 60 * 60 * 1000));
+  return {local->year, local->month, local->day};
 }

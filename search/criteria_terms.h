@@ -46,6 +46,9 @@ struct Day {
 // nothing around it; nullopt otherwise (2023-02-29, 2024-3-1, " 2024-03-01").
 std::optional<Day> readDay(std::string_view text);
 
+// The day it is now in the local time zone.
+Day localToday();
+
 // The same day written YYYY-MM-DD.
 std::string dayText(const Day& day);
 

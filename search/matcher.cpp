@@ -3,11 +3,9 @@
 #include <re2/re2.h>
 
 #include <algorithm>
-#include <chrono>
 #include <ctime>
 #include <functional>
 
-#include "platform/local_time.h"
 #include "platform/unicode.h"
 #include "platform/utf.h"
 #include "search/query.h"
@@ -234,15 +232,6 @@ std::optional<std::int64_t> localMidnightMs(std::string_view text) {
   const std::optional<Day> day = readDay(text);
   if (!day) return std::nullopt;
   return localMidnight(day->year, day->month, day->day) * 1000;
-}
-
-// The local date now, which "today" in a query means.
-Day localToday() {
-  const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
-      std::chrono::system_clock::now().time_since_epoch());
-  const std::optional<LocalTime> local = localTime(now.count());
-  if (!local) return dayOfNumber(now.count() / kDayMs);
-  return {local->year, local->month, local->day};
 }
 
 }  // namespace
