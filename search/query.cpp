@@ -284,7 +284,7 @@ class Reader {
       if (!low.empty()) node.from = dayText(days(low).first);
       if (!high.empty()) node.to = dayText(days(high).last);
       if (!node.from.empty() && !node.to.empty() && node.from > node.to)
-        fail("dm: the earlier day comes first, as 2026-01..2026-03", w.valueStart);
+        fail(form.substr(0, 3) + " the earlier day comes first, as 2026-01..2026-03", w.valueStart);
     } else {
       const Days range = days(v);
       node.from = dayText(range.first);

@@ -142,6 +142,7 @@ TEST(QueryParse, EveryFaultIsSaidWithItsPlace) {
       {"dm:2026-13", "dm: takes today, yesterday, thisweek, a year (2026), a month (2026-03), "
                      "a day (2026-03-01) or a..b of those", 3},
       {"dm:2026..2025", "dm: the earlier day comes first, as 2026-01..2026-03", 3},
+      {"dc:2026-03-02..2026-03-01", "dc: the earlier day comes first, as 2026-01..2026-03", 3},
       {"path:", "path: needs a word, as path:projects", 5},
       {"content:", "content: needs a text, as content:\"to do\"", 8},
       {"a !content:x", "content: cannot be negated with !", 2},
