@@ -253,7 +253,9 @@ struct QueryTest {
 
 namespace {
 
-QueryTest compileQuery(const QueryNode& node, bool matchCase) {
+// `error` is set when a wildcard does not compile: it always does but for
+// its size, which a long command-line query can reach.
+QueryTest compileQuery(const QueryNode& node, bool matchCase, std::optional<std::string>& error) {
   QueryTest t{.kind = node.kind,
               .text = matchCase ? node.text : toLower(node.text),
               .exts = node.exts,
@@ -262,10 +264,9 @@ QueryTest compileQuery(const QueryNode& node, bool matchCase) {
               .created = node.field == DateField::created,
               .fromMs = localMidnightMs(node.from)};
   if (const auto to = localMidnightMs(node.to)) t.toMs = *to + kDayMs;
-  // A wildcard pattern always compiles but for its size, which a query
-  // as long as the address allows cannot reach.
-  if (node.kind == QueryNode::Kind::wildcard) compilePattern(wildcardPattern(node.text), matchCase, t.re);
-  for (const QueryNode& child : node.children) t.children.push_back(compileQuery(child, matchCase));
+  if (node.kind == QueryNode::Kind::wildcard && !error && compilePattern(wildcardPattern(node.text), matchCase, t.re))
+    error = "a wildcard is too long for the pattern engine";
+  for (const QueryNode& child : node.children) t.children.push_back(compileQuery(child, matchCase, error));
   return t;
 }
 
@@ -315,7 +316,7 @@ bool holds(const QueryTest& t, QueryEntry& e) {
       return std::any_of(t.children.begin(), t.children.end(), [&](const QueryTest& c) { return holds(c, e); });
     case Kind::negate: return !holds(t.children.front(), e);
     case Kind::name: return e.caseName().find(t.text) != npos;
-    case Kind::wildcard: return t.re && RE2::PartialMatch(asValidUtf8(e.name), *t.re);
+    case Kind::wildcard: return RE2::PartialMatch(asValidUtf8(e.name), *t.re);
     case Kind::path: return e.casePath().find(t.text) != npos;
     case Kind::ext: return !e.info.isDir && hasExtension(e.name, t.exts);
     case Kind::size: return sizeFits(e.info, queryBound(t.minSize), queryBound(t.maxSize));
@@ -336,7 +337,11 @@ MatcherOrError newMatcher(const Criteria& request) {
     FoldedQuery folded = parsed.error ? FoldedQuery{} : foldQuery(parsed, c);
     if (const auto& error = parsed.error ? parsed.error : folded.error)
       return {std::nullopt, "query: " + error->message, codePointsBefore(request.Query, error->at)};
-    if (folded.tree) query = std::make_shared<const QueryTest>(compileQuery(*folded.tree, c.MatchCase));
+    if (folded.tree) {
+      std::optional<std::string> error;
+      query = std::make_shared<const QueryTest>(compileQuery(*folded.tree, c.MatchCase, error));
+      if (error) return {std::nullopt, "query: " + *error};
+    }
   }
 
   Matcher m;

@@ -92,7 +92,7 @@ struct MatcherOrError {
 // Prepares everything that depends only on the request, its query (read
 // with "today" in the local time zone) folded into its fields where they
 // can say it. Fails when the query cannot be read ("query: <reason>", with
-// errorAt), or when the name's pattern does not compile: a syntax fault in
+// errorAt; without it for a wildcard too long for the engine), or when the name's pattern does not compile: a syntax fault in
 // mode "regex" (a blank name compiles nothing), or in either pattern mode a
 // pattern too large for the engine. That error reads "error parsing regexp:
 // <reason>: `<part>`", the part taken from the user's own pattern.

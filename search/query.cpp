@@ -60,12 +60,14 @@ class Reader {
       for (;;) {
         skipSpace();
         if (pos_ >= text_.size()) break;
-        all.children.push_back(alternatives(out.content));
+        all.children.push_back(alternatives());
       }
     } catch (const Fault& fault) {
       return {.error = fault.error};
     }
     if (!all.children.empty()) out.tree = std::move(all);
+    out.content = std::move(content_);
+    out.contentAt = contentAt_;
     return out;
   }
 
@@ -85,13 +87,13 @@ class Reader {
   }
 
   // Terms joined by "|", with white space allowed around each "|".
-  QueryNode alternatives(std::string& content) {
+  QueryNode alternatives() {
     if (text_[pos_] == '|') fail("nothing before |", pos_);
     std::vector<QueryNode> alts;
     std::optional<size_t> contentAt;
     for (;;) {
       const size_t start = pos_;
-      std::optional<QueryNode> node = term(content);
+      std::optional<QueryNode> node = term();
       if (!node) contentAt = start;
       if (node) alts.push_back(std::move(*node));
       const size_t afterTerm = pos_;
@@ -112,7 +114,7 @@ class Reader {
 
   // One term with the "!"s before it; nullopt for content:, which the
   // reader keeps in `content` instead.
-  std::optional<QueryNode> term(std::string& content) {
+  std::optional<QueryNode> term() {
     size_t negations = 0;
     const size_t start = pos_;
     while (pos_ < text_.size() && text_[pos_] == '!') {
@@ -124,13 +126,15 @@ class Reader {
     Written w = written();
     if (w.key == Key::content) {
       if (negations > 0) fail("content: cannot be negated with !", start);
-      if (!content.empty()) fail("content: can be given once", w.start);
+      if (!content_.empty()) fail("content: can be given once", w.start);
       if (w.text.empty()) fail("content: needs a text, as content:\"to do\"", w.valueStart);
-      content = std::move(w.text);
+      content_ = std::move(w.text);
+      contentAt_ = w.start;
       return std::nullopt;
     }
     QueryNode node = atom(std::move(w));
-    for (size_t i = 0; i < negations; ++i) node = QueryNode{.kind = Kind::negate, .children = {std::move(node)}};
+    // Two "!"s undo each other: the tree stays shallow however many are written.
+    if (negations % 2 == 1) node = QueryNode{.kind = Kind::negate, .children = {std::move(node)}};
     return node;
   }
 
@@ -296,6 +300,8 @@ class Reader {
   std::string_view text_;
   const Day today_;
   size_t pos_ = 0;
+  std::string content_;  // of content:, once
+  size_t contentAt_ = 0;
 };
 
 bool hasWhiteSpace(std::string_view text) {
@@ -368,7 +374,7 @@ FoldedQuery foldQuery(const ParsedQuery& query, Criteria& base) {
   FoldedQuery out;
   if (!query.content.empty()) {
     if (!base.Content.empty()) {
-      out.error = QueryError{"content: is given in the query and in the content box; give it once", 0};
+      out.error = QueryError{"content: is asked for in the query and in the request; give it once", query.contentAt};
       return out;
     }
     base.Content = query.content;

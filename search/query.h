@@ -56,6 +56,7 @@ struct QueryError {
 struct ParsedQuery {
   std::optional<QueryNode> tree{};  // an "all" node; none when the text holds no test
   std::string content{};
+  size_t contentAt = 0;  // where content: stands
   std::optional<QueryError> error{};
 };
 

@@ -65,7 +65,8 @@ TEST(QueryParse, EveryOperatorReadsIntoItsTree) {
       {"invoice | receipt |bill", "all(any(name[invoice] name[receipt] name[bill]))", ""},
       {"a b|c", "all(name[a] any(name[b] name[c]))", ""},
       {"invoice !2024", "all(name[invoice] not(name[2024]))", ""},
-      {"!!x", "all(not(not(name[x])))", ""},
+      {"!!x", "all(name[x])", ""},
+      {"!!!x", "all(not(name[x]))", ""},
       {"!a|b", "all(any(not(name[a]) name[b]))", ""},
       {"ext:pdf", "all(ext[pdf])", ""},
       {"EXT:.PDF;docx,*.Doc;pdf", "all(ext[doc;docx;pdf])", ""},
@@ -211,8 +212,8 @@ TEST(QueryFold, FieldsAlreadySetKeepTheirsAndTheQueryJoinsThem) {
   EXPECT_EQ(contains.Name, "big report");
 
   Criteria withContent{.Content = "x"};
-  const FoldedQuery twice = foldQuery(parseQuery("content:y", kToday), withContent);
-  ASSERT_TRUE(twice.error);
+  const FoldedQuery twice = foldQuery(parseQuery("a content:y", kToday), withContent);
+  EXPECT_EQ(twice.error, (QueryError{"content: is asked for in the query and in the request; give it once", 2}));
 }
 
 FileInfo fileOf(std::int64_t size) { return {.isRegular = true, .size = size}; }
@@ -273,6 +274,12 @@ TEST(QueryMatch, UnreadableQueryFailsTheBuildWithItsPlace) {
   EXPECT_FALSE(built.matcher);
   EXPECT_EQ(built.error, "query: size: takes a size such as >10mb, <1g, 1mb..5mb or 300k");
   EXPECT_EQ(built.errorAt, std::optional<size_t>(9));
+}
+
+TEST(QueryMatch, WildcardTooLargeForTheEngineIsRefusedNotMatchedAgainstNothing) {
+  const MatcherOrError built = newMatcher({.Query = "x|" + std::string(100000, '?')});
+  EXPECT_FALSE(built.matcher);
+  EXPECT_EQ(built.error, "query: a wildcard is too long for the pattern engine");
 }
 
 TEST(QueryMatch, FolderAsksForFoldersButNotInADuplicatesSearch) {
