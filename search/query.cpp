@@ -397,6 +397,11 @@ FoldedQuery foldQuery(const ParsedQuery& query, Criteria& base) {
   return out;
 }
 
+bool queryReadsContent(std::string_view text) {
+  // No day is asked of a query for its content.
+  return !parseQuery(text, Day{1970, 1, 1}).content.empty();
+}
+
 size_t codePointsBefore(std::string_view text, size_t at) {
   size_t count = 0;
   size_t pos = 0;

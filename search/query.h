@@ -90,5 +90,9 @@ struct FoldedQuery {
 // folder. An error when content is asked both ways (`base` then unusable).
 FoldedQuery foldQuery(const ParsedQuery& query, Criteria& base);
 
+// True when the query asks for a text inside files (content:), which a
+// search reads from the disk whatever lists the folders.
+bool queryReadsContent(std::string_view text);
+
 // The code points of text[0, at): the place a page shows the fault at.
 size_t codePointsBefore(std::string_view text, size_t at);
