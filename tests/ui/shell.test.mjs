@@ -258,6 +258,7 @@ test('the folder list is kept, and the search form builds the criteria', async (
   assert.equal(await page.textContent('#toast'), 'Choose where to look first');
 
   await page.evaluate(() => { state.roots = ['/r']; });
+  await page.fill('#qName', '');
   await page.click('#typeChips [data-type="fonts"]');
   await page.click('#typeChips [data-type="audio"]');
   await page.fill('#customExt', '*.PDF, .docx; cdr *');
