@@ -16,6 +16,7 @@
 #include "index/index_api.h"
 #include "install/setup_api.h"
 #include "news/news_api.h"
+#include "search/query_api.h"
 #include "search/stream.h"
 
 namespace {
@@ -80,6 +81,7 @@ void registerRoutes(httplib::Server& server, const AppContext& context) {
       {"/api/index", [index = context.index](const httplib::Request& req,
                                              httplib::Response& res) { handleIndex(*index, req, res); }},
       {"/api/stop", handleStop},
+      {"/api/query", handleQuery},
       {"/api/open", handleOpen},
       {"/api/export", handleExport},
       // Both pages open their liveness stream first: the launch file that

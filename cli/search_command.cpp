@@ -226,7 +226,8 @@ int runSearchCommand(const std::vector<std::string>& args) {
   }
   walk.join();
   if (outcome.error) {
-    sayError(*outcome.error);
+    sayError(outcome.errorAt ? *outcome.error + " (at character " + std::to_string(*outcome.errorAt + 1) + ")"
+                             : *outcome.error);
     return 2;
   }
   if (criteria.Duplicates && !search.cancelled()) hits = FindDuplicates(search, hits, progress, progressMu);

@@ -70,29 +70,6 @@ std::string alternatives(const Row (&rows)[N]) {
   return out;
 }
 
-// A size with an optional K, M or G (powers of 1024); nullopt when it is
-// not one or does not fit.
-std::optional<std::int64_t> parseSize(std::string_view text) {
-  std::int64_t unit = 1;
-  if (!text.empty()) {
-    switch (text.back()) {
-      case 'K': case 'k': unit = std::int64_t{1} << 10; break;
-      case 'M': case 'm': unit = std::int64_t{1} << 20; break;
-      case 'G': case 'g': unit = std::int64_t{1} << 30; break;
-      default: break;
-    }
-    if (unit != 1) text.remove_suffix(1);
-  }
-  if (text.empty() || text.size() > 18) return std::nullopt;
-  std::int64_t value = 0;
-  for (const char ch : text) {
-    if (ch < '0' || ch > '9') return std::nullopt;
-    value = value * 10 + (ch - '0');
-  }
-  if (value > std::numeric_limits<std::int64_t>::max() / unit) return std::nullopt;
-  return value * unit;
-}
-
 std::vector<std::string> splitList(std::string_view list) {
   std::vector<std::string> out;
   for (;;) {
@@ -111,7 +88,7 @@ void setMode(Reading& r, const std::string& word) {
 }
 
 void setSize(Reading& r, std::int64_t Criteria::*bound, const std::string& text) {
-  const std::optional<std::int64_t> size = parseSize(text);
+  const std::optional<std::int64_t> size = readSize(text);
   if (!size) return r.refuseValue("a number of bytes, with K, M or G after it if you like", text);
   r.criteria().*bound = *size;
 }
@@ -163,6 +140,11 @@ void setSort(Reading& r, const std::string& word) {
 constexpr Option kNameOptions[] = {
     {"--name", "TEXT", "the name to look for",
      [](Reading& r, const std::string& text) { r.criteria().Name = text; }},
+    {"--query", "TEXT",
+     "a query as the page's name box reads it: words, \"phrases\", * and ?,\n"
+     "a|b, !word, ext:pdf;docx, size:>10mb, dm:/dc:today|thisweek|2026-03|a..b,\n"
+     "path:word, folder:, file:, content:\"text\" (see the README)",
+     [](Reading& r, const std::string& text) { r.criteria().Query = text; }},
     {"--mode", "MODE",
      "contains (every word somewhere, the default), starts, exact, wildcard (* and ?), regex", setMode},
     {"--case", "", "match upper and lower case exactly",

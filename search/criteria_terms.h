@@ -1,9 +1,11 @@
-// The words and days of a search request, read one way for the page's
-// requests and for the command line: the name's mode, which time the dates
-// bound, and a day written YYYY-MM-DD.
+// The words, days and sizes of a search request, read one way for the
+// page's requests, its query language and the command line: the name's
+// mode, which time the dates bound, a day written YYYY-MM-DD and a size.
 #pragma once
 
+#include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 enum class NameMode : unsigned char { contains, starts, exact, wildcard, regex };
@@ -43,3 +45,20 @@ struct Day {
 // A real day of the proleptic Gregorian calendar written YYYY-MM-DD with
 // nothing around it; nullopt otherwise (2023-02-29, 2024-3-1, " 2024-03-01").
 std::optional<Day> readDay(std::string_view text);
+
+// The day it is now in the local time zone.
+Day localToday();
+
+// The same day written YYYY-MM-DD.
+std::string dayText(const Day& day);
+
+// Days from 1970-01-01 to a day of the proleptic Gregorian calendar, and
+// back; Monday is the day whose number plus 3 divides by 7.
+std::int64_t dayNumber(const Day& day);
+Day dayOfNumber(std::int64_t number);
+
+// A number of bytes, with K, M or G (powers of 1024) after it and an
+// optional B after those, in either case; a fraction ("1.5M") only with a
+// unit, rounded to the nearest byte. nullopt when it is not one or does
+// not fit.
+std::optional<std::int64_t> readSize(std::string_view text);

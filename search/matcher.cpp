@@ -8,6 +8,7 @@
 
 #include "platform/unicode.h"
 #include "platform/utf.h"
+#include "search/query.h"
 
 namespace {
 
@@ -86,11 +87,41 @@ std::string_view lastExtension(std::string_view name) {
   return {};
 }
 
+// Whether a file name's last extension is one of `exts` (sorted, lower
+// case, no dot); a name without one has none of them.
+bool hasExtension(std::string_view name, const std::vector<std::string>& exts) {
+  std::string_view ext = lastExtension(name);
+  if (ext.empty()) return false;
+  ext.remove_prefix(1);
+  return std::binary_search(exts.begin(), exts.end(), lowered(ext), std::less<>());
+}
+
+// The size bounds, inclusive. A folder has no size: a lower bound above 0
+// keeps it out, an upper one alone does not.
+bool sizeFits(const FileInfo& info, std::optional<std::int64_t> minSize, std::optional<std::int64_t> maxSize) {
+  if (info.isDir) return !minSize || *minSize <= 0;
+  return (!minSize || info.size >= *minSize) && (!maxSize || info.size <= *maxSize);
+}
+
+// A bound of the request's fields, where 0 or less is none.
+std::optional<std::int64_t> fieldBound(std::int64_t bound) {
+  return bound > 0 ? std::optional<std::int64_t>(bound) : std::nullopt;
+}
+
+// A bound of a query's size test, where -1 is none.
+std::optional<std::int64_t> queryBound(std::int64_t bound) {
+  return bound >= 0 ? std::optional<std::int64_t>(bound) : std::nullopt;
+}
+
+bool dateFits(std::int64_t t, const std::optional<std::int64_t>& fromMs, const std::optional<std::int64_t>& toMs) {
+  return (!fromMs || t >= *fromMs) && (!toMs || t < *toMs);
+}
+
 // Each character stands for itself except "*" and "?"; a byte that is not
 // UTF-8 becomes U+FFFD, as asValidUtf8 makes it in candidate names, so the
 // pattern always compiles and still matches the name it came from.
-std::string wildcardPattern(std::string_view glob, bool matchCase) {
-  std::string p = matchCase ? "^" : "(?i)^";
+std::string wildcardPattern(std::string_view glob) {
+  std::string p = "^";
   size_t pos = 0;
   while (pos < glob.size()) {
     const auto c = static_cast<unsigned char>(glob[pos]);
@@ -146,10 +177,14 @@ std::string_view errorReason(RE2::ErrorCode code) {
   return "regexp/syntax: internal error";
 }
 
-// The compiled pattern, or the error text when it does not compile.
-std::optional<std::string> compilePattern(const std::string& pattern, std::shared_ptr<const re2::RE2>& out) {
+// The compiled pattern, or the error text when it does not compile. Case
+// is ignored by the engine's option rather than a "(?i)" written before
+// the pattern, so that the part an error names is the user's own text.
+std::optional<std::string> compilePattern(const std::string& pattern, bool matchCase,
+                                          std::shared_ptr<const re2::RE2>& out) {
   RE2::Options options;
   options.set_log_errors(false);
+  options.set_case_sensitive(matchCase);
   auto re = std::make_shared<const re2::RE2>(pattern, options);
   if (re->ok()) {
     out = std::move(re);
@@ -167,16 +202,6 @@ std::optional<std::string> compilePattern(const std::string& pattern, std::share
   error += part;
   error += '`';
   return error;
-}
-
-// Days from 1970-01-01 to a date of the proleptic Gregorian calendar.
-std::int64_t daysFromCivil(int y, int m, int d) {
-  if (m <= 2) --y;
-  const int era = (y >= 0 ? y : y - 399) / 400;
-  const int yearOfEra = y - era * 400;
-  const int dayOfYear = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
-  const int dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-  return std::int64_t{era} * 146097 + dayOfEra - 719468;
 }
 
 std::optional<std::int64_t> mktimeMidnight(int y, int m, int d) {
@@ -198,8 +223,8 @@ std::int64_t localMidnight(int y, int m, int d) {
   const bool early = y < 1970;
   const int refY = early ? 1970 : 3000, refM = early ? 1 : 12, refD = early ? 2 : 30;
   const auto ref = mktimeMidnight(refY, refM, refD);
-  const std::int64_t eastOffset = ref ? daysFromCivil(refY, refM, refD) * 86400 - *ref : 0;
-  return daysFromCivil(y, m, d) * 86400 - eastOffset;
+  const std::int64_t eastOffset = ref ? dayNumber({refY, refM, refD}) * 86400 - *ref : 0;
+  return dayNumber({y, m, d}) * 86400 - eastOffset;
 }
 
 // Local midnight of a day that reads, in Unix milliseconds.
@@ -211,13 +236,122 @@ std::optional<std::int64_t> localMidnightMs(std::string_view text) {
 
 }  // namespace
 
-MatcherOrError newMatcher(const Criteria& c) {
+// A query's tree with everything that depends only on the request made
+// once: case-folded words, compiled wildcards, date instants.
+struct QueryTest {
+  QueryNode::Kind kind = QueryNode::Kind::all;
+  std::vector<QueryTest> children;
+  std::string text;  // name and path words, lower-cased unless case matters
+  std::shared_ptr<const re2::RE2> re;
+  std::vector<std::string> exts;
+  std::int64_t minSize = -1;
+  std::int64_t maxSize = -1;
+  bool created = false;
+  std::optional<std::int64_t> fromMs;
+  std::optional<std::int64_t> toMs;
+};
+
+namespace {
+
+// `error` is set when a wildcard does not compile: it always does but for
+// its size, which a long command-line query can reach.
+QueryTest compileQuery(const QueryNode& node, bool matchCase, std::optional<std::string>& error) {
+  QueryTest t{.kind = node.kind,
+              .text = matchCase ? node.text : toLower(node.text),
+              .exts = node.exts,
+              .minSize = node.minSize,
+              .maxSize = node.maxSize,
+              .created = node.field == DateField::created,
+              .fromMs = localMidnightMs(node.from)};
+  if (const auto to = localMidnightMs(node.to)) t.toMs = *to + kDayMs;
+  if (node.kind == QueryNode::Kind::wildcard && !error && compilePattern(wildcardPattern(node.text), matchCase, t.re))
+    error = "a wildcard is too long for the pattern engine";
+  for (const QueryNode& child : node.children) t.children.push_back(compileQuery(child, matchCase, error));
+  return t;
+}
+
+// The entry a query's tree is put to; its name and path are lower-cased
+// once, when a test first asks (buffers apart from lowered()'s).
+struct QueryEntry {
+  std::string_view name;
+  std::string_view path;
+  const FileInfo& info;
+  bool matchCase;
+  std::optional<std::string_view> lowerName{};
+  std::optional<std::string_view> lowerPath{};
+
+  std::string_view caseName() {
+    if (matchCase) return name;
+    if (!lowerName) lowerName = lowerInto(nameBuffer(), name);
+    return *lowerName;
+  }
+  std::string_view casePath() {
+    if (matchCase) return path;
+    if (!lowerPath) lowerPath = lowerInto(pathBuffer(), path);
+    return *lowerPath;
+  }
+
+ private:
+  static std::string& nameBuffer() {
+    thread_local std::string buffer;
+    return buffer;
+  }
+  static std::string& pathBuffer() {
+    thread_local std::string buffer;
+    return buffer;
+  }
+  static std::string_view lowerInto(std::string& buffer, std::string_view text) {
+    buffer.clear();
+    appendLower(buffer, text);
+    return buffer;
+  }
+};
+
+bool holds(const QueryTest& t, QueryEntry& e) {
+  using Kind = QueryNode::Kind;
+  switch (t.kind) {
+    case Kind::all:
+      return std::all_of(t.children.begin(), t.children.end(), [&](const QueryTest& c) { return holds(c, e); });
+    case Kind::any:
+      return std::any_of(t.children.begin(), t.children.end(), [&](const QueryTest& c) { return holds(c, e); });
+    case Kind::negate: return !holds(t.children.front(), e);
+    case Kind::name: return e.caseName().find(t.text) != npos;
+    case Kind::wildcard: return RE2::PartialMatch(asValidUtf8(e.name), *t.re);
+    case Kind::path: return e.casePath().find(t.text) != npos;
+    case Kind::ext: return !e.info.isDir && hasExtension(e.name, t.exts);
+    case Kind::size: return sizeFits(e.info, queryBound(t.minSize), queryBound(t.maxSize));
+    case Kind::date: return dateFits(t.created ? e.info.createdMs : e.info.modifiedMs, t.fromMs, t.toMs);
+    case Kind::folder: return e.info.isDir;
+    case Kind::file: return !e.info.isDir;
+  }
+  return false;
+}
+
+}  // namespace
+
+MatcherOrError newMatcher(const Criteria& request) {
+  Criteria c = request;
+  std::shared_ptr<const QueryTest> query;
+  if (!trimWhiteSpace(request.Query).empty()) {
+    const ParsedQuery parsed = parseQuery(request.Query, localToday());
+    FoldedQuery folded = parsed.error ? FoldedQuery{} : foldQuery(parsed, c);
+    if (const auto& error = parsed.error ? parsed.error : folded.error)
+      return {std::nullopt, "query: " + error->message, codePointsBefore(request.Query, error->at)};
+    if (folded.tree) {
+      std::optional<std::string> error;
+      query = std::make_shared<const QueryTest>(compileQuery(*folded.tree, c.MatchCase, error));
+      if (error) return {std::nullopt, "query: " + *error};
+    }
+  }
+
   Matcher m;
   m.matchCase_ = c.MatchCase;
-  m.folders_ = c.Folders;
+  // A duplicates search compares files only, whatever its query asks.
+  m.folders_ = c.Folders && !c.Duplicates;
   m.useCreated_ = readDateField(c.DateField) == DateField::created;
   m.minSize_ = c.MinSize;
   m.maxSize_ = c.MaxSize;
+  m.query_ = std::move(query);
 
   const std::string_view trimmed = trimWhiteSpace(c.Name);
   m.name_ = c.MatchCase ? std::string(trimmed) : toLower(trimmed);
@@ -226,10 +360,8 @@ MatcherOrError newMatcher(const Criteria& c) {
     const NameMode mode = readNameMode(c.NameMode).value_or(NameMode::contains);
     if (mode == NameMode::regex || mode == NameMode::wildcard) {
       // A regex is the user's own text, spaces and case included.
-      const std::string pattern = mode == NameMode::wildcard ? wildcardPattern(trimmed, c.MatchCase)
-                                  : c.MatchCase              ? c.Name
-                                                             : "(?i)" + c.Name;
-      if (auto error = compilePattern(pattern, m.re_)) return {std::nullopt, std::move(*error)};
+      const std::string pattern = mode == NameMode::wildcard ? wildcardPattern(trimmed) : c.Name;
+      if (auto error = compilePattern(pattern, c.MatchCase, m.re_)) return {std::nullopt, std::move(*error)};
     } else {
       m.mode_ = mode;
       if (mode == NameMode::contains) {
@@ -299,16 +431,15 @@ bool Matcher::matchTypeSizeDate(std::string_view name, const FileInfo& info) con
     // content, can only be answered by files.
     if (!folders_ || !exts_.empty() || minSize_ > 0 || !content_.empty()) return false;
   } else {
-    if (!exts_.empty()) {
-      std::string_view ext = lastExtension(name);
-      if (ext.empty()) return false;
-      ext.remove_prefix(1);
-      if (!std::binary_search(exts_.begin(), exts_.end(), lowered(ext), std::less<>())) return false;
-    }
-    if (minSize_ > 0 && info.size < minSize_) return false;
-    if (maxSize_ > 0 && info.size > maxSize_) return false;
+    if (!exts_.empty() && !hasExtension(name, exts_)) return false;
+    if (!sizeFits(info, fieldBound(minSize_), fieldBound(maxSize_))) return false;
   }
   if (!fromMs_ && !toMs_) return true;
-  const std::int64_t t = useCreated_ ? info.createdMs : info.modifiedMs;
-  return (!fromMs_ || t >= *fromMs_) && (!toMs_ || t < *toMs_);
+  return dateFits(useCreated_ ? info.createdMs : info.modifiedMs, fromMs_, toMs_);
+}
+
+bool Matcher::matchQuery(std::string_view name, std::string_view fullPath, const FileInfo& info) const {
+  if (!query_) return true;
+  QueryEntry entry{.name = name, .path = fullPath, .info = info, .matchCase = matchCase_};
+  return holds(*query_, entry);
 }

@@ -18,6 +18,7 @@ class RE2;
 }
 
 struct MatcherOrError;
+struct QueryTest;
 
 // Read-only once built: the walker threads share one without locking.
 // Candidate text is lower-cased into a per-thread buffer, so no test
@@ -37,6 +38,16 @@ class Matcher {
   // bounds against the chosen time in `info`.
   bool matchTypeSizeDate(std::string_view name, const FileInfo& info) const;
 
+  // The tests of the request's query that its fields cannot say (a "|",
+  // a "!", a phrase, a wildcard, a path word…), put to the entry's own
+  // name, its full path and its information; true when there are none.
+  // Asked after matchTypeSizeDate.
+  bool matchQuery(std::string_view name, std::string_view fullPath, const FileInfo& info) const;
+
+  // True when folders may be hits: the request's Folders, or its query
+  // asking for folders.
+  bool reportsFolders() const { return folders_; }
+
   // The lower-cased text a file must contain; empty when none is asked for.
   const std::string& content() const { return content_; }
 
@@ -45,7 +56,10 @@ class Matcher {
 
   // True when a file's information decides whether it matches: a size or
   // date bound, or content to read (whose size bounds the reading).
-  bool testsFileInfo() const { return minSize_ > 0 || maxSize_ > 0 || fromMs_ || toMs_ || !content_.empty(); }
+  // A query's tree is taken to, rather than looked through for its tests.
+  bool testsFileInfo() const {
+    return minSize_ > 0 || maxSize_ > 0 || fromMs_ || toMs_ || !content_.empty() || query_;
+  }
 
  private:
   friend MatcherOrError newMatcher(const Criteria& criteria);
@@ -66,16 +80,20 @@ class Matcher {
   std::string content_;
   bool docs_ = false;
   std::vector<std::string> excl_;
+  std::shared_ptr<const QueryTest> query_;  // none when the fields say the whole request
 };
 
 struct MatcherOrError {
   std::optional<Matcher> matcher;
-  std::string error;  // set when matcher is empty
+  std::string error;                  // set when matcher is empty
+  std::optional<size_t> errorAt = {};  // a query's fault: code points before it
 };
 
-// Prepares everything that depends only on the request. Fails when the
-// name's pattern does not compile: a syntax fault in mode "regex" (a blank
-// name compiles nothing), or in either pattern mode a pattern too large for
-// the engine. The error reads "error parsing regexp: <reason>: `<part>`",
-// the offending part including the "(?i)" prefix added when case is ignored.
+// Prepares everything that depends only on the request, its query (read
+// with "today" in the local time zone) folded into its fields where they
+// can say it. Fails when the query cannot be read ("query: <reason>", with
+// errorAt; without it for a wildcard too long for the engine), or when the name's pattern does not compile: a syntax fault in
+// mode "regex" (a blank name compiles nothing), or in either pattern mode a
+// pattern too large for the engine. That error reads "error parsing regexp:
+// <reason>: `<part>`", the part taken from the user's own pattern.
 MatcherOrError newMatcher(const Criteria& criteria);

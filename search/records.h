@@ -28,6 +28,7 @@ struct Criteria {
   std::string Content{};
   bool Duplicates = false;
   bool Docs = false;  // office documents are searched by their text
+  std::string Query{};  // the query language of the name box (search/query.h); empty for none
 
   friend bool operator==(const Criteria&, const Criteria&) = default;
 };

@@ -13,6 +13,7 @@
 #include "core/reply.h"
 #include "search/duplicates.h"
 #include "search/last_results.h"
+#include "search/query.h"
 #include "search/records.h"
 #include "search/walk.h"
 
@@ -109,7 +110,9 @@ class SearchRun {
     flushBatch();
 
     if (outcome.error) {
-      stream_.send("e", nlohmann::json{{"error", *outcome.error}});
+      nlohmann::json e{{"error", *outcome.error}};
+      if (outcome.errorAt) e["at"] = *outcome.errorAt;
+      stream_.send("e", e);
       search_.cancel();
       return;
     }
@@ -232,7 +235,7 @@ bool isFlag(const std::string& value) { return value == "" || value == "0" || va
 // names: a text inside files or a comparison of contents reads every file
 // from the disk, however the folders are listed.
 bool indexAnswersWhole(const Criteria& c, const std::optional<IndexedFolders>& indexed) {
-  return indexed && c.Content.empty() && !c.Duplicates;
+  return indexed && c.Content.empty() && !queryReadsContent(c.Query) && !c.Duplicates;
 }
 
 }  // namespace

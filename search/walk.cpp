@@ -227,7 +227,8 @@ class Walk {
 
     if (as == WalkedAs::folder) {
       if (!c_.Hidden && isSkipFolder(name)) return;
-      if (c_.Folders && matcher_.matchName(name) && needInfo() && matcher_.matchTypeSizeDate(name, info))
+      if (matcher_.reportsFolders() && matcher_.matchName(name) && needInfo() &&
+          matcher_.matchTypeSizeDate(name, info) && matcher_.matchQuery(name, path, info))
         emit(batch, toResult(folder, name, info));
       if (c_.Subfolders) found.push_back({path, listing.handle(), std::nullopt});
       return;
@@ -237,7 +238,8 @@ class Walk {
     // it fails, and then no system call is spent on them. A file the
     // listing names as one needs none when only its path is asked for.
     const bool infoOptional = fileInfoOptional_ && kind == EntryKind::file;
-    if (!matcher_.matchName(name) || !(infoOptional || needInfo()) || !matcher_.matchTypeSizeDate(name, info))
+    if (!matcher_.matchName(name) || !(infoOptional || needInfo()) || !matcher_.matchTypeSizeDate(name, info) ||
+        !matcher_.matchQuery(name, path, info))
       return;
     if (!matcher_.content().empty()) {
       // With "docs" an office document or a PDF is searched by its text,
@@ -280,7 +282,7 @@ struct CloseOnExit {
 WalkOutcome Search(const SearchRequest& request) {
   CloseOnExit closer{request.queue};
   MatcherOrError built = newMatcher(request.criteria);
-  if (!built.matcher) return {false, std::move(built.error)};
+  if (!built.matcher) return {false, std::move(built.error), built.errorAt};
 
   const Cancellation walkSignal = request.cancel.child();
   // Walkers waiting on a full queue must look at the signal again once it fires.

@@ -18,6 +18,7 @@
 struct WalkOutcome {
   bool limitReached = false;           // a hit beyond the limit was offered
   std::optional<std::string> error;    // the matcher could not be built
+  std::optional<size_t> errorAt = {};  // where the request's query is at fault, in code points
 };
 
 // What each hit carries: everything, or only its name, folder and

@@ -92,6 +92,27 @@ test('--duplicates prints each group, the groups set apart, and --json carries t
   assert.deepEqual(lines(json.out).map((l) => JSON.parse(l).g), [1, 1, 2, 2]);
 });
 
+test('--query reads the name box\'s query: the same hits as the options it stands for, its faults said with their place', async () => {
+  const cases = [
+    [['report', 'ext:pdf'], ['--name', 'report', '--ext', 'pdf'], ['docs/report.pdf']],
+    [['*.bin'], ['--name', '*.bin', '--mode', 'wildcard'], ['big-copy.bin', 'big.bin']],
+    [['size:>4k'], ['--min-size', '4097'], ['big-copy.bin', 'big.bin']],
+    [['dm:2020', 'ext:txt'], ['--modified-from', '2020-01-01', '--modified-to', '2020-12-31', '--ext', 'txt'], ['old.txt']],
+    [['content:needle', 'path:sub'], null, ['docs/sub/deep.txt']],
+    [['report|notes', '!ext:docx'], null, ['docs/notes.txt', 'docs/report.pdf']],
+    [['folder:'], null, ['docs', 'docs/sub', 'pair']],
+  ];
+  for (const [query, options, expected] of cases) {
+    const byQuery = await run(['search', '--query', query.join(' ')]);
+    assert.deepEqual({ query, status: byQuery.status, hits: relativeSorted(byQuery.out), err: byQuery.err },
+      { query, status: 0, hits: expected, err: '' });
+    if (options) assert.deepEqual(relativeSorted((await run(['search', ...options])).out), expected, options.join(' '));
+  }
+  assert.deepEqual(await run(['search', '--query', 'report size:1..x']),
+    { status: 2, out: '', err: 'seekwell: query: size: takes a size such as >10mb, <1g, 1mb..5mb or 300k (at character 13)\n' });
+  assert.match((await run(['--help'])).out, /--query TEXT/);
+});
+
 test('bad options, a bad pattern and a missing folder end with status 2 and the reason', async () => {
   const cases = [
     [['--frobnicate'], 'seekwell: unknown option --frobnicate (see seekwell --help)\n'],

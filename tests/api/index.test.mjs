@@ -262,6 +262,7 @@ test('indexonly=1: answered from the index, else refused with 409 and nothing re
     ['a root and one outside', indexed, { ...exact, roots: [place, outside] }],
     ['no roots', indexed, { ...exact, roots: [] }],
     ['a text inside files', indexed, { ...exact, content: 'needle' }],
+    ['a text inside files asked by the query', indexed, { ...exact, query: 'content:needle' }],
     ['duplicates', indexed, { ...exact, duplicates: true }],
     ['the index off', walked, exact],
   ]) {

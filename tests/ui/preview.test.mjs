@@ -257,7 +257,8 @@ test('the folder picker browses, goes up to This PC and adds the marked folder',
   await page.evaluate((p) => browse(p), join(app.tree, 'media', 'pic.png'));
   await page.waitForSelector('#pick .pickNote.err');
   assert.equal(await page.textContent('#pick'), 'Cannot open this folder');
-  assert.equal(await page.isDisabled('#pickAdd'), false);
+  // A folder that cannot be opened is not offered for a search.
+  assert.equal(await page.isDisabled('#pickAdd'), true);
   await page.click('#pickUp');
   await waitPath('This PC');
   await page.click('#ovPick .cardFoot .btn:text-is("Cancel")');

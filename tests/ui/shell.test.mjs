@@ -258,6 +258,7 @@ test('the folder list is kept, and the search form builds the criteria', async (
   assert.equal(await page.textContent('#toast'), 'Choose where to look first');
 
   await page.evaluate(() => { state.roots = ['/r']; });
+  await page.fill('#qName', '');
   await page.click('#typeChips [data-type="fonts"]');
   await page.click('#typeChips [data-type="audio"]');
   await page.fill('#customExt', '*.PDF, .docx; cdr *');
@@ -266,6 +267,14 @@ test('the folder list is kept, and the search form builds the criteria', async (
   await page.fill('#maxSize', '2');
   await page.selectOption('#maxUnit', 'GB');
   await page.selectOption('#datePreset', 'year');
+  // In the default mode the box's query carries the sidebar's types and size.
+  const inQuery = await page.evaluate(() => criteria());
+  assert.equal(inQuery.query,
+    'ext:ttf;otf;woff;woff2;fon;mp3;wav;aac;flac;ogg;m4a;wma;opus;amr;mid;pdf;docx;cdr;* size:1536kb..2gb');
+  assert.deepEqual([inQuery.name, inQuery.exts, inQuery.minSize, inQuery.maxSize], ['', [], 0, 0]);
+  // In the other modes the box is a pattern, and the sidebar goes as fields.
+  await page.selectOption('#qMode', 'starts');
+  assert.equal(await page.inputValue('#qName'), '');
   const c = await page.evaluate(() => criteria());
   const year = new Date().getFullYear();
   assert.deepEqual(c.exts, ['ttf', 'otf', 'woff', 'woff2', 'fon', 'mp3', 'wav', 'aac', 'flac', 'ogg', 'm4a', 'wma',

@@ -30,7 +30,8 @@ async function searchesDuring(page, run) {
   const onRequest = (r) => {
     const url = new URL(r.url());
     if (url.pathname !== '/api/search') return;
-    sent.push({ name: JSON.parse(url.searchParams.get('q')).name, indexOnly: url.searchParams.get('indexonly') === '1' });
+    const c = JSON.parse(url.searchParams.get('q'));
+    sent.push({ name: c.query ?? c.name, indexOnly: url.searchParams.get('indexonly') === '1' });
   };
   page.on('request', onRequest);
   try {
@@ -167,7 +168,7 @@ async function holdAnswers(page, which) {
 
 test('a slow answer to an earlier key never replaces a later one', async () => {
   const { page } = shared;
-  const early = await holdAnswers(page, (url) => JSON.parse(url.searchParams.get('q')).name === 'rep');
+  const early = await holdAnswers(page, (url) => JSON.parse(url.searchParams.get('q')).query === 'rep');
   try {
     await page.keyboard.type('rep');
     await early.asked;

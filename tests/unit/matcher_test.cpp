@@ -125,7 +125,8 @@ TEST(MatcherName, RegexErrorsNameReasonAndPart) {
     bool matchCase;
     std::string want;
   } rows[] = {
-      {"(", false, "error parsing regexp: missing closing ): `(?i)(`"},
+      {"(", false, "error parsing regexp: missing closing ): `(`"},
+      {"ab(", false, "error parsing regexp: missing closing ): `ab(`"},
       {"(", true, "error parsing regexp: missing closing ): `(`"},
       {"a)", true, "error parsing regexp: unexpected ): `a)`"},
       {"[a", true, "error parsing regexp: missing closing ]: `[a`"},
@@ -138,7 +139,7 @@ TEST(MatcherName, RegexErrorsNameReasonAndPart) {
       {"(?=a)", true, "error parsing regexp: invalid or unsupported Perl syntax: `(?=`"},
       {"a\\", true, "error parsing regexp: trailing backslash at end of expression: ``"},
       {"(?P<>a)", true, "error parsing regexp: invalid named capture: `(?P<>`"},
-      {"a\xFF", false, "error parsing regexp: invalid UTF-8: `(?i)a\xFF`"},
+      {"a\xFF", false, "error parsing regexp: invalid UTF-8: `a\xFF`"},
   };
   for (const Row& row : rows) {
     const MatcherOrError built =

@@ -27,6 +27,7 @@ const COMMANDS = [
   { id: 'text-l', menu: 'View', label: 'Text size: Large', run: () => setPref('size', 'l'), mark: () => prefs().size === 'l' },
   { id: 'howto', menu: 'Help', label: 'How to use Seekwell', run: () => openOv('ovHelp') },
   { id: 'keys', menu: 'Help', label: 'Keyboard shortcuts', run: () => openOv('ovKeys') },
+  { id: 'querysyntax', menu: 'Help', label: 'Query syntax', run: () => openOv('ovQuery') },
   { id: 'web', menu: 'Help', label: 'Visit ' + SITE_DOMAIN, sep: true, run: () => openUrl(SITE) },
   { id: 'updates', menu: 'Help', label: 'Check for updates', run: () => newsCheck(true).then(showNewsPanel) },
   { id: 'about', menu: 'Help', label: 'About Seekwell', sep: true, run: () => openOv('ovAbout') },

@@ -26,7 +26,8 @@ function browse(path) {
 function showListing(reply) {
   pickPath = reply.path || '';
   $('ppath').textContent = pickPath || 'This PC';
-  $('pickAdd').disabled = pickPath === '';
+  // A folder that cannot be opened is not offered for a search.
+  $('pickAdd').disabled = pickPath === '' || Boolean(reply.error);
   $('pickUp').disabled = pickPath === '';
   pickUpTo = reply.parent || '';
   const dirs = reply.dirs || [];

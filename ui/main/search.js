@@ -96,9 +96,11 @@ function criteria() {
     content: $('content').value,
     duplicates: $('optDup').checked,
   };
+  // The query carries the sidebar's types and size (query.js).
+  if (queryMode()) Object.assign(crit, { name: '', query: crit.name, exts: [], minSize: 0, maxSize: 0 });
   // Only a search for a text looks inside documents; a stored preference
   // of any other type still sends a boolean, which the server insists on.
-  if (crit.content) crit.docs = Boolean(prefs().docs);
+  if (crit.content || /content:/i.test(crit.query || '')) crit.docs = Boolean(prefs().docs);
   return crit;
 }
 
@@ -241,7 +243,15 @@ function openSearch(crit, typed) {
       $('stDir').textContent = '';
       setStatus(doneStatus(d));
       showUnreadable(d);
-      if (d.count === 0) {
+      const lost = showMissingRoots(d);
+      const allLost = lost.length > 0 && lost.length === state.searchCrit.roots.length;
+      const said = lost.map((f) => f.label + ': ' + f.path).join(' · ');
+      if (allLost && d.count === 0) setStatus(said.charAt(0).toUpperCase() + said.slice(1));
+      else if (lost.length > 0) setStatus(doneStatus(d) + ' · ' + said);
+      if (allLost && d.count === 0) {
+        showEmpty(lost.length === 1 ? 'Folder ' + lost[0].label : 'Folders not found',
+          esc(lost.map((f) => f.path + ' (' + f.reason + ')').join(', ')));
+      } else if (d.count === 0) {
         showEmpty('No files found', 'Try fewer words, a different type or date, or add more folders.');
       }
       whenViewComplete(() => {
@@ -251,9 +261,10 @@ function openSearch(crit, typed) {
       });
     }),
     e: (data) => incoming.afterAll(() => {
-      const err = JSON.parse(data).error;
+      const { error: err, at } = JSON.parse(data);
       endStream();
       setStatus('Error: ' + err);
+      showQueryError(err, at);
       // A pattern half typed is no error worth a message at every key.
       if (typed) {
         sayWhenPaused('Error: ' + err);
@@ -288,11 +299,13 @@ function openSearch(crit, typed) {
 function showSearch(stream, crit, typed) {
   if (state.stream) state.stream.close();
   for (const timer of [recentTimer, sayTimer, busyTimer]) clearTimeout(timer);
-  const text = crit.name.trim();
+  const text = (crit.query === undefined ? crit.name : crit.query).trim();
+  clearQueryError();
   if (typed) recentTimer = setTimeout(() => addRecent(text), RECENT_STOOD_MS);
   else addRecent(text);
   setTitle(text);
-  state.searchCrit = crit;
+  // What the table marks in the names: the query's plain words.
+  state.searchCrit = crit.query === undefined ? crit : { ...crit, name: plainWords(crit.query) };
   state.isDup = crit.duplicates;
   state.results = new HitStore();
   clearSelection();
@@ -377,6 +390,7 @@ function folderRows(list, empty) {
   return list.length === 0
     ? `<div class="hint">${empty}</div>`
     : list.map((r, i) => `<div class="loc"><span>📁</span><span class="p" title="${esc(r)}">${esc(r)}</span>` +
+        (missingRoots.has(r) ? `<span class="locBad">${esc(missingRoots.get(r))}</span>` : '') +
         `<button title="Remove" aria-label="Remove ${esc(r)}" data-i="${i}">×</button></div>`).join('');
 }
 // Removes the folder whose button was clicked from `list` and gives the
@@ -389,6 +403,28 @@ function removeFolderRow(e, list, box, rerender, fallback) {
   list.splice(i, 1);
   rerender(list);
   if (hadFocus) (box.querySelectorAll('button[data-i]')[Math.min(i, list.length - 1)] || fallback).focus();
+}
+// The searched folders that the last search could not open, by path, with
+// what the folder list says of them.
+let missingRoots = new Map();
+function sameFolder(a, b) {
+  const trim = (p) => (p.length > 1 ? p.replace(/[\\/]+$/, '') : p);
+  return trim(a) === trim(b);
+}
+// Marks the folders of the search that could not be opened ("not found",
+// "cannot be opened") and answers them.
+function showMissingRoots(done) {
+  const listed = Array.isArray(done.unreadableFolders) ? done.unreadableFolders : [];
+  const lost = [];
+  for (const root of state.searchCrit ? state.searchCrit.roots : []) {
+    const f = listed.find((u) => sameFolder(String(u.path), root));
+    if (!f) continue;
+    const reason = String(f.reason);
+    lost.push({ path: root, reason, label: /no such|not found|cannot find/i.test(reason) ? 'not found' : 'cannot be opened' });
+  }
+  missingRoots = new Map(lost.map((f) => [f.path, f.label]));
+  renderLocs();
+  return lost;
 }
 function renderLocs() {
   $('locs').innerHTML = folderRows(state.roots, 'Add a folder or choose “This PC”.');

@@ -19,6 +19,7 @@ installKeys();
 installDialogs();
 installSettings();
 installSearchPanel();
+installQuery();
 installPicker();
 installQuickIndex();
 installTable();
