@@ -201,6 +201,8 @@ constexpr Option kScopeOptions[] = {
      [](Reading& r, const std::string& text) { r.criteria().Content = text; }},
     {"--docs", "", "with --content: Word, Excel, PowerPoint, OpenDocument and PDF files by their text",
      [](Reading& r, const std::string&) { r.criteria().Docs = true; }},
+    {"--ignore-accents", "", "names and --content TEXT compared without accents (\"reunion\" finds \"R\u00E9union\")",
+     [](Reading& r, const std::string&) { r.criteria().Accents = false; }},
     {"--duplicates", "", "only files whose contents occur more than once, in groups",
      [](Reading& r, const std::string&) { r.criteria().Duplicates = true; }},
     {"--criteria", "JSON", "a search record as the page sends it; options after it change its keys",

@@ -55,35 +55,37 @@ ContentScratch::~ContentScratch() = default;
 
 namespace {
 
-const LoweredFinder& finderFor(ContentScratch::Buffers& b, std::string_view needle) {
-  if (!b.finder || b.finder->needle() != needle) b.finder.emplace(needle);
+const LoweredFinder& finderFor(ContentScratch::Buffers& b, std::string_view needle, bool ignoreAccents) {
+  if (!b.finder || b.finder->needle() != needle || b.finder->ignoresAccents() != ignoreAccents)
+    b.finder.emplace(needle, ignoreAccents);
   return *b.finder;
 }
 
 }  // namespace
 
-bool textContains(std::string_view text, std::string_view needle, ContentScratch& scratch) {
+bool textContains(std::string_view text, std::string_view needle, ContentScratch& scratch, bool ignoreAccents) {
   if (needle.empty()) return false;
   ContentScratch::Buffers& b = *scratch.buffers;
-  return finderFor(b, needle).contains(text, b.lowered);
+  return finderFor(b, needle, ignoreAccents).contains(text, b.lowered);
 }
 
 bool fileContains(const std::string& path, std::string_view needle, std::int64_t size, const Cancellation& cancel,
-                  ContentScratch& scratch) {
+                  ContentScratch& scratch, bool ignoreAccents) {
   if (size > kMaxContentSearchSize || needle.empty()) return false;
   std::optional<FileReader> file = FileReader::open(path);
-  return file && readerContains(*file, needle, size, cancel, scratch);
+  return file && readerContains(*file, needle, size, cancel, scratch, ignoreAccents);
 }
 
 bool readerContains(FileReader& file, std::string_view needle, std::int64_t size, const Cancellation& cancel,
-                    ContentScratch& scratch) {
+                    ContentScratch& scratch, bool ignoreAccents) {
   if (size > kMaxContentSearchSize || needle.empty()) return false;
   ContentScratch::Buffers& b = *scratch.buffers;
-  const LoweredFinder& finder = finderFor(b, needle);
+  const LoweredFinder& finder = finderFor(b, needle, ignoreAccents);
   b.carry.clear();
   const std::size_t keep = needle.size() - 1;
   // Bytes that lower to at least `keep` bytes: no character lowers to
-  // nothing, and none takes more than four bytes.
+  // nothing, and none takes more than four bytes (but a combining mark
+  // folds to nothing when accents are ignored: see foldsAway).
   const std::size_t reach = 4 * keep;
   std::size_t cut = 0;  // bytes of a cut character waiting at the front of raw
   // A file that grows while it is read would otherwise keep the walker
@@ -99,20 +101,28 @@ bool readerContains(FileReader& file, std::string_view needle, std::int64_t size
     // whole file would.
     const std::size_t next = left > 0 ? cutCharacterLength(b.raw.get(), held) : 0;
     const std::string_view chunk(b.raw.get(), held - next);
-    // A match that begins in what came before ends within `reach` bytes of
-    // this read; one inside this read is the finder's to see.
-    if (!b.carry.empty()) {
+    if (finder.foldsAway(chunk)) {
+      // The whole read is folded behind the carry and searched at once.
       b.seam = b.carry;
-      finder.appendLowered(b.seam, chunk.substr(0, characterStartAtOrAfter(chunk, reach)));
+      finder.appendLowered(b.seam, chunk);
       if (containsBytes(b.seam, needle)) return true;
+      b.carry.assign(b.seam, b.seam.size() - std::min(b.seam.size(), keep));
+    } else {
+      // A match that begins in what came before ends within `reach` bytes
+      // of this read; one inside this read is the finder's to see.
+      if (!b.carry.empty()) {
+        b.seam = b.carry;
+        finder.appendLowered(b.seam, chunk.substr(0, characterStartAtOrAfter(chunk, reach)));
+        if (containsBytes(b.seam, needle)) return true;
+      }
+      if (finder.contains(chunk, b.lowered)) return true;
+      // Only the last needle-1 lowered bytes can still start a match that
+      // the next read completes; a read too short to hold them adds to them.
+      const std::size_t tail = characterStartAtOrBefore(chunk, chunk.size() - std::min(chunk.size(), reach));
+      if (tail > 0) b.carry.clear();
+      finder.appendLowered(b.carry, chunk.substr(tail));
+      b.carry.erase(0, b.carry.size() - std::min(b.carry.size(), keep));
     }
-    if (finder.contains(chunk, b.lowered)) return true;
-    // Only the last needle-1 lowered bytes can still start a match that
-    // the next read completes; a read too short to hold them adds to them.
-    const std::size_t tail = characterStartAtOrBefore(chunk, chunk.size() - std::min(chunk.size(), reach));
-    if (tail > 0) b.carry.clear();
-    finder.appendLowered(b.carry, chunk.substr(tail));
-    b.carry.erase(0, b.carry.size() - std::min(b.carry.size(), keep));
     std::memmove(b.raw.get(), b.raw.get() + chunk.size(), next);
     cut = next;
   }

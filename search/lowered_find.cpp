@@ -1,20 +1,35 @@
 #include "search/lowered_find.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #if defined(__SSE2__)
 #include <immintrin.h>
 #endif
 
+#include "platform/accent_fold.h"
 #include "platform/memsearch.h"
 #include "platform/unicode.h"
 #include "platform/utf.h"
 
 namespace {
 
+// Four words at a time: a read of plain text is checked at memory speed.
 bool isAscii(std::string_view text) {
-  return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+  const char* p = text.data();
+  const size_t n = text.size();
+  size_t i = 0;
+  for (; i + 32 <= n; i += 32) {
+    std::uint64_t w[4];
+    std::memcpy(w, p + i, sizeof w);
+    if ((w[0] | w[1] | w[2] | w[3]) & kHighBits) return false;
+  }
+  for (; i < n; ++i) {
+    if (static_cast<unsigned char>(p[i]) >= 0x80) return false;
+  }
+  return true;
 }
 
 // A view of a text that answers the same as full lowering for a needle of
@@ -121,7 +136,9 @@ __attribute__((target("avx2"))) size_t skipPlainBlocksAvx2(const char* t, size_t
 
 }  // namespace
 
-LoweredFinder::LoweredFinder(std::string_view needle) : needle_(needle), ascii_(isAscii(needle)) {
+LoweredFinder::LoweredFinder(std::string_view needle, bool ignoreAccents)
+    : needle_(needle), ignoreAccents_(ignoreAccents), ascii_(isAscii(needle)) {
+  if (ignoreAccents_ && !ascii_) return;
   if (ascii_) {
     for (const char c : needle_) caseBits_ += static_cast<char>(c >= 'a' && c <= 'z' ? 0x20 : 0);
     return;
@@ -148,14 +165,19 @@ LoweredFinder::LoweredFinder(std::string_view needle) : needle_(needle), ascii_(
 }
 
 void LoweredFinder::appendLowered(std::string& out, std::string_view text) const {
-  if (ascii_) {
+  if (ignoreAccents_) {
+    appendUnaccented(out, text, true);
+  } else if (ascii_) {
     appendAsciiView(out, text);
   } else {
     appendLower(out, text);
   }
 }
 
+bool LoweredFinder::foldsAway(std::string_view text) const { return ignoreAccents_ && !isAscii(text); }
+
 bool LoweredFinder::contains(std::string_view text, std::string& scratch) const {
+  if (ignoreAccents_) return containsUnaccented(text, scratch);
   if (ascii_) return containsAscii(text, scratch);
   if (starts_.empty()) {
     std::string& lowered = scratch;
@@ -190,6 +212,17 @@ bool LoweredFinder::contains(std::string_view text, std::string& scratch) const 
     }
   }
   return false;
+}
+
+// Accented letters fold to ASCII ones and combining marks to nothing, so
+// no byte of the text can be passed over unfolded, except where it holds
+// ASCII alone: there folding is lowering, and an ASCII needle is found as
+// the accent-exact search finds it.
+bool LoweredFinder::containsUnaccented(std::string_view text, std::string& folded) const {
+  if (ascii_ && isAscii(text)) return containsAscii(text, folded);
+  folded.clear();
+  appendUnaccented(folded, text, true);
+  return containsBytes(folded, needle_);
 }
 
 // Whether the lowered text from pos on starts with the needle. Each code

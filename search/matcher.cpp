@@ -6,6 +6,7 @@
 #include <ctime>
 #include <functional>
 
+#include "platform/accent_fold.h"
 #include "platform/unicode.h"
 #include "platform/utf.h"
 
@@ -41,6 +42,16 @@ std::string_view lowered(std::string_view text) {
   thread_local std::string buffer;
   buffer.clear();
   appendLower(buffer, text);
+  return buffer;
+}
+
+// A name as the name test compares it: lowered unless case matters, and
+// without accents when they are ignored. Same lifetime as lowered().
+std::string_view comparedName(std::string_view name, bool matchCase, bool ignoreAccents) {
+  if (!ignoreAccents) return matchCase ? name : lowered(name);
+  thread_local std::string buffer;
+  buffer.clear();
+  appendUnaccented(buffer, name, !matchCase);
   return buffer;
 }
 
@@ -214,12 +225,17 @@ std::optional<std::int64_t> localMidnightMs(std::string_view text) {
 MatcherOrError newMatcher(const Criteria& c) {
   Matcher m;
   m.matchCase_ = c.MatchCase;
+  m.ignoreAccents_ = !c.Accents;
   m.folders_ = c.Folders;
   m.useCreated_ = readDateField(c.DateField) == DateField::created;
   m.minSize_ = c.MinSize;
   m.maxSize_ = c.MaxSize;
 
-  const std::string_view trimmed = trimWhiteSpace(c.Name);
+  // Without accents the user's text loses them as every candidate does,
+  // patterns included: "é" in an expression then finds "e" and "é" alike.
+  const std::string unaccentedName = m.ignoreAccents_ ? toUnaccented(c.Name, false) : std::string();
+  const std::string& name = m.ignoreAccents_ ? unaccentedName : c.Name;
+  const std::string_view trimmed = trimWhiteSpace(name);
   m.name_ = c.MatchCase ? std::string(trimmed) : toLower(trimmed);
   if (!m.name_.empty()) {
     // A word that names no mode reads as contains, the page's default.
@@ -227,8 +243,8 @@ MatcherOrError newMatcher(const Criteria& c) {
     if (mode == NameMode::regex || mode == NameMode::wildcard) {
       // A regex is the user's own text, spaces and case included.
       const std::string pattern = mode == NameMode::wildcard ? wildcardPattern(trimmed, c.MatchCase)
-                                  : c.MatchCase              ? c.Name
-                                                             : "(?i)" + c.Name;
+                                  : c.MatchCase              ? name
+                                                             : "(?i)" + name;
       if (auto error = compilePattern(pattern, m.re_)) return {std::nullopt, std::move(*error)};
     } else {
       m.mode_ = mode;
@@ -251,7 +267,7 @@ MatcherOrError newMatcher(const Criteria& c) {
   if (const auto to = localMidnightMs(c.To)) m.toMs_ = *to + kDayMs;
 
   // The needle keeps its white space: it is part of the text to find.
-  if (!c.Content.empty()) m.content_ = toLower(c.Content);
+  if (!c.Content.empty()) m.content_ = toCompared(c.Content, m.ignoreAccents_);
   m.docs_ = c.Docs;
 
   std::string_view rest = c.Exclude;
@@ -269,8 +285,8 @@ MatcherOrError newMatcher(const Criteria& c) {
 bool Matcher::matchName(std::string_view name) const {
   if (name_.empty()) return true;
   // Case is the pattern's own "(?i)" flag, never a lower-cased candidate.
-  if (re_) return RE2::PartialMatch(asValidUtf8(name), *re_);
-  const std::string_view candidate = matchCase_ ? name : lowered(name);
+  if (re_) return RE2::PartialMatch(ignoreAccents_ ? comparedName(name, true, true) : asValidUtf8(name), *re_);
+  const std::string_view candidate = comparedName(name, matchCase_, ignoreAccents_);
   switch (mode_) {
     case NameMode::starts: return candidate.starts_with(name_);
     case NameMode::exact: {

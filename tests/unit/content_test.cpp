@@ -130,6 +130,55 @@ TEST_F(FileContains, MatchSplitAnywhereByAReadBoundaryIsFound) {
   }
 }
 
+// Ignoring accents a match is found wherever a read boundary cuts it, even
+// after more combining marks than the needle has bytes, which fold to
+// nothing; with accents kept (no flag) these files do not match.
+TEST_F(FileContains, AccentsIgnoredAcrossAReadBoundary) {
+  const std::string manyMarks = [] {
+    std::string marks;
+    for (int i = 0; i < 40; ++i) marks += "\u0301";
+    return marks;
+  }();
+  const struct Row {
+    const char* name;
+    std::string text;
+    std::string needle;  // folded
+  } rows[] = {
+      {"precomposed", "R\u00C9UNION", "reunion"},
+      {"decomposed", "Re\u0301union", "reunion"},
+      {"many marks", "re" + manyMarks + "union", "reunion"},
+      {"Vietnamese", "TI\u1EBENG VI\u1EC6T", "tieng viet"},
+      {"mark at the start of the needle's letters", "\u0301joga", "joga"},
+  };
+  for (const Row& row : rows) {
+    for (size_t before = 0; before <= row.text.size(); ++before) {
+      const std::string contents = std::string(kRead - before, 'x') + row.text + "\xC3\xA9";
+      const std::string path = write("accents.txt", contents);
+      const auto size = static_cast<std::int64_t>(contents.size());
+      EXPECT_TRUE(fileContains(path, row.needle, size, running_, scratch_, true))
+          << row.name << ", " << before << " bytes before";
+      EXPECT_FALSE(fileContains(path, row.needle + "z", size, running_, scratch_, true))
+          << row.name << " z, " << before;
+      if (row.text != "\u0301joga") {
+        EXPECT_FALSE(fileContains(path, row.needle, size, running_, scratch_)) << row.name << ", with accents";
+      }
+    }
+  }
+}
+
+// A file that holds ASCII alone in its first read and accents in its
+// second: a match begun in the plain read ends in the folded one.
+TEST_F(FileContains, AccentsIgnoredFromAPlainReadIntoAnAccentedOne) {
+  const std::string contents = std::string(kRead - 3, 'x') + "reu" + std::string(30, '\xCC') + "nion";
+  std::string withMarks = std::string(kRead - 3, 'x') + "reu";
+  for (int i = 0; i < 30; ++i) withMarks += "\u0308";
+  withMarks += "nion";
+  const std::string path = write("seam.txt", withMarks);
+  EXPECT_TRUE(fileContains(path, "reunion", static_cast<std::int64_t>(withMarks.size()), running_, scratch_, true));
+  const std::string plain = write("plain.txt", contents);
+  EXPECT_FALSE(fileContains(plain, "reunion", static_cast<std::int64_t>(contents.size()), running_, scratch_, true));
+}
+
 TEST_F(FileContains, ReadsNoFurtherThanTheListedSize) {
   const std::string path = write("grown.txt", std::string(kRead + 10, 'x') + "needle");
   const auto listed = static_cast<std::int64_t>(fs::file_size(path));

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/accent_fold.h"
 #include "platform/unicode.h"
 
 namespace {
@@ -160,6 +161,43 @@ TEST(LoweredFinder, PiecesLoweredApartJoinLikeTheWhole) {
       finder.appendLowered(joined, std::string_view(row.text).substr(0, cut));
       finder.appendLowered(joined, std::string_view(row.text).substr(cut));
       EXPECT_NE(joined.find(row.needle), std::string::npos) << row.needle << " cut at " << cut;
+    }
+  }
+}
+
+// Ignoring accents the finder answers as folding the whole text would, at
+// every position of a long text, whether the text holds ASCII alone (the
+// fast path) or not; an accent-exact finder still tells them apart.
+TEST(LoweredFinder, IgnoringAccentsAnswersAsFoldingTheWholeText) {
+  const struct Row {
+    const char* name;
+    std::string planted;
+    std::string needle;  // as typed
+    bool exact;          // found with accents
+    bool ignoring;       // found without them
+  } rows[] = {
+      {"precomposed letter", "R\u00C9UNION", "reunion", false, true},
+      {"decomposed letter", "Re\u0301union", "REUNION", false, true},
+      {"accented needle, plain text", "REUNION", "r\u00E9union", false, true},
+      {"plain ASCII", "Reunion", "reunion", true, true},
+      {"marks between every letter", "j\u0301o\u0301g\u0323a\u0308", "JOGA", false, true},
+      {"stacked Vietnamese marks", "Vi\u1EC6T", "viet", false, true},
+      {"Greek tonos", "\u0386\u0398\u0389\u039D\u0391", "\u03B1\u03B8\u03B7\u03BD\u03B1", false, true},
+      {"sharp s is no ss", "STRA\u00DFE", "strasse", false, false},
+      {"Kelvin sign", "\u212Aelvin", "kelvin", true, true},
+      {"near miss", "R\u00E9unioX", "reunion", false, false},
+      {"CJK", "\u6771\u4EAC", "\u6771\u4EAC", true, true},
+  };
+  for (const Row& row : rows) {
+    const LoweredFinder exact(toLower(row.needle));
+    const LoweredFinder ignoring(toUnaccented(row.needle, true), true);
+    std::string scratch;
+    for (size_t at = 0; at <= 40; ++at) {
+      const std::string text = std::string(at, '.') + row.planted + std::string(40 - at, '-');
+      ASSERT_EQ(toUnaccented(text, true).find(ignoring.needle()) != std::string::npos, row.ignoring)
+          << row.name << " at " << at << " (the rule)";
+      EXPECT_EQ(ignoring.contains(text, scratch), row.ignoring) << row.name << " at " << at;
+      EXPECT_EQ(exact.contains(text, scratch), row.exact) << row.name << " at " << at << ", with accents";
     }
   }
 }

@@ -55,7 +55,7 @@ TEST(SearchOptions, EveryOptionSetsItsKey) {
   const SearchOptions o = parsed({"--name", "report", "--mode", "wildcard", "--case", "--ext", "pdf,*.docx,.md",
                                   "--min-size", "2K", "--max-size", "3m", "--created-from", "2024-02-29",
                                   "--created-to", "2024-03-01", "--hidden", "--folders", "--no-subfolders",
-                                  "--exclude", "tmp,.git", "--content", "needle", "--docs", "--sort", "size",
+                                  "--exclude", "tmp,.git", "--content", "needle", "--docs", "--ignore-accents", "--sort", "size",
                                   "--json", "sub", kAbsolute});
   const Criteria& c = o.criteria;
   EXPECT_EQ(c.Name, "report");
@@ -69,6 +69,7 @@ TEST(SearchOptions, EveryOptionSetsItsKey) {
   EXPECT_EQ(c.To, "2024-03-01");
   EXPECT_TRUE(c.Hidden && c.Folders && c.Docs);
   EXPECT_FALSE(c.Subfolders);
+  EXPECT_FALSE(c.Accents);
   EXPECT_EQ(c.Exclude, "tmp,.git");
   EXPECT_EQ(c.Content, "needle");
   EXPECT_EQ(o.sort, SearchOptions::Sort::size);
