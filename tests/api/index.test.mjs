@@ -24,7 +24,8 @@ function generator(s) {
   };
 }
 
-const stems = ['alpha', 'Beta', 'report', 'needle', 'notes', 'ärger', 'x', 'Report 2', '.hidden', '.cfg'];
+const stems = ['alpha', 'Beta', 'report', 'needle', 'notes', 'ärger', 'x', 'Report 2', '.hidden', '.cfg', 'Réunion',
+  'Re\u0301union'];
 const exts = ['.txt', '.md', '.BIN', '', '.log'];
 
 // Numbers every name made in this run: trees made over the same folder
@@ -178,6 +179,8 @@ function criteriaFor(root) {
     ['exact', { ...all, name: 'x7.txt', nameMode: 'exact' }],
     ['wildcard', { ...all, name: '*e?1*', nameMode: 'wildcard' }],
     ['regex, case', { ...all, name: '^[A-Z].*[0-9]$', nameMode: 'regex', matchCase: true }],
+    ['accents ignored', { ...all, name: 'REUNION', accents: false }],
+    ['accents ignored, case kept', { ...all, name: 'Reu*', nameMode: 'wildcard', matchCase: true, accents: false }],
     ['extensions', { ...all, exts: ['.txt', '.bin'] }],
     ['sizes', { ...all, minSize: 10, maxSize: 3000 }],
     ['modified dates', { ...all, dateField: 'modified', from: '2021-01-01', to: '2022-06-30' }],

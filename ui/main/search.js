@@ -95,6 +95,8 @@ function criteria() {
     exclude: $('exclude').value,
     content: $('content').value,
     duplicates: $('optDup').checked,
+    // Sent either way: a request without it keeps accents apart.
+    accents: !prefs().ignoreAccents,
   };
   // Only a search for a text looks inside documents; a stored preference
   // of any other type still sends a boolean, which the server insists on.
