@@ -35,7 +35,8 @@ std::string shownPart(std::string_view line, std::size_t from, std::size_t to) {
 // Gathers matching lines up to kMaxMatchLines; one more sets `more`.
 class MatchCollector {
  public:
-  MatchCollector(std::string_view needle, bool ignoreAccents) : needle_(needle), ignoreAccents_(ignoreAccents) {}
+  MatchCollector(std::string_view needle, bool ignoreAccents)
+      : needle_(needle), ignoreAccents_(ignoreAccents) {}
 
   // False once the list is full and a further match was seen.
   bool add(std::int64_t number, std::string_view line, std::int64_t page = 0) {
@@ -164,7 +165,8 @@ struct FoldedLine {
   // The code point after a match ending at byte `at`: the marks folded
   // away after its last letter belong to it.
   std::size_t after(std::size_t at) const {
-    std::size_t k = static_cast<std::size_t>(std::lower_bound(starts.begin(), starts.end(), at) - starts.begin());
+    std::size_t k =
+        static_cast<std::size_t>(std::lower_bound(starts.begin(), starts.end(), at) - starts.begin());
     while (k + 1 < starts.size() && starts[k + 1] == starts[k]) ++k;
     return k;
   }

@@ -2,6 +2,7 @@
 
 #include <utf8proc.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -25,8 +26,8 @@ void appendForm(std::string& out, char32_t cp, bool lower) {
   }
   utf8proc_int32_t parts[kMostDecomposed];
   int boundClass = 0;
-  const utf8proc_ssize_t n = utf8proc_decompose_char(static_cast<utf8proc_int32_t>(cp), parts, kMostDecomposed,
-                                                     UTF8PROC_DECOMPOSE, &boundClass);
+  const utf8proc_ssize_t n = utf8proc_decompose_char(static_cast<utf8proc_int32_t>(cp), parts,
+                                                     kMostDecomposed, UTF8PROC_DECOMPOSE, &boundClass);
   if (n < 0 || n > kMostDecomposed) {
     appendUtf8(out, cp);
     return;
@@ -62,14 +63,43 @@ const Form* bmpForms(bool lower) {
     }
     return t;
   };
-  static const auto lowered = build(true);
+  if (lower) {
+    static const auto lowered = build(true);
+    return lowered.get();
+  }
   static const auto kept = build(false);
-  return lower ? lowered.get() : kept.get();
+  return kept.get();
 }
 
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 
+bool formTouchesAscii(std::string_view form) {
+  return form.empty() || std::any_of(form.begin(), form.end(), [](char c) { return (c & 0x80) == 0; });
+}
+
 }  // namespace
+
+bool touchesAscii(char32_t cp) {
+  static const auto table = [] {
+    auto t = std::make_unique<bool[]>(0x10000);
+    const Form* forms = bmpForms(true);
+    std::string form;
+    for (char32_t c = 0; c < 0x10000; ++c) {
+      form.clear();
+      if (forms[c].length == kLong) {
+        appendForm(form, c, true);
+      } else {
+        form.assign(forms[c].bytes, forms[c].length);
+      }
+      t[c] = (c < 0xD800 || c > 0xDFFF) && formTouchesAscii(form);
+    }
+    return t;
+  }();
+  if (cp < 0x10000) return table[cp];
+  std::string form;
+  appendForm(form, cp, true);
+  return formTouchesAscii(form);
+}
 
 void appendUnaccentedCodePoint(std::string& out, char32_t cp, bool lower) { appendForm(out, cp, lower); }
 
@@ -77,41 +107,68 @@ void appendUnaccented(std::string& out, std::string_view text, bool lower) {
   const Form* forms = bmpForms(lower);
   const size_t n = text.size();
   const char* src = text.data();
+  // Room for three bytes out for each byte still to come: an invalid byte
+  // becomes U+FFFD, and no form in the table is longer. The few longer
+  // forms make room for themselves; the excess is cut at the end.
+  const size_t base = out.size();
+  out.resize(base + 3 * n);
+  char* dst = out.data() + base;
+  std::string longForm;
   size_t pos = 0;
   while (pos < n) {
     size_t run = pos;
-    while (run + 8 <= n) {
-      std::uint64_t w;
+    for (std::uint64_t w; run + 8 <= n; run += 8) {
       std::memcpy(&w, src + run, 8);
       if (w & kHighBits) break;
-      run += 8;
     }
-    while (run < n && static_cast<unsigned char>(src[run]) < 0x80) ++run;
     if (run > pos) {
-      const std::string_view ascii = text.substr(pos, run - pos);
-      if (lower) {
-        appendLower(out, ascii);
-      } else {
-        out += ascii;
-      }
+      dst = lower ? lowerAscii(dst, src + pos, run - pos)
+                  : static_cast<char*>(std::memcpy(dst, src + pos, run - pos)) + (run - pos);
       pos = run;
+      continue;
     }
-    // Then the characters beyond ASCII up to the next ASCII byte.
-    while (pos < n && static_cast<unsigned char>(src[pos]) >= 0x80) {
-      size_t length = 1;
-      const char32_t cp = decodeUtf8(text, pos, length);
-      pos += length;
-      if (cp == kInvalidCodePoint) {
-        out += kReplacement;
-      } else if (cp >= 0x10000) {
-        appendForm(out, cp, lower);
-      } else if (const Form& f = forms[cp]; f.length != kLong) {
-        out.append(f.bytes, f.length);
+    const auto c = static_cast<unsigned char>(src[pos]);
+    if (c < 0x80) {
+      *dst++ = static_cast<char>(lower && c >= 'A' && c <= 'Z' ? c + 32 : c);
+      ++pos;
+      continue;
+    }
+    // Bytes that never start a sequence, and two-byte sequences, are the
+    // common case in binary files; they are decided here without a call.
+    char32_t cp = kInvalidCodePoint;
+    if (c < 0xC2 || c > 0xF4) {
+      ++pos;
+    } else if (c < 0xE0) {
+      const auto next = pos + 1 < n ? static_cast<unsigned char>(src[pos + 1]) : 0;
+      if ((next & 0xC0) == 0x80) {
+        cp = ((c & 0x1Fu) << 6) | (next & 0x3Fu);
+        pos += 2;
       } else {
-        appendForm(out, cp, lower);
+        ++pos;
       }
+    } else {
+      size_t length = 1;
+      cp = decodeUtf8(text, pos, length);
+      pos += length;
+    }
+    if (cp == kInvalidCodePoint) {
+      std::memcpy(dst, kReplacement.data(), kReplacement.size());
+      dst += kReplacement.size();
+    } else if (cp < 0x10000 && forms[cp].length != kLong) {
+      std::memcpy(dst, forms[cp].bytes, sizeof forms[cp].bytes);
+      dst += forms[cp].length;
+    } else {
+      longForm.clear();
+      appendForm(longForm, cp, lower);
+      const size_t used = static_cast<size_t>(dst - out.data());
+      const size_t need = longForm.size() + 3 * (n - pos);
+      if (out.size() - used < need) out.resize(used + need);
+      dst = out.data() + used;
+      std::memcpy(dst, longForm.data(), longForm.size());
+      dst += longForm.size();
     }
   }
+  out.resize(static_cast<size_t>(dst - out.data()));
 }
 
 std::string toUnaccented(std::string_view text, bool lower) {

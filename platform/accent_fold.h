@@ -21,6 +21,12 @@ void appendUnaccentedCodePoint(std::string& out, char32_t cp, bool lower);
 // appendLower's fast path. Safe on any number of threads.
 void appendUnaccented(std::string& out, std::string_view text, bool lower);
 
+// True when the lowered form of cp is empty or holds an ASCII byte: the
+// only characters beyond ASCII in which, or across which, a needle of
+// ASCII alone can be found once accents are left out. Every other one
+// folds to a character beyond ASCII, which no such match can hold.
+bool touchesAscii(char32_t cp);
+
 // The folded copy of text, as appendUnaccented.
 std::string toUnaccented(std::string_view text, bool lower);
 

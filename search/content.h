@@ -48,8 +48,8 @@ bool textContains(std::string_view text, std::string_view needle, ContentScratch
 // stands), and once `cancel` fires, which is checked before every read. On
 // Linux only regular files are opened. Reading stops at the first match.
 // Safe on any number of threads at once, each with its own scratch.
-bool fileContains(const std::string& path, std::string_view needle, std::int64_t size, const Cancellation& cancel,
-                  ContentScratch& scratch, bool ignoreAccents = false);
+bool fileContains(const std::string& path, std::string_view needle, std::int64_t size,
+                  const Cancellation& cancel, ContentScratch& scratch, bool ignoreAccents = false);
 
 // fileContains for a file the caller has opened (a walk opens it relative
 // to its folder), read from where the reader stands.

@@ -35,11 +35,6 @@ class LoweredFinder {
   // folded form itself, in which a character may take no byte at all.
   void appendLowered(std::string& out, std::string_view text) const;
 
-  // True when some character of text may take no byte in the form
-  // appendLowered gives (a combining mark, when accents are ignored): then
-  // no count of bytes bounds where a match begun before text ends in it.
-  bool foldsAway(std::string_view text) const;
-
  private:
   bool containsAscii(std::string_view text, std::string& lowered) const;
   bool containsFrom(std::string_view text, size_t pos, std::string& lowered) const;

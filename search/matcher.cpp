@@ -285,7 +285,8 @@ MatcherOrError newMatcher(const Criteria& c) {
 bool Matcher::matchName(std::string_view name) const {
   if (name_.empty()) return true;
   // Case is the pattern's own "(?i)" flag, never a lower-cased candidate.
-  if (re_) return RE2::PartialMatch(ignoreAccents_ ? comparedName(name, true, true) : asValidUtf8(name), *re_);
+  if (re_)
+    return RE2::PartialMatch(ignoreAccents_ ? comparedName(name, true, true) : asValidUtf8(name), *re_);
   const std::string_view candidate = comparedName(name, matchCase_, ignoreAccents_);
   switch (mode_) {
     case NameMode::starts: return candidate.starts_with(name_);

@@ -32,8 +32,8 @@ TEST(AccentFold, LanguagesLoseTheirMarksAndKeepTheirLetters) {
       {"emoji unchanged", "🎉 Party", "🎉 party", "🎉 Party"},
       {"invalid bytes", "a\xFF\xC3", "a\uFFFD\uFFFD", "a\uFFFD\uFFFD"},
       {"beyond the plane", "\U0001109A", "\U00011099", "\U00011099"},
-      {"ASCII runs of every length", "ABCDEFGHIJKLMNOPQRSTUVWXYZé0123456789", "abcdefghijklmnopqrstuvwxyze0123456789",
-       "ABCDEFGHIJKLMNOPQRSTUVWXYZe0123456789"},
+      {"ASCII runs of every length", "ABCDEFGHIJKLMNOPQRSTUVWXYZé0123456789",
+       "abcdefghijklmnopqrstuvwxyze0123456789", "ABCDEFGHIJKLMNOPQRSTUVWXYZe0123456789"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

@@ -132,23 +132,21 @@ TEST_F(FileContains, MatchSplitAnywhereByAReadBoundaryIsFound) {
 
 // Ignoring accents a match is found wherever a read boundary cuts it, even
 // after more combining marks than the needle has bytes, which fold to
-// nothing; with accents kept (no flag) these files do not match.
+// nothing; with accents kept (no flag) only a plain match is found.
 TEST_F(FileContains, AccentsIgnoredAcrossAReadBoundary) {
-  const std::string manyMarks = [] {
-    std::string marks;
-    for (int i = 0; i < 40; ++i) marks += "\u0301";
-    return marks;
-  }();
+  std::string manyMarks;
+  for (int i = 0; i < 40; ++i) manyMarks += "\u0301";
   const struct Row {
     const char* name;
     std::string text;
     std::string needle;  // folded
+    bool exact;          // found with accents kept
   } rows[] = {
-      {"precomposed", "R\u00C9UNION", "reunion"},
-      {"decomposed", "Re\u0301union", "reunion"},
-      {"many marks", "re" + manyMarks + "union", "reunion"},
-      {"Vietnamese", "TI\u1EBENG VI\u1EC6T", "tieng viet"},
-      {"mark at the start of the needle's letters", "\u0301joga", "joga"},
+      {"precomposed", "R\u00C9UNION", "reunion", false},
+      {"decomposed", "Re\u0301union", "reunion", false},
+      {"many marks", "re" + manyMarks + "union", "reunion", false},
+      {"Vietnamese", "TI\u1EBENG VI\u1EC6T", "tieng viet", false},
+      {"a mark before the needle's letters", "\u0301joga", "joga", true},
   };
   for (const Row& row : rows) {
     for (size_t before = 0; before <= row.text.size(); ++before) {
@@ -159,24 +157,25 @@ TEST_F(FileContains, AccentsIgnoredAcrossAReadBoundary) {
           << row.name << ", " << before << " bytes before";
       EXPECT_FALSE(fileContains(path, row.needle + "z", size, running_, scratch_, true))
           << row.name << " z, " << before;
-      if (row.text != "\u0301joga") {
-        EXPECT_FALSE(fileContains(path, row.needle, size, running_, scratch_)) << row.name << ", with accents";
-      }
+      EXPECT_EQ(fileContains(path, row.needle, size, running_, scratch_), row.exact)
+          << row.name << ", with accents, " << before;
     }
   }
 }
 
-// A file that holds ASCII alone in its first read and accents in its
-// second: a match begun in the plain read ends in the folded one.
+// A first read of ASCII alone ends a match that the second, which holds
+// marks, completes; bytes that are not UTF-8 read as U+FFFD, which stays.
 TEST_F(FileContains, AccentsIgnoredFromAPlainReadIntoAnAccentedOne) {
-  const std::string contents = std::string(kRead - 3, 'x') + "reu" + std::string(30, '\xCC') + "nion";
-  std::string withMarks = std::string(kRead - 3, 'x') + "reu";
-  for (int i = 0; i < 30; ++i) withMarks += "\u0308";
-  withMarks += "nion";
-  const std::string path = write("seam.txt", withMarks);
-  EXPECT_TRUE(fileContains(path, "reunion", static_cast<std::int64_t>(withMarks.size()), running_, scratch_, true));
-  const std::string plain = write("plain.txt", contents);
-  EXPECT_FALSE(fileContains(plain, "reunion", static_cast<std::int64_t>(contents.size()), running_, scratch_, true));
+  std::string marks = std::string(kRead - 3, 'x') + "reu";
+  for (int i = 0; i < 30; ++i) marks += "\u0308";
+  marks += "nion";
+  const std::string invalid = std::string(kRead - 3, 'x') + "reu" + std::string(30, '\xCC') + "nion";
+  const std::pair<const std::string&, bool> rows[] = {{marks, true}, {invalid, false}};
+  for (const auto& [contents, found] : rows) {
+    const std::string path = write("seam.txt", contents);
+    const auto size = static_cast<std::int64_t>(contents.size());
+    EXPECT_EQ(fileContains(path, "reunion", size, running_, scratch_, true), found) << (found ? "marks" : "invalid");
+  }
 }
 
 TEST_F(FileContains, ReadsNoFurtherThanTheListedSize) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <random>
 #include <string>
 
 #include "platform/accent_fold.h"
@@ -199,6 +201,30 @@ TEST(LoweredFinder, IgnoringAccentsAnswersAsFoldingTheWholeText) {
       EXPECT_EQ(ignoring.contains(text, scratch), row.ignoring) << row.name << " at " << at;
       EXPECT_EQ(exact.contains(text, scratch), row.exact) << row.name << " at " << at << ", with accents";
     }
+  }
+}
+
+// Texts made of letters with and without accents, marks, other scripts
+// and bytes that are not UTF-8, against needles made the same way: the
+// finder ignoring accents answers as folding the whole text does.
+TEST(LoweredFinder, IgnoringAccentsAgreesWithFoldingOnMixedTexts) {
+  const char* const pieces[] = {"a", "R", "e", "E", "u", "n", "i", "o", " ", "\u0301", "\u0308", "\u00E9", "\u00C9",
+                                "\u00FC", "\u212A", "\u0130", "\u00DF", "\u03A9", "\u6771", "\u1EC7", "\xFF",
+                                "\xC3", "\x80", "\U0001D167"};
+  std::mt19937 random(20270103);
+  const auto pick = [&](size_t count) {
+    std::string out;
+    for (size_t i = 0; i < count; ++i) out += pieces[random() % std::size(pieces)];
+    return out;
+  };
+  std::string scratch;
+  for (int round = 0; round < 3000; ++round) {
+    const std::string needle = toUnaccented(pick(1 + random() % 4), true);
+    if (needle.empty()) continue;
+    const std::string text = pick(random() % 60);
+    const LoweredFinder finder(needle, true);
+    const bool want = toUnaccented(text, true).find(needle) != std::string::npos;
+    ASSERT_EQ(finder.contains(text, scratch), want) << "round " << round << ": " << needle << " in " << text;
   }
 }
 

@@ -134,12 +134,13 @@ TEST(MatcherName, AccentsIgnoredOnlyWhenAsked) {
       {"contains, French", "reunion", "contains", false, "R\u00E9union 2024.txt", false, true},
       {"contains, accented text finds plain", "r\u00E9union", "contains", false, "REUNION.txt", false, true},
       {"contains, Spanish capitals", "JOGA", "contains", false, "j\u00F3ga.pdf", false, true},
-      {"contains, decomposed name on disk", "r\u00E9union", "contains", false, "Re\u0301union.txt", false, true},
+      {"contains, decomposed name on disk", "r\u00E9union", "contains", false, "Re\u0301union.txt", false,
+       true},
       {"contains, words", "uber arger", "contains", false, "\u00C4rger \u00FCber alles", false, true},
       {"starts, Czech", "prilis", "starts", false, "P\u0159\u00EDli\u0161.txt", false, true},
       {"exact, Vietnamese", "tieng viet", "exact", false, "Ti\u1EBFng Vi\u1EC7t.txt", false, true},
-      {"wildcard, Greek tonos", "\u03B1\u03B8\u03B7\u03BD\u03B1*", "wildcard", false, "\u0386\u03B8\u03AE\u03BD\u03B1.jpg",
-       false, true},
+      {"wildcard, Greek tonos", "\u03B1\u03B8\u03B7\u03BD\u03B1*", "wildcard", false,
+       "\u0386\u03B8\u03AE\u03BD\u03B1.jpg", false, true},
       {"regex, accented expression", "^r\u00E9u", "regex", false, "Reunion.txt", false, true},
       {"case kept, accents ignored", "Reunion", "contains", true, "R\u00E9union.txt", false, true},
       {"case kept, other case", "Reunion", "contains", true, "r\u00E9union.txt", false, false},
@@ -153,8 +154,8 @@ TEST(MatcherName, AccentsIgnoredOnlyWhenAsked) {
   };
   for (const Row& row : rows) {
     for (const bool accents : {true, false}) {
-      const MatcherOrError built =
-          newMatcher({.Name = row.pattern, .NameMode = row.mode, .MatchCase = row.matchCase, .Accents = accents});
+      const MatcherOrError built = newMatcher(
+          {.Name = row.pattern, .NameMode = row.mode, .MatchCase = row.matchCase, .Accents = accents});
       ASSERT_TRUE(built.matcher) << row.name << ": " << built.error;
       EXPECT_EQ(built.matcher->matchName(row.candidate), accents ? row.exact : row.ignoring)
           << row.name << (accents ? ", accents kept" : ", accents ignored");

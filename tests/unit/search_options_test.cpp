@@ -55,8 +55,8 @@ TEST(SearchOptions, EveryOptionSetsItsKey) {
   const SearchOptions o = parsed({"--name", "report", "--mode", "wildcard", "--case", "--ext", "pdf,*.docx,.md",
                                   "--min-size", "2K", "--max-size", "3m", "--created-from", "2024-02-29",
                                   "--created-to", "2024-03-01", "--hidden", "--folders", "--no-subfolders",
-                                  "--exclude", "tmp,.git", "--content", "needle", "--docs", "--ignore-accents", "--sort", "size",
-                                  "--json", "sub", kAbsolute});
+                                  "--exclude", "tmp,.git", "--content", "needle", "--docs", "--sort", "size",
+                                  "--json", "--ignore-accents", "sub", kAbsolute});
   const Criteria& c = o.criteria;
   EXPECT_EQ(c.Name, "report");
   EXPECT_EQ(c.NameMode, "wildcard");
