@@ -17,8 +17,10 @@ void appendUnaccentedCodePoint(std::string& out, char32_t cp, bool lower);
 
 // Appends text with every code point so replaced; each byte that does not
 // start a valid UTF-8 sequence becomes U+FFFD. Characters stand alone, so
-// text may be folded in pieces cut between characters. ASCII runs take
-// appendLower's fast path. Safe on any number of threads.
+// text may be folded in pieces cut between characters. ASCII runs are
+// lowered eight bytes at a time, and the forms of the Basic Multilingual
+// Plane are looked up in a table made at the first call. Safe on any
+// number of threads.
 void appendUnaccented(std::string& out, std::string_view text, bool lower);
 
 // True when the lowered form of cp is empty or holds an ASCII byte: the

@@ -19,7 +19,8 @@ class LoweredFinder {
   const std::string& needle() const { return needle_; }
   bool ignoresAccents() const { return ignoreAccents_; }
 
-  // True when the lower-cased form of text contains the needle. A
+  // True when the lower-cased form of text (rid of its accents too when
+  // ignoresAccents()) contains the needle. A
   // character cut at either end of text reads as U+FFFD, as it would if
   // text were all there is. `scratch` holds the few stretches that are
   // lowered; a caller keeps it from call to call so that nothing is

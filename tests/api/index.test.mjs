@@ -283,6 +283,18 @@ test('indexonly=1: answered from the index, else refused with 409 and nothing re
   rmSync(join(place, name));
 });
 
+test('a name search ignoring accents is answered from the index as the walk answers it', async () => {
+  const names = [`R\u00E9union ${seed}.txt`, `Re\u0301union ${seed}.txt`, `reunion ${seed}.txt`];
+  for (const name of names) writeFileSync(join(place, name), 'x');
+  await settled(indexed);
+  const criteria = { roots: [place], name: `REUNION ${seed}`, accents: false };
+  const [a, b] = await Promise.all([runSearch(indexed, criteria), runSearch(walked, criteria)]);
+  assert.equal(done(a).indexed, true);
+  assert.deepEqual(hitsOf(a), hitsOf(b));
+  assert.deepEqual(hitsOf(a).hits.map((h) => JSON.parse(h).n).sort(), names.sort());
+  for (const name of names) rmSync(join(place, name));
+});
+
 test('the command line, beside a program that keeps the index, answers as the walk at once after changes', async () => {
   const search = async (home, args) => {
     const { status, out, err } = await runCommand(['search', '--json', ...args, place], { env: privateEnv(home) });
