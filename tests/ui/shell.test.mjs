@@ -193,7 +193,7 @@ test('theme and text size survive a reload through the stored preferences', asyn
   await page.evaluate(() => localStorage.setItem('sk_prefs', '{"size":"s","extra":7}'));
   assert.deepEqual(await page.evaluate(() => prefs()),
     { sub: true, hidden: false, recent: true, keepLoc: true, theme: 'light', size: 's', news: true, docs: true, typing: true,
-      extra: 7 });
+      ignoreAccents: true, extra: 7 });
 });
 
 test('Settings acts at once and restores the defaults', async () => {
