@@ -26,7 +26,8 @@ void appendUnaccented(std::string& out, std::string_view text, bool lower);
 // True when the lowered form of cp is empty or holds an ASCII byte: the
 // only characters beyond ASCII in which, or across which, a needle of
 // ASCII alone can be found once accents are left out. Every other one
-// folds to a character beyond ASCII, which no such match can hold.
+// folds to a character beyond ASCII, which no such match can hold. The
+// form of such a character is never longer than its own UTF-8 bytes.
 bool touchesAscii(char32_t cp);
 
 // The folded copy of text, as appendUnaccented.

@@ -301,9 +301,14 @@ bool LoweredFinder::containsUnaccented(std::string_view text, std::string& folde
     }
     size_t to = at + length;
     for (size_t step = 1; to < text.size() && foldsNearAscii(text, to, step);) to += step;
-    folded.clear();
-    appendUnaccented(folded, text.substr(from, to - from), true);
-    if (containsBytes(folded, needle_)) return true;
+    // No character of the stretch folds to more bytes than it holds, so a
+    // stretch shorter than the needle cannot hold it (most of those met
+    // in binary files).
+    if (to - from >= needle_.size()) {
+      folded.clear();
+      appendUnaccented(folded, text.substr(from, to - from), true);
+      if (containsBytes(folded, needle_)) return true;
+    }
     done = to;
   }
   return false;

@@ -9,6 +9,12 @@
 
 namespace {
 
+const std::string kAscii = [] {
+  std::string all;
+  for (int c = 1; c < 0x80; ++c) all += static_cast<char>(c);
+  return all;
+}();
+
 TEST(AccentFold, LanguagesLoseTheirMarksAndKeepTheirLetters) {
   const struct Row {
     const char* name;
@@ -52,7 +58,9 @@ TEST(AccentFold, ComparedWithAccentsIsTodaysLowering) {
 
 // Every code point, folded as one and as part of a text, once and twice:
 // the table and the slow way agree, and a folded form folds to itself, so
-// a needle folded once finds what the text folds to.
+// a needle folded once finds what the text folds to. A form that holds
+// ASCII or nothing is no longer than the character, as the content
+// search assumes of the stretches it folds.
 TEST(AccentFold, EveryCodePointFoldsOnceForAll) {
   for (const bool lower : {true, false}) {
     for (char32_t cp = 1; cp < 0x110000; ++cp) {
@@ -66,6 +74,11 @@ TEST(AccentFold, EveryCodePointFoldsOnceForAll) {
       ASSERT_EQ(toUnaccented(folded, lower), folded) << std::hex << static_cast<unsigned>(cp);
       if (lower) {
         ASSERT_EQ(toLower(folded), folded) << std::hex << static_cast<unsigned>(cp);
+        const bool touches = folded.empty() || folded.find_first_of(kAscii) != std::string::npos;
+        ASSERT_EQ(touchesAscii(cp), touches) << std::hex << static_cast<unsigned>(cp);
+        if (touches) {
+          ASSERT_LE(folded.size(), text.size()) << std::hex << static_cast<unsigned>(cp);
+        }
       }
     }
   }
