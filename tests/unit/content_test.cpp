@@ -174,7 +174,8 @@ TEST_F(FileContains, AccentsIgnoredFromAPlainReadIntoAnAccentedOne) {
   for (const auto& [contents, found] : rows) {
     const std::string path = write("seam.txt", contents);
     const auto size = static_cast<std::int64_t>(contents.size());
-    EXPECT_EQ(fileContains(path, "reunion", size, running_, scratch_, true), found) << (found ? "marks" : "invalid");
+    EXPECT_EQ(fileContains(path, "reunion", size, running_, scratch_, true), found)
+        << (found ? "marks" : "invalid");
   }
 }
 

@@ -208,9 +208,10 @@ TEST(LoweredFinder, IgnoringAccentsAnswersAsFoldingTheWholeText) {
 // and bytes that are not UTF-8, against needles made the same way: the
 // finder ignoring accents answers as folding the whole text does.
 TEST(LoweredFinder, IgnoringAccentsAgreesWithFoldingOnMixedTexts) {
-  const char* const pieces[] = {"a", "R", "e", "E", "u", "n", "i", "o", " ", "\u0301", "\u0308", "\u00E9", "\u00C9",
-                                "\u00FC", "\u212A", "\u0130", "\u00DF", "\u03A9", "\u6771", "\u1EC7", "\xFF",
-                                "\xC3", "\x80", "\U0001D167"};
+  const char* const pieces[] = {"a",      "R",      "e",      "E",      "u",      "n",
+                                "i",      "o",      " ",      "\u0301", "\u0308", "\u00E9",
+                                "\u00C9", "\u00FC", "\u212A", "\u0130", "\u00DF", "\u03A9",
+                                "\u6771", "\u1EC7", "\xFF",   "\xC3",   "\x80",   "\U0001D167"};
   std::mt19937 random(20270103);
   const auto pick = [&](size_t count) {
     std::string out;
