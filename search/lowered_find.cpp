@@ -1,6 +1,7 @@
 #include "search/lowered_find.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 
@@ -228,6 +229,22 @@ char32_t decodeBeyondAscii(std::string_view text, size_t pos, size_t& length) {
   return decodeUtf8(text, pos, length);
 }
 
+// Per lead byte, whether a character it starts may touch ASCII once folded:
+// most characters of other scripts (CJK, Hangul, Cyrillic, Greek) never
+// do, and their lead bytes are turned away before anything is decoded.
+// Beyond the Basic Multilingual Plane each is looked at.
+const std::array<bool, 256>& touchingLeads() {
+  static const auto leads = [] {
+    std::array<bool, 256> t{};
+    for (char32_t cp = 0x80; cp < 0x10000; ++cp) {
+      if ((cp < 0xD800 || cp > 0xDFFF) && touchesAscii(cp)) t[cp < 0x800 ? 0xC0 | (cp >> 6) : 0xE0 | (cp >> 12)] = true;
+    }
+    for (size_t lead = 0xF0; lead <= 0xF4; ++lead) t[lead] = true;
+    return t;
+  }();
+  return leads;
+}
+
 // Where a character starts at or after pos that may touch an ASCII needle
 // once folded (touchesAscii): a lead byte of two or more bytes followed by
 // a continuation byte, then decoded and looked up; text.size() when none.
@@ -236,6 +253,7 @@ char32_t decodeBeyondAscii(std::string_view text, size_t pos, size_t& length) {
 size_t nextTouchingAscii(std::string_view text, size_t pos, char32_t& cp, size_t& length) {
   const auto* t = reinterpret_cast<const unsigned char*>(text.data());
   const size_t n = text.size();
+  const std::array<bool, 256>& leads = touchingLeads();
   while (pos + 1 < n) {
 #if defined(__SSE2__)
     if (pos + 17 <= n) {
@@ -247,6 +265,7 @@ size_t nextTouchingAscii(std::string_view text, size_t pos, char32_t& cp, size_t
       unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(lead, follows)));
       for (; mask != 0; mask &= mask - 1) {
         const size_t at = pos + static_cast<size_t>(__builtin_ctz(mask));
+        if (!leads[t[at]]) continue;
         cp = decodeBeyondAscii(text, at, length);
         if (cp != kInvalidCodePoint && touchesAscii(cp)) return at;
       }
@@ -254,7 +273,7 @@ size_t nextTouchingAscii(std::string_view text, size_t pos, char32_t& cp, size_t
       continue;
     }
 #endif
-    if (t[pos] >= 0xC3 && (t[pos + 1] & 0xC0) == 0x80) {
+    if (leads[t[pos]] && (t[pos + 1] & 0xC0) == 0x80) {
       cp = decodeBeyondAscii(text, pos, length);
       if (cp != kInvalidCodePoint && touchesAscii(cp)) return pos;
     }
