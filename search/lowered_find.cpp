@@ -237,7 +237,8 @@ const std::array<bool, 256>& touchingLeads() {
   static const auto leads = [] {
     std::array<bool, 256> t{};
     for (char32_t cp = 0x80; cp < 0x10000; ++cp) {
-      if ((cp < 0xD800 || cp > 0xDFFF) && touchesAscii(cp)) t[cp < 0x800 ? 0xC0 | (cp >> 6) : 0xE0 | (cp >> 12)] = true;
+      if ((cp < 0xD800 || cp > 0xDFFF) && touchesAscii(cp))
+        t[cp < 0x800 ? 0xC0 | (cp >> 6) : 0xE0 | (cp >> 12)] = true;
     }
     for (size_t lead = 0xF0; lead <= 0xF4; ++lead) t[lead] = true;
     return t;
