@@ -8,8 +8,8 @@
 #include "files/document_peek.h"
 #include "files/requested_path.h"
 #include "files/text_peek.h"
+#include "platform/accent_fold.h"
 #include "platform/file_reader.h"
-#include "platform/unicode.h"
 #include "platform/utf.h"
 #include "search/office_text.h"
 #include "search/pdf_text.h"
@@ -18,30 +18,6 @@ namespace {
 
 constexpr std::string_view kEllipsis = "\xE2\x80\xA6";
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
-
-// Counts the code points of a text from its start, forward only; an
-// invalid byte counts as one, as lowering turns it into one.
-class CodePointCounter {
- public:
-  explicit CodePointCounter(std::string_view text) : text_(text) {}
-
-  // The code points that start before byte `offset`, which is never less
-  // than the one asked before.
-  std::size_t before(std::size_t offset) {
-    while (pos_ < offset && pos_ < text_.size()) {
-      std::size_t length = 1;
-      decodeUtf8(text_, pos_, length);
-      pos_ += length;
-      ++count_;
-    }
-    return count_;
-  }
-
- private:
-  std::string_view text_;
-  std::size_t pos_ = 0;
-  std::size_t count_ = 0;
-};
 
 // The code points [from, to) of line as valid UTF-8.
 std::string shownPart(std::string_view line, std::size_t from, std::size_t to) {
@@ -59,11 +35,12 @@ std::string shownPart(std::string_view line, std::size_t from, std::size_t to) {
 // Gathers matching lines up to kMaxMatchLines; one more sets `more`.
 class MatchCollector {
  public:
-  explicit MatchCollector(std::string_view needle) : needle_(needle) {}
+  MatchCollector(std::string_view needle, bool ignoreAccents)
+      : needle_(needle), ignoreAccents_(ignoreAccents) {}
 
   // False once the list is full and a further match was seen.
   bool add(std::int64_t number, std::string_view line, std::int64_t page = 0) {
-    std::optional<MatchLine> found = matchLine(number, line, needle_);
+    std::optional<MatchLine> found = matchLine(number, line, needle_, ignoreAccents_);
     if (!found) return true;
     found->page = page;
     if (matches_.lines.size() == kMaxMatchLines) {
@@ -79,13 +56,14 @@ class MatchCollector {
 
  private:
   std::string needle_;
+  bool ignoreAccents_;
   Matches matches_;
 };
 
-std::optional<Matches> textFileMatches(const std::string& path, std::string_view needle) {
+std::optional<Matches> textFileMatches(const std::string& path, std::string_view needle, bool ignoreAccents) {
   std::optional<FileReader> file = FileReader::open(path);
   if (!file) return std::nullopt;
-  MatchCollector collector(needle);
+  MatchCollector collector(needle, ignoreAccents);
   std::string pending;  // the start of the line being read
   std::int64_t number = 1;
   std::int64_t total = 0;
@@ -125,10 +103,10 @@ std::optional<Matches> textFileMatches(const std::string& path, std::string_view
   return std::move(collector).take();
 }
 
-std::optional<Matches> documentMatches(const std::string& path, std::string_view needle) {
+std::optional<Matches> documentMatches(const std::string& path, std::string_view needle, bool ignoreAccents) {
   const std::optional<ConcurrencyLimit::Slot> turn = documentReadLimit().enter(kDocumentReadPatience);
   if (!turn) return std::nullopt;
-  MatchCollector collector(needle);
+  MatchCollector collector(needle, ignoreAccents);
   std::int64_t number = 0;
   const Cancellation never;
   const OfficeTextStatus status = forEachOfficeParagraph(
@@ -143,8 +121,8 @@ std::optional<Matches> documentMatches(const std::string& path, std::string_view
 }
 
 // A PDF's reading takes its own turn among the PDF readings.
-std::optional<Matches> pdfMatches(const std::string& path, std::string_view needle) {
-  MatchCollector collector(needle);
+std::optional<Matches> pdfMatches(const std::string& path, std::string_view needle, bool ignoreAccents) {
+  MatchCollector collector(needle, ignoreAccents);
   std::int64_t number = 0;
   const Cancellation never;
   const PdfTextStatus status = forEachPdfLine(
@@ -169,18 +147,57 @@ void writeError(httplib::Response& res, const char* message) { writeJSON(res, {{
 
 }  // namespace
 
-std::optional<MatchLine> matchLine(std::int64_t number, std::string_view line, std::string_view needle) {
-  if (needle.empty()) return std::nullopt;
-  const std::string lowered = toLower(line);
-  std::size_t found = lowered.find(needle);
-  if (found == std::string::npos) return std::nullopt;
+namespace {
 
-  // Lowering maps each code point (or invalid byte) to one code point, so
-  // both texts count the same code points; only the matches shown are
-  // placed.
-  CodePointCounter loweredAt(lowered);
-  const std::size_t first = loweredAt.before(found);
-  const std::size_t count = CodePointCounter(lowered).before(lowered.size());
+// A line as the search compares it, with where each of its code points
+// (an invalid byte counting as one) begins there: starts[k] is the byte
+// offset of the fold of code point k, starts.back() the folded length. A
+// code point may fold to several, or with accents ignored to none.
+struct FoldedLine {
+  std::string text;
+  std::vector<std::size_t> starts;
+
+  // The code point whose fold holds byte `at`, the first of those that
+  // fold to nothing before it being left out.
+  std::size_t holding(std::size_t at) const {
+    return static_cast<std::size_t>(std::upper_bound(starts.begin(), starts.end(), at) - starts.begin()) - 1;
+  }
+  // The code point after a match ending at byte `at`: the marks folded
+  // away after its last letter belong to it.
+  std::size_t after(std::size_t at) const {
+    std::size_t k =
+        static_cast<std::size_t>(std::lower_bound(starts.begin(), starts.end(), at) - starts.begin());
+    while (k + 1 < starts.size() && starts[k + 1] == starts[k]) ++k;
+    return k;
+  }
+};
+
+FoldedLine foldLine(std::string_view line, bool ignoreAccents) {
+  FoldedLine out;
+  out.text.reserve(line.size());
+  for (std::size_t pos = 0; pos < line.size();) {
+    std::size_t length = 1;
+    decodeUtf8(line, pos, length);
+    out.starts.push_back(out.text.size());
+    appendCompared(out.text, line.substr(pos, length), ignoreAccents);
+    pos += length;
+  }
+  out.starts.push_back(out.text.size());
+  return out;
+}
+
+}  // namespace
+
+std::optional<MatchLine> matchLine(std::int64_t number, std::string_view line, std::string_view needle,
+                                   bool ignoreAccents) {
+  if (needle.empty()) return std::nullopt;
+  if (toCompared(line, ignoreAccents).find(needle) == std::string::npos) return std::nullopt;
+  const FoldedLine folded = foldLine(line, ignoreAccents);
+  std::size_t found = folded.text.find(needle);
+
+  // Only the matches shown are placed, in code points of the line.
+  const std::size_t first = folded.holding(found);
+  const std::size_t count = folded.starts.size() - 1;
   std::size_t from = 0;
   std::size_t to = count;
   if (count > kMatchLineWidth) {
@@ -193,10 +210,10 @@ std::optional<MatchLine> matchLine(std::int64_t number, std::string_view line, s
   if (from > 0) out.text = kEllipsis;
   out.text += shownPart(line, from, to);
   if (to < count) out.text += kEllipsis;
-  for (; found != std::string::npos; found = lowered.find(needle, found + needle.size())) {
-    const std::size_t start = loweredAt.before(found);
+  for (; found != std::string::npos; found = folded.text.find(needle, found + needle.size())) {
+    const std::size_t start = folded.holding(found);
     if (start >= to) break;
-    const std::size_t end = loweredAt.before(found + needle.size());
+    const std::size_t end = folded.after(found + needle.size());
     const std::size_t visibleStart = std::max(start, from);
     if (visibleStart < end)
       out.at.emplace_back(visibleStart - from + shift, std::min(end, to) - visibleStart);
@@ -208,20 +225,22 @@ void handleMatches(const httplib::Request& req, httplib::Response& res) {
   const std::optional<std::string> requested = requestedPath(req);
   if (!requested) return refuseRequestedPath(res);
   const std::string& path = *requested;
-  const std::string needle = toLower(req.get_param_value("text"));
+  // As in a search's criteria, accents count unless told otherwise.
+  const bool ignoreAccents = req.get_param_value("accents") == "false";
+  const std::string needle = toCompared(req.get_param_value("text"), ignoreAccents);
   if (needle.empty()) return writeError(res, "No text to find");
   if (isTextExtension(extensionOf(path))) {
-    const std::optional<Matches> matches = textFileMatches(path, needle);
+    const std::optional<Matches> matches = textFileMatches(path, needle, ignoreAccents);
     if (!matches) return writeError(res, "Cannot open this file");
     return writeMatches(res, *matches);
   }
   if (isOfficeDocument(path)) {
-    const std::optional<Matches> matches = documentMatches(path, needle);
+    const std::optional<Matches> matches = documentMatches(path, needle, ignoreAccents);
     if (!matches) return writeError(res, "Cannot read this document");
     return writeMatches(res, *matches);
   }
   if (isPdfDocument(path)) {
-    const std::optional<Matches> matches = pdfMatches(path, needle);
+    const std::optional<Matches> matches = pdfMatches(path, needle, ignoreAccents);
     if (!matches) return writeError(res, "Cannot read this document");
     return writeMatches(res, *matches);
   }

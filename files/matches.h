@@ -37,12 +37,16 @@ struct MatchLine {
 };
 
 // The line numbered `number` when it contains needle (lower-cased per code
-// point already) once lowered per code point; nullopt otherwise. Invalid
+// point already) once lowered per code point; nullopt otherwise. With
+// ignoreAccents both are also rid of their accents (appendCompared,
+// platform/accent_fold.h), the needle already so, and a match holding a
+// letter covers the marks folded away after it. Invalid
 // bytes show as U+FFFD. A line of more than kMatchLineWidth code points is
 // cut to that many, starting up to kMatchLeadIn before its first match,
 // with "…" where text was left out; matches are listed left to right
 // without overlapping, those partly cut off by their visible part.
-std::optional<MatchLine> matchLine(std::int64_t number, std::string_view line, std::string_view needle);
+std::optional<MatchLine> matchLine(std::int64_t number, std::string_view line, std::string_view needle,
+                                   bool ignoreAccents = false);
 
 struct Matches {
   std::vector<MatchLine> lines;
@@ -50,8 +54,9 @@ struct Matches {
 };
 
 // Route "/api/matches": the query parameters "path" (or "path64",
-// files/requested_path.h) and "text" (first values when repeated) and any
-// method; 400 for a path64 that is not base64. Answers {"lines":[{"n","t","at"}],
+// files/requested_path.h), "text" and "accents" ("false" ignores accents
+// as a search's criteria do; first values when repeated) and any method;
+// 400 for a path64 that is not base64. Answers {"lines":[{"n","t","at"}],
 // "more"} for a plain-text file (the quick preview's extensions; a leading
 // byte-order mark dropped, lines numbered from 1), an office document
 // (paragraphs and cells numbered in order from 1) or a PDF (its lines

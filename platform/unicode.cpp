@@ -85,6 +85,21 @@ char* writeUtf8(char* out, char32_t cp) {
 
 }  // namespace
 
+char* lowerAscii(char* dst, const char* src, size_t n) {
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, src + i, 8);
+    w = lowerAsciiWord(w);
+    std::memcpy(dst + i, &w, 8);
+  }
+  for (; i < n; ++i) {
+    const char c = src[i];
+    dst[i] = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+  }
+  return dst + n;
+}
+
 void appendLower(std::string& out, std::string_view text) {
   const size_t n = text.size();
   const size_t base = out.size();

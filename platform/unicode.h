@@ -16,6 +16,10 @@ bool equalFold(std::string_view a, std::string_view b);
 // U+FFFD. ASCII runs take a fast path.
 void appendLower(std::string& out, std::string_view text);
 
+// Writes the n ASCII bytes at src to dst with their capitals lowered, as
+// appendLower lowers them; returns dst + n.
+char* lowerAscii(char* dst, const char* src, size_t n);
+
 // Every code point that appendLower turns into `cp`, ascending: `cp`
 // itself when it is its own lower case, and its capital forms (for "k"
 // also KELVIN SIGN). Never a surrogate, which always reads as U+FFFD.

@@ -55,35 +55,39 @@ ContentScratch::~ContentScratch() = default;
 
 namespace {
 
-const LoweredFinder& finderFor(ContentScratch::Buffers& b, std::string_view needle) {
-  if (!b.finder || b.finder->needle() != needle) b.finder.emplace(needle);
+const LoweredFinder& finderFor(ContentScratch::Buffers& b, std::string_view needle, bool ignoreAccents) {
+  if (!b.finder || b.finder->needle() != needle || b.finder->ignoresAccents() != ignoreAccents)
+    b.finder.emplace(needle, ignoreAccents);
   return *b.finder;
 }
 
 }  // namespace
 
-bool textContains(std::string_view text, std::string_view needle, ContentScratch& scratch) {
+bool textContains(std::string_view text, std::string_view needle, ContentScratch& scratch,
+                  bool ignoreAccents) {
   if (needle.empty()) return false;
   ContentScratch::Buffers& b = *scratch.buffers;
-  return finderFor(b, needle).contains(text, b.lowered);
+  return finderFor(b, needle, ignoreAccents).contains(text, b.lowered);
 }
 
-bool fileContains(const std::string& path, std::string_view needle, std::int64_t size, const Cancellation& cancel,
-                  ContentScratch& scratch) {
+bool fileContains(const std::string& path, std::string_view needle, std::int64_t size,
+                  const Cancellation& cancel, ContentScratch& scratch, bool ignoreAccents) {
   if (size > kMaxContentSearchSize || needle.empty()) return false;
   std::optional<FileReader> file = FileReader::open(path);
-  return file && readerContains(*file, needle, size, cancel, scratch);
+  return file && readerContains(*file, needle, size, cancel, scratch, ignoreAccents);
 }
 
 bool readerContains(FileReader& file, std::string_view needle, std::int64_t size, const Cancellation& cancel,
-                    ContentScratch& scratch) {
+                    ContentScratch& scratch, bool ignoreAccents) {
   if (size > kMaxContentSearchSize || needle.empty()) return false;
   ContentScratch::Buffers& b = *scratch.buffers;
-  const LoweredFinder& finder = finderFor(b, needle);
+  const LoweredFinder& finder = finderFor(b, needle, ignoreAccents);
   b.carry.clear();
   const std::size_t keep = needle.size() - 1;
   // Bytes that lower to at least `keep` bytes: no character lowers to
-  // nothing, and none takes more than four bytes.
+  // nothing, and none takes more than four bytes. With accents ignored a
+  // combining mark folds to nothing, so the stretch is doubled until it
+  // does (or is the whole read): a run of marks costs its length once more.
   const std::size_t reach = 4 * keep;
   std::size_t cut = 0;  // bytes of a cut character waiting at the front of raw
   // A file that grows while it is read would otherwise keep the walker
@@ -99,19 +103,31 @@ bool readerContains(FileReader& file, std::string_view needle, std::int64_t size
     // whole file would.
     const std::size_t next = left > 0 ? cutCharacterLength(b.raw.get(), held) : 0;
     const std::string_view chunk(b.raw.get(), held - next);
-    // A match that begins in what came before ends within `reach` bytes of
-    // this read; one inside this read is the finder's to see.
+    // A match that begins in what came before ends within the first
+    // `keep` lowered bytes of this read; one inside this read is the
+    // finder's to see.
     if (!b.carry.empty()) {
       b.seam = b.carry;
-      finder.appendLowered(b.seam, chunk.substr(0, characterStartAtOrAfter(chunk, reach)));
+      for (std::size_t done = 0, span = reach; done < chunk.size() && b.seam.size() < b.carry.size() + keep;
+           span *= 2) {
+        const std::size_t end = characterStartAtOrAfter(chunk, span);
+        finder.appendLowered(b.seam, chunk.substr(done, end - done));
+        done = end;
+      }
       if (containsBytes(b.seam, needle)) return true;
     }
     if (finder.contains(chunk, b.lowered)) return true;
     // Only the last needle-1 lowered bytes can still start a match that
     // the next read completes; a read too short to hold them adds to them.
-    const std::size_t tail = characterStartAtOrBefore(chunk, chunk.size() - std::min(chunk.size(), reach));
+    std::size_t tail = chunk.size();
+    b.lowered.clear();
+    for (std::size_t span = reach; tail > 0 && b.lowered.size() < keep; span *= 2) {
+      tail = characterStartAtOrBefore(chunk, chunk.size() - std::min(chunk.size(), span));
+      b.lowered.clear();
+      finder.appendLowered(b.lowered, chunk.substr(tail));
+    }
     if (tail > 0) b.carry.clear();
-    finder.appendLowered(b.carry, chunk.substr(tail));
+    b.carry += b.lowered;
     b.carry.erase(0, b.carry.size() - std::min(b.carry.size(), keep));
     std::memmove(b.raw.get(), b.raw.get() + chunk.size(), next);
     cut = next;

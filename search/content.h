@@ -29,25 +29,29 @@ struct ContentScratch {
 
 // True when text, lower-cased per code point (invalid bytes become
 // U+FFFD), contains needle, lower-cased the same way; false for an empty
-// needle. For texts held whole, such as a document's paragraphs: it uses
-// the scratch's finder as fileContains does, built once per needle.
-bool textContains(std::string_view text, std::string_view needle, ContentScratch& scratch);
+// needle. With ignoreAccents both are also rid of their accents
+// (appendCompared, platform/accent_fold.h), the needle already so. For
+// texts held whole, such as a document's paragraphs: it uses the scratch's
+// finder as fileContains does, built once per needle.
+bool textContains(std::string_view text, std::string_view needle, ContentScratch& scratch,
+                  bool ignoreAccents = false);
 
 // True when the first `size` bytes of the file at path (its listed size:
 // what it grew by since is never read) contain needle once read as UTF-8
 // and lower-cased per code point (invalid bytes become U+FFFD). The file
 // is read 256 KiB at a time; a match may straddle two reads, and so may a
 // character, whose first bytes wait for the next read. needle must already
-// be lower-cased the same way. False, without opening the file, for an
+// be lower-cased the same way; with ignoreAccents both are compared
+// without their accents, as textContains. False, without opening the file, for an
 // empty needle or a size above kMaxContentSearchSize; false too when the
 // file cannot be opened or read (a match found before a read error
 // stands), and once `cancel` fires, which is checked before every read. On
 // Linux only regular files are opened. Reading stops at the first match.
 // Safe on any number of threads at once, each with its own scratch.
-bool fileContains(const std::string& path, std::string_view needle, std::int64_t size, const Cancellation& cancel,
-                  ContentScratch& scratch);
+bool fileContains(const std::string& path, std::string_view needle, std::int64_t size,
+                  const Cancellation& cancel, ContentScratch& scratch, bool ignoreAccents = false);
 
 // fileContains for a file the caller has opened (a walk opens it relative
 // to its folder), read from where the reader stands.
 bool readerContains(FileReader& file, std::string_view needle, std::int64_t size, const Cancellation& cancel,
-                    ContentScratch& scratch);
+                    ContentScratch& scratch, bool ignoreAccents = false);

@@ -14,9 +14,11 @@ bool isTextDocument(std::string_view path);
 
 // True when a paragraph of the office document at path (search/office_text.h),
 // or a line of the PDF (search/pdf_text.h), lower-cased per code point as the
-// byte search lowers a file, contains needle. needle must already be lower-cased so. False for an empty
+// byte search lowers a file, contains needle. needle must already be
+// lower-cased so (and rid of its accents with ignoreAccents, which compares
+// the text so). False for an empty
 // needle, an unreadable document, and once `cancel` fires. Stops at the
 // first match. Safe on any number of threads at once, each with its own
 // scratch.
 bool documentContains(const std::string& path, std::string_view needle, const Cancellation& cancel,
-                      ContentScratch& scratch);
+                      ContentScratch& scratch, bool ignoreAccents = false);

@@ -1,20 +1,36 @@
 #include "search/lowered_find.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cstring>
 
 #if defined(__SSE2__)
 #include <immintrin.h>
 #endif
 
+#include "platform/accent_fold.h"
 #include "platform/memsearch.h"
 #include "platform/unicode.h"
 #include "platform/utf.h"
 
 namespace {
 
+// Four words at a time: a read of plain text is checked at memory speed.
 bool isAscii(std::string_view text) {
-  return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+  const char* p = text.data();
+  const size_t n = text.size();
+  size_t i = 0;
+  for (; i + 32 <= n; i += 32) {
+    std::uint64_t w[4];
+    std::memcpy(w, p + i, sizeof w);
+    if ((w[0] | w[1] | w[2] | w[3]) & kHighBits) return false;
+  }
+  for (; i < n; ++i) {
+    if (static_cast<unsigned char>(p[i]) >= 0x80) return false;
+  }
+  return true;
 }
 
 // A view of a text that answers the same as full lowering for a needle of
@@ -121,7 +137,9 @@ __attribute__((target("avx2"))) size_t skipPlainBlocksAvx2(const char* t, size_t
 
 }  // namespace
 
-LoweredFinder::LoweredFinder(std::string_view needle) : needle_(needle), ascii_(isAscii(needle)) {
+LoweredFinder::LoweredFinder(std::string_view needle, bool ignoreAccents)
+    : needle_(needle), ignoreAccents_(ignoreAccents), ascii_(isAscii(needle)) {
+  if (ignoreAccents_ && !ascii_) return;
   if (ascii_) {
     for (const char c : needle_) caseBits_ += static_cast<char>(c >= 'a' && c <= 'z' ? 0x20 : 0);
     return;
@@ -148,7 +166,9 @@ LoweredFinder::LoweredFinder(std::string_view needle) : needle_(needle), ascii_(
 }
 
 void LoweredFinder::appendLowered(std::string& out, std::string_view text) const {
-  if (ascii_) {
+  if (ignoreAccents_) {
+    appendUnaccented(out, text, true);
+  } else if (ascii_) {
     appendAsciiView(out, text);
   } else {
     appendLower(out, text);
@@ -156,6 +176,7 @@ void LoweredFinder::appendLowered(std::string& out, std::string_view text) const
 }
 
 bool LoweredFinder::contains(std::string_view text, std::string& scratch) const {
+  if (ignoreAccents_) return containsUnaccented(text, scratch);
   if (ascii_) return containsAscii(text, scratch);
   if (starts_.empty()) {
     std::string& lowered = scratch;
@@ -188,6 +209,127 @@ bool LoweredFinder::contains(std::string_view text, std::string& scratch) const 
       }
       ++at;
     }
+  }
+  return false;
+}
+
+namespace {
+
+// The character at pos, whose lead byte is not ASCII; two-byte ones, most
+// of those met in binary files, without a call.
+char32_t decodeBeyondAscii(std::string_view text, size_t pos, size_t& length) {
+  const auto lead = static_cast<unsigned char>(text[pos]);
+  if (lead >= 0xC2 && lead < 0xE0 && pos + 1 < text.size()) {
+    const auto next = static_cast<unsigned char>(text[pos + 1]);
+    if ((next & 0xC0) == 0x80) {
+      length = 2;
+      return ((lead & 0x1Fu) << 6) | (next & 0x3Fu);
+    }
+  }
+  return decodeUtf8(text, pos, length);
+}
+
+// Per lead byte, whether a character it starts may touch ASCII once folded:
+// most characters of other scripts (CJK, Hangul, Cyrillic, Greek) never
+// do, and their lead bytes are turned away before anything is decoded.
+// Beyond the Basic Multilingual Plane each is looked at.
+const std::array<bool, 256>& touchingLeads() {
+  static const auto leads = [] {
+    std::array<bool, 256> t{};
+    for (char32_t cp = 0x80; cp < 0x10000; ++cp) {
+      if ((cp < 0xD800 || cp > 0xDFFF) && touchesAscii(cp))
+        t[cp < 0x800 ? 0xC0 | (cp >> 6) : 0xE0 | (cp >> 12)] = true;
+    }
+    for (size_t lead = 0xF0; lead <= 0xF4; ++lead) t[lead] = true;
+    return t;
+  }();
+  return leads;
+}
+
+// Where a character starts at or after pos that may touch an ASCII needle
+// once folded (touchesAscii): a lead byte of two or more bytes followed by
+// a continuation byte, then decoded and looked up; text.size() when none.
+// Sixteen bytes at a time pass where none stands, as in binary files
+// most of the time.
+size_t nextTouchingAscii(std::string_view text, size_t pos, char32_t& cp, size_t& length) {
+  const auto* t = reinterpret_cast<const unsigned char*>(text.data());
+  const size_t n = text.size();
+  const std::array<bool, 256>& leads = touchingLeads();
+  while (pos + 1 < n) {
+#if defined(__SSE2__)
+    if (pos + 17 <= n) {
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + pos));
+      const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + pos + 1));
+      const __m128i lead = _mm_cmpeq_epi8(_mm_max_epu8(a, _mm_set1_epi8(static_cast<char>(0xC3))), a);
+      const __m128i follows = _mm_cmpeq_epi8(_mm_and_si128(next, _mm_set1_epi8(static_cast<char>(0xC0))),
+                                             _mm_set1_epi8(static_cast<char>(0x80)));
+      unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(lead, follows)));
+      for (; mask != 0; mask &= mask - 1) {
+        const size_t at = pos + static_cast<size_t>(__builtin_ctz(mask));
+        if (!leads[t[at]]) continue;
+        cp = decodeBeyondAscii(text, at, length);
+        if (cp != kInvalidCodePoint && touchesAscii(cp)) return at;
+      }
+      pos += 16;
+      continue;
+    }
+#endif
+    if (leads[t[pos]] && (t[pos + 1] & 0xC0) == 0x80) {
+      cp = decodeBeyondAscii(text, pos, length);
+      if (cp != kInvalidCodePoint && touchesAscii(cp)) return pos;
+    }
+    ++pos;
+  }
+  return n;
+}
+
+// Whether the character at pos (a character start) can stand inside a
+// match of an ASCII needle once folded; sets its length.
+bool foldsNearAscii(std::string_view text, size_t pos, size_t& length) {
+  length = 1;
+  if (static_cast<unsigned char>(text[pos]) < 0x80) return true;
+  const char32_t cp = decodeBeyondAscii(text, pos, length);
+  return cp != kInvalidCodePoint && touchesAscii(cp);
+}
+
+}  // namespace
+
+// An ASCII needle is found in the folded text where it is found in the
+// bytes (ASCII alone, as the accent-exact search finds it), or around a
+// character beyond ASCII that folds to ASCII or to nothing. Around each
+// such character the stretch of characters that can stand in a match
+// (ASCII and the like) is folded and searched, and the search goes on
+// after it; the rest of the text is never folded.
+bool LoweredFinder::containsUnaccented(std::string_view text, std::string& folded) const {
+  if (!ascii_) {
+    folded.clear();
+    appendUnaccented(folded, text, true);
+    return containsBytes(folded, needle_);
+  }
+  if (containsAscii(text, folded)) return true;
+  size_t done = 0;  // where the last stretch searched ends: a character start
+  char32_t cp = 0;
+  size_t length = 1;
+  for (size_t at = nextTouchingAscii(text, 0, cp, length); at < text.size();
+       at = nextTouchingAscii(text, done, cp, length)) {
+    size_t from = at;
+    while (from > done) {
+      const size_t before = characterStartAtOrBefore(text, from - 1);
+      size_t back = 1;
+      if (!foldsNearAscii(text, before, back) || before + back != from) break;
+      from = before;
+    }
+    size_t to = at + length;
+    for (size_t step = 1; to < text.size() && foldsNearAscii(text, to, step);) to += step;
+    // No character of the stretch folds to more bytes than it holds, so a
+    // stretch shorter than the needle cannot hold it (most of those met
+    // in binary files).
+    if (to - from >= needle_.size()) {
+      folded.clear();
+      appendUnaccented(folded, text.substr(from, to - from), true);
+      if (containsBytes(folded, needle_)) return true;
+    }
+    done = to;
   }
   return false;
 }

@@ -1,6 +1,7 @@
 // Finding a lower-cased text inside bytes as they read once lower-cased per
-// code point (invalid bytes as U+FFFD), mostly without lowering the bytes:
-// the content search's test of every chunk of every file.
+// code point (invalid bytes as U+FFFD), mostly without lowering the bytes,
+// or once also rid of their accents: the content search's test of every
+// chunk of every file.
 #pragma once
 
 #include <string>
@@ -9,14 +10,17 @@
 
 class LoweredFinder {
  public:
-  // `needle` is non-empty and already lower-cased by appendLower. Building
-  // a finder for a needle beyond ASCII looks at every code point once
-  // (some milliseconds); keep it for all the texts searched.
-  explicit LoweredFinder(std::string_view needle);
+  // `needle` is non-empty and already lower-cased by appendCompared
+  // (platform/accent_fold.h) with the same `ignoreAccents`. Building a
+  // finder for a needle beyond ASCII looks at every code point once (some
+  // milliseconds); keep it for all the texts searched.
+  explicit LoweredFinder(std::string_view needle, bool ignoreAccents = false);
 
   const std::string& needle() const { return needle_; }
+  bool ignoresAccents() const { return ignoreAccents_; }
 
-  // True when the lower-cased form of text contains the needle. A
+  // True when the lower-cased form of text (rid of its accents too when
+  // ignoresAccents()) contains the needle. A
   // character cut at either end of text reads as U+FFFD, as it would if
   // text were all there is. `scratch` holds the few stretches that are
   // lowered; a caller keeps it from call to call so that nothing is
@@ -28,14 +32,17 @@ class LoweredFinder {
   // occurs in the lower-cased form, and which is cut at the same
   // characters (for an ASCII needle every other character may read as
   // some byte the needle lacks). For joining the ends of pieces of one
-  // text whose cuts fall between characters.
+  // text whose cuts fall between characters. Ignoring accents, it is the
+  // folded form itself, in which a character may take no byte at all.
   void appendLowered(std::string& out, std::string_view text) const;
 
  private:
   bool containsAscii(std::string_view text, std::string& lowered) const;
   bool containsFrom(std::string_view text, size_t pos, std::string& lowered) const;
+  bool containsUnaccented(std::string_view text, std::string& folded) const;
 
   std::string needle_;
+  bool ignoreAccents_ = false;
   bool ascii_ = true;
   // ASCII needle: per byte, 0x20 where it is a letter (either case
   // matches) and 0 elsewhere (only the byte itself matches).

@@ -6,6 +6,7 @@
 #include <ctime>
 #include <functional>
 
+#include "platform/accent_fold.h"
 #include "platform/unicode.h"
 #include "platform/utf.h"
 #include "search/query.h"
@@ -42,6 +43,16 @@ std::string_view lowered(std::string_view text) {
   thread_local std::string buffer;
   buffer.clear();
   appendLower(buffer, text);
+  return buffer;
+}
+
+// A name as the name test compares it: lowered unless case matters, and
+// without accents when they are ignored. Same lifetime as lowered().
+std::string_view comparedName(std::string_view name, bool matchCase, bool ignoreAccents) {
+  if (!ignoreAccents) return matchCase ? name : lowered(name);
+  thread_local std::string buffer;
+  buffer.clear();
+  appendUnaccented(buffer, name, !matchCase);
   return buffer;
 }
 
@@ -346,6 +357,7 @@ MatcherOrError newMatcher(const Criteria& request) {
 
   Matcher m;
   m.matchCase_ = c.MatchCase;
+  m.ignoreAccents_ = !c.Accents;
   // A duplicates search compares files only, whatever its query asks.
   m.folders_ = c.Folders && !c.Duplicates;
   m.useCreated_ = readDateField(c.DateField) == DateField::created;
@@ -353,14 +365,18 @@ MatcherOrError newMatcher(const Criteria& request) {
   m.maxSize_ = c.MaxSize;
   m.query_ = std::move(query);
 
-  const std::string_view trimmed = trimWhiteSpace(c.Name);
+  // Without accents the user's text loses them as every candidate does,
+  // patterns included: "é" in an expression then finds "e" and "é" alike.
+  const std::string unaccentedName = m.ignoreAccents_ ? toUnaccented(c.Name, false) : std::string();
+  const std::string& name = m.ignoreAccents_ ? unaccentedName : c.Name;
+  const std::string_view trimmed = trimWhiteSpace(name);
   m.name_ = c.MatchCase ? std::string(trimmed) : toLower(trimmed);
   if (!m.name_.empty()) {
     // A word that names no mode reads as contains, the page's default.
     const NameMode mode = readNameMode(c.NameMode).value_or(NameMode::contains);
     if (mode == NameMode::regex || mode == NameMode::wildcard) {
       // A regex is the user's own text, spaces and case included.
-      const std::string pattern = mode == NameMode::wildcard ? wildcardPattern(trimmed) : c.Name;
+      const std::string pattern = mode == NameMode::wildcard ? wildcardPattern(trimmed) : name;
       if (auto error = compilePattern(pattern, c.MatchCase, m.re_)) return {std::nullopt, std::move(*error)};
     } else {
       m.mode_ = mode;
@@ -383,7 +399,7 @@ MatcherOrError newMatcher(const Criteria& request) {
   if (const auto to = localMidnightMs(c.To)) m.toMs_ = *to + kDayMs;
 
   // The needle keeps its white space: it is part of the text to find.
-  if (!c.Content.empty()) m.content_ = toLower(c.Content);
+  if (!c.Content.empty()) m.content_ = toCompared(c.Content, m.ignoreAccents_);
   m.docs_ = c.Docs;
 
   std::string_view rest = c.Exclude;
@@ -401,8 +417,9 @@ MatcherOrError newMatcher(const Criteria& request) {
 bool Matcher::matchName(std::string_view name) const {
   if (name_.empty()) return true;
   // Case is the pattern's own "(?i)" flag, never a lower-cased candidate.
-  if (re_) return RE2::PartialMatch(asValidUtf8(name), *re_);
-  const std::string_view candidate = matchCase_ ? name : lowered(name);
+  if (re_)
+    return RE2::PartialMatch(ignoreAccents_ ? comparedName(name, true, true) : asValidUtf8(name), *re_);
+  const std::string_view candidate = comparedName(name, matchCase_, ignoreAccents_);
   switch (mode_) {
     case NameMode::starts: return candidate.starts_with(name_);
     case NameMode::exact: {

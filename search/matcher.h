@@ -48,8 +48,12 @@ class Matcher {
   // asking for folders.
   bool reportsFolders() const { return folders_; }
 
-  // The lower-cased text a file must contain; empty when none is asked for.
+  // The lower-cased text a file must contain, without accents when
+  // ignoresAccents(); empty when none is asked for.
   const std::string& content() const { return content_; }
+
+  // True when names and contents are compared without their accents.
+  bool ignoresAccents() const { return ignoreAccents_; }
 
   // True when office documents are searched by their text for content().
   bool docs() const { return docs_; }
@@ -67,11 +71,12 @@ class Matcher {
 
   NameMode mode_ = NameMode::contains;  // of the plain modes; re_ answers the others
   bool matchCase_ = false;
+  bool ignoreAccents_ = false;
   bool folders_ = false;
   bool useCreated_ = false;
   std::int64_t minSize_ = 0;
   std::int64_t maxSize_ = 0;
-  std::string name_;                    // trimmed, lower-cased unless matchCase_
+  std::string name_;                    // trimmed, lower-cased unless matchCase_, unaccented if asked
   std::vector<std::string> words_;      // name_ split at white space, for contains
   std::shared_ptr<const re2::RE2> re_;  // regex and wildcard modes
   std::vector<std::string> exts_;       // sorted, unique, lower case, no dot

@@ -99,7 +99,8 @@ std::optional<Criteria> decodeCriteria(std::string_view json) {
                   readField(doc, "hidden", c.Hidden) && readField(doc, "subfolders", c.Subfolders) &&
                   readField(doc, "folders", c.Folders) && readField(doc, "exclude", c.Exclude) &&
                   readField(doc, "content", c.Content) && readField(doc, "duplicates", c.Duplicates) &&
-                  readField(doc, "docs", c.Docs) && readField(doc, "query", c.Query);
+                  readField(doc, "docs", c.Docs) && readField(doc, "query", c.Query) &&
+                  readField(doc, "accents", c.Accents);
   if (!ok || !std::all_of(c.Roots.begin(), c.Roots.end(), acceptableRoot)) return std::nullopt;
   return c;
 }

@@ -29,6 +29,9 @@ struct Criteria {
   bool Duplicates = false;
   bool Docs = false;  // office documents are searched by their text
   std::string Query{};  // the query language of the name box (search/query.h); empty for none
+  // False ignores accents in names and contents ("e" finds "é"); a request
+  // without the key keeps them apart, as before there was a choice.
+  bool Accents = true;
 
   friend bool operator==(const Criteria&, const Criteria&) = default;
 };
@@ -54,7 +57,7 @@ struct Progress {
 
 // Decodes a request strictly: a key of the wrong JSON type (or a fraction
 // where an integer belongs) makes the whole text unreadable (nullopt).
-// Missing keys keep their zero values; unknown keys are ignored. A root
+// Missing keys keep their initial values; unknown keys are ignored. A root
 // that, trimmed of white space, is relative or holds a NUL is refused too;
 // blank roots pass (the walk skips them).
 std::optional<Criteria> decodeCriteria(std::string_view json);

@@ -163,7 +163,7 @@ class Walk {
                       ContentScratch& scratch) const {
     if (size > kMaxContentSearchSize) return false;
     std::optional<FileReader> file = listing.openFile(index, path);
-    return file && readerContains(*file, matcher_.content(), size, stop_, scratch);
+    return file && readerContains(*file, matcher_.content(), size, stop_, scratch, matcher_.ignoresAccents());
   }
 
   // A content search hands each hit over at once: its files take long
@@ -179,7 +179,9 @@ class Walk {
   }
 
   void searchDocument(QueuedFolder& queued, std::vector<Result>& batch, ContentScratch& scratch) {
-    if (stop_.cancelled() || !documentContains(queued.path, matcher_.content(), stop_, scratch)) return;
+    if (stop_.cancelled() ||
+        !documentContains(queued.path, matcher_.content(), stop_, scratch, matcher_.ignoresAccents()))
+      return;
     emit(batch, std::move(*queued.document));
   }
 

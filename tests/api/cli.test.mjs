@@ -70,6 +70,29 @@ test('each option narrows the search as the page would, and the exit status says
   }
 });
 
+test('--ignore-accents finds names and contents whatever their accents; without it they count', async () => {
+  const dir = scratchDir('sk-cli-accents-');
+  const accented = {
+    'Réunion.txt': 'Cours de JÓGA',
+    'Re\u0301union-decomposed.txt': 'plain',
+    'reunion-plain.txt': 'Jo\u0301ga decomposed',
+    'other.txt': 'nothing',
+  };
+  for (const [name, content] of Object.entries(accented)) writeFileSync(join(dir, name), content);
+  const found = async (args) => {
+    const { status, out, err } = await run(['search', ...args, dir]);
+    assert.equal(err, '', args.join(' '));
+    assert.equal(status, out ? 0 : 1, args.join(' '));
+    return lines(out).map((p) => relative(dir, p)).sort();
+  };
+  const all = ['Re\u0301union-decomposed.txt', 'Réunion.txt', 'reunion-plain.txt'];
+  assert.deepEqual(await found(['--name', 'REUNION', '--ignore-accents']), all);
+  assert.deepEqual(await found(['--name', 'réunion', '--ignore-accents']), all);
+  assert.deepEqual(await found(['--name', 'reunion']), ['reunion-plain.txt']);
+  assert.deepEqual(await found(['--content', 'joga', '--ignore-accents']), ['Réunion.txt', 'reunion-plain.txt']);
+  assert.deepEqual(await found(['--content', 'joga']), []);
+});
+
 test('--json writes the stream\'s records, --count the number, --sort orders the paths', async () => {
   const json = await run(['search', '--json', '--name', 'notes']);
   assert.deepEqual(lines(json.out).map((l) => JSON.parse(l)).map(({ n, d, s, f }) => ({ n, d, s, f })),

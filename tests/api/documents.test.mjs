@@ -95,8 +95,8 @@ test('"docs" must be a boolean', async () => {
   }
 });
 
-const matches = async (path, text) => {
-  const q = new URLSearchParams({ t: app.token, path, text });
+const matches = async (path, text, extra = {}) => {
+  const q = new URLSearchParams({ t: app.token, path, text, ...extra });
   const res = await request(`${app.base}/api/matches?${q}`);
   assert.equal(res.status, 200);
   assert.equal(res.headers['content-type'], 'application/json');
@@ -127,6 +127,19 @@ test('/api/matches lists the lines that contain the text, with every match marke
     ['an empty text', 'several.txt', '', { error: 'No text to find' }],
   ];
   for (const [name, file, text, want] of rows) assert.deepEqual(await matches(join(lines, file), text), want, name);
+});
+
+test('/api/matches with accents=false marks the matches a search ignoring accents finds, in code points of the text', async () => {
+  const file = join(lines, 'accents.txt');
+  writeFileSync(file, 'La Réunion et REUNION\nRe\u0301union, jo\u0301ga\u0308!\nnothing here\n');
+  assert.deepEqual(await matches(file, 'réunion', { accents: 'false' }), {
+    lines: [{ n: 1, t: 'La Réunion et REUNION', at: [[3, 7], [14, 7]] }, { n: 2, t: 'Re\u0301union, jo\u0301ga\u0308!', at: [[0, 8]] }],
+    more: false,
+  });
+  assert.deepEqual(await matches(file, 'JOGA', { accents: 'false' }),
+    { lines: [{ n: 2, t: 'Re\u0301union, jo\u0301ga\u0308!', at: [[10, 6]] }], more: false });
+  assert.deepEqual(await matches(file, 'réunion'), { lines: [{ n: 1, t: 'La Réunion et REUNION', at: [[3, 7]] }], more: false },
+    'without the parameter accents count');
 });
 
 test('/api/matches lists at most 200 lines and says that more were left out', async () => {

@@ -24,7 +24,8 @@ function generator(s) {
   };
 }
 
-const stems = ['alpha', 'Beta', 'report', 'needle', 'notes', 'ärger', 'x', 'Report 2', '.hidden', '.cfg'];
+const stems = ['alpha', 'Beta', 'report', 'needle', 'notes', 'ärger', 'x', 'Report 2', '.hidden', '.cfg', 'Réunion',
+  'Re\u0301union'];
 const exts = ['.txt', '.md', '.BIN', '', '.log'];
 
 // Numbers every name made in this run: trees made over the same folder
@@ -178,6 +179,8 @@ function criteriaFor(root) {
     ['exact', { ...all, name: 'x7.txt', nameMode: 'exact' }],
     ['wildcard', { ...all, name: '*e?1*', nameMode: 'wildcard' }],
     ['regex, case', { ...all, name: '^[A-Z].*[0-9]$', nameMode: 'regex', matchCase: true }],
+    ['accents ignored', { ...all, name: 'REUNION', accents: false }],
+    ['accents ignored, case kept', { ...all, name: 'Reu*', nameMode: 'wildcard', matchCase: true, accents: false }],
     ['extensions', { ...all, exts: ['.txt', '.bin'] }],
     ['sizes', { ...all, minSize: 10, maxSize: 3000 }],
     ['modified dates', { ...all, dateField: 'modified', from: '2021-01-01', to: '2022-06-30' }],
@@ -279,6 +282,18 @@ test('indexonly=1: answered from the index, else refused with 409 and nothing re
     assert.equal((await runSearch(indexed, exact, { params: `&indexonly=${value}` })).status, 400, value);
   }
   rmSync(join(place, name));
+});
+
+test('a name search ignoring accents is answered from the index as the walk answers it', async () => {
+  const names = [`R\u00E9union ${seed}.txt`, `Re\u0301union ${seed}.txt`, `reunion ${seed}.txt`];
+  for (const name of names) writeFileSync(join(place, name), 'x');
+  await settled(indexed);
+  const criteria = { roots: [place], name: `REUNION ${seed}`, accents: false };
+  const [a, b] = await Promise.all([runSearch(indexed, criteria), runSearch(walked, criteria)]);
+  assert.equal(done(a).indexed, true);
+  assert.deepEqual(hitsOf(a), hitsOf(b));
+  assert.deepEqual(hitsOf(a).hits.map((h) => JSON.parse(h).n).sort(), names.sort());
+  for (const name of names) rmSync(join(place, name));
 });
 
 test('the command line, beside a program that keeps the index, answers as the walk at once after changes', async () => {

@@ -46,6 +46,29 @@ const search = (criteria, options) => runSearch(app, criteria, options);
 
 const names = (events) => events.filter((e) => e.event === 'r').flatMap((e) => e.data.map((r) => r.n));
 
+test('"accents": false finds names and contents whatever their accents; a request without the key is unchanged', async () => {
+  const dir = join(tree, 'accents');
+  mkdirSync(dir);
+  writeFileSync(join(dir, 'Réunion.txt'), 'Cours de JÓGA');
+  writeFileSync(join(dir, 'Re\u0301union decomposed.txt'), 'plain');
+  writeFileSync(join(dir, 'reunion plain.txt'), 'Jo\u0301ga, decomposed');
+  writeFileSync(join(dir, 'other.txt'), 'joga');
+  const found = async (criteria) => names((await search({ roots: [dir], ...criteria })).events).sort();
+  const rows = [
+    ['old client: accents count', { name: 'reunion' }, ['reunion plain.txt']],
+    ['accents true: the same', { name: 'reunion', accents: true }, ['reunion plain.txt']],
+    ['accents ignored', { name: 'REUNION', accents: false }, ['Re\u0301union decomposed.txt', 'Réunion.txt', 'reunion plain.txt']],
+    ['accented name typed', { name: 'réunion', accents: false }, ['Re\u0301union decomposed.txt', 'Réunion.txt', 'reunion plain.txt']],
+    ['old client: content exact', { content: 'jóga' }, ['Réunion.txt']],
+    ['content without accents', { content: 'JOGA', accents: false }, ['Réunion.txt', 'other.txt', 'reunion plain.txt']],
+  ];
+  for (const [label, criteria, want] of rows) assert.deepEqual(await found(criteria), want, label);
+  for (const bad of ['false', 0, null]) {
+    const q = encodeURIComponent(JSON.stringify({ roots: [dir], accents: bad }));
+    assert.equal((await request(`${app.base}/api/search?t=${app.token}&q=${q}`)).status, 400, JSON.stringify(bad));
+  }
+});
+
 test('hits stream in batches of at most 500, then one done with its five keys', async () => {
   const { status, headers, raw, events } = await search({ roots: [join(tree, 'many')] });
   assert.equal(status, 200);

@@ -29,6 +29,9 @@ const files = {
   'names/reports.txt': '',
   'names/xreport.txt': '',
   'names/\u0130stanbul report.txt': '',
+  'accents/R\u00E9union.txt': 'La R\u00E9union, REUNION\nRe\u0301union et jo\u0301ga\n',
+  'accents/reunion plain.txt': 'nothing',
+  'accents/Re\u0301union nfd.txt': '',
 };
 
 const shared = pageForAllTests({ files });
@@ -229,6 +232,53 @@ test('names show what the name text matched in the plain modes, and nothing for 
   await page.fill('#qName', 'big');
   await page.evaluate(() => draw());
   assert.deepEqual(await page.$$eval('#spacer mark', (m) => m.map((x) => x.textContent)), ['xrep']);
+});
+
+test('Ignore accents: on by default, sent with every search, and the marks follow it', async () => {
+  const sent = [];
+  const onRequest = (r) => {
+    const url = new URL(r.url());
+    if (url.pathname === '/api/search') sent.push(JSON.parse(url.searchParams.get('q')));
+    if (url.pathname === '/api/matches') sent.push({ matches: url.searchParams.get('accents') });
+  };
+  const nameMarks = () => page.$$eval('#spacer .tr .nm', (cells) =>
+    Object.fromEntries(cells.map((c) => [c.textContent, [...c.querySelectorAll('mark')].map((m) => m.textContent)])));
+  page.on('request', onRequest);
+  try {
+    await page.keyboard.press('Control+Comma');
+    assert.equal(await page.isChecked('#sAccents'), true);
+    await page.keyboard.press('Escape');
+    await contentSearch('accents', '', 'REUNION');
+    assert.equal(sent.at(-1).accents, false);
+    assert.deepEqual(await nameMarks(), { 'R\u00E9union.txt': ['R\u00E9union'], 'reunion plain.txt': ['reunion'],
+      'Re\u0301union nfd.txt': ['Re\u0301union'] });
+
+    await contentSearch('accents', 'reunion');
+    assert.deepEqual(await names(), ['R\u00E9union.txt']);
+    await preview('R\u00E9union.txt');
+    assert.deepEqual((await matches()).lines, [
+      { n: 'Line 1', t: 'La R\u00E9union, REUNION', marks: ['R\u00E9union', 'REUNION'] },
+      { n: 'Line 2', t: 'Re\u0301union et jo\u0301ga', marks: ['Re\u0301union'] },
+    ]);
+    assert.equal(sent.at(-1).matches, 'false');
+    await page.waitForSelector('#pv pre mark');
+    assert.deepEqual(await page.$$eval('#pv pre mark', (m) => m.map((x) => x.textContent)),
+      ['R\u00E9union', 'REUNION', 'Re\u0301union']);
+
+    await page.keyboard.press('Control+Comma');
+    await page.uncheck('#sAccents');
+    assert.equal(JSON.parse(await page.evaluate(() => localStorage.getItem('sk_prefs'))).ignoreAccents, false);
+    await page.keyboard.press('Escape');
+    await contentSearch('accents', '', 'reunion');
+    assert.equal(sent.at(-1).accents, true);
+    assert.deepEqual(await nameMarks(), { 'reunion plain.txt': ['reunion'] });
+    await contentSearch('accents', 'r\u00E9union');
+    await preview('R\u00E9union.txt');
+    assert.deepEqual((await matches()).lines, [{ n: 'Line 1', t: 'La R\u00E9union, REUNION', marks: ['R\u00E9union'] }]);
+    assert.equal(sent.at(-1).matches, null);
+  } finally {
+    page.off('request', onRequest);
+  }
 });
 
 test('a line, a text or a name that holds markup is shown as text', async () => {

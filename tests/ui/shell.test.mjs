@@ -171,7 +171,8 @@ test('theme and text size survive a reload through the stored preferences', asyn
   assert.equal(await page.getAttribute('html', 'data-theme'), 'dark');
   assert.equal(await page.getAttribute('html', 'data-size'), 'l');
   assert.deepEqual(JSON.parse(await page.evaluate(() => localStorage.getItem('sk_prefs'))),
-    { sub: true, hidden: false, recent: true, keepLoc: true, theme: 'dark', size: 'l', news: true, docs: true, typing: true });
+    { sub: true, hidden: false, recent: true, keepLoc: true, theme: 'dark', size: 'l', news: true, docs: true, typing: true,
+      ignoreAccents: true });
 
   // "system" follows the colour scheme; Ctrl+D then stores the opposite of what is shown.
   await page.evaluate(() => setPref('theme', 'system'));
@@ -192,7 +193,7 @@ test('theme and text size survive a reload through the stored preferences', asyn
   await page.evaluate(() => localStorage.setItem('sk_prefs', '{"size":"s","extra":7}'));
   assert.deepEqual(await page.evaluate(() => prefs()),
     { sub: true, hidden: false, recent: true, keepLoc: true, theme: 'light', size: 's', news: true, docs: true, typing: true,
-      extra: 7 });
+      ignoreAccents: true, extra: 7 });
 });
 
 test('Settings acts at once and restores the defaults', async () => {
@@ -283,7 +284,7 @@ test('the folder list is kept, and the search form builds the criteria', async (
   assert.equal(c.maxSize, 2147483648);
   assert.equal(c.from, `${year}-01-01`);
   assert.deepEqual(Object.keys(c), ['roots', 'name', 'nameMode', 'matchCase', 'exts', 'minSize', 'maxSize', 'dateField',
-    'from', 'to', 'hidden', 'subfolders', 'folders', 'exclude', 'content', 'duplicates']);
+    'from', 'to', 'hidden', 'subfolders', 'folders', 'exclude', 'content', 'duplicates', 'accents']);
   await page.click('#btnReset');
   const reset = await page.evaluate(() => criteria());
   assert.deepEqual([reset.exts, reset.minSize, reset.from, reset.roots], [[], 0, '', ['/r']]);

@@ -130,6 +130,55 @@ TEST_F(FileContains, MatchSplitAnywhereByAReadBoundaryIsFound) {
   }
 }
 
+// Ignoring accents a match is found wherever a read boundary cuts it, even
+// after more combining marks than the needle has bytes, which fold to
+// nothing; with accents kept (no flag) only a plain match is found.
+TEST_F(FileContains, AccentsIgnoredAcrossAReadBoundary) {
+  std::string manyMarks;
+  for (int i = 0; i < 40; ++i) manyMarks += "\u0301";
+  const struct Row {
+    const char* name;
+    std::string text;
+    std::string needle;  // folded
+    bool exact;          // found with accents kept
+  } rows[] = {
+      {"precomposed", "R\u00C9UNION", "reunion", false},
+      {"decomposed", "Re\u0301union", "reunion", false},
+      {"many marks", "re" + manyMarks + "union", "reunion", false},
+      {"Vietnamese", "TI\u1EBENG VI\u1EC6T", "tieng viet", false},
+      {"a mark before the needle's letters", "\u0301joga", "joga", true},
+  };
+  for (const Row& row : rows) {
+    for (size_t before = 0; before <= row.text.size(); ++before) {
+      const std::string contents = std::string(kRead - before, 'x') + row.text + "\xC3\xA9";
+      const std::string path = write("accents.txt", contents);
+      const auto size = static_cast<std::int64_t>(contents.size());
+      EXPECT_TRUE(fileContains(path, row.needle, size, running_, scratch_, true))
+          << row.name << ", " << before << " bytes before";
+      EXPECT_FALSE(fileContains(path, row.needle + "z", size, running_, scratch_, true))
+          << row.name << " z, " << before;
+      EXPECT_EQ(fileContains(path, row.needle, size, running_, scratch_), row.exact)
+          << row.name << ", with accents, " << before;
+    }
+  }
+}
+
+// A first read of ASCII alone ends a match that the second, which holds
+// marks, completes; bytes that are not UTF-8 read as U+FFFD, which stays.
+TEST_F(FileContains, AccentsIgnoredFromAPlainReadIntoAnAccentedOne) {
+  std::string marks = std::string(kRead - 3, 'x') + "reu";
+  for (int i = 0; i < 30; ++i) marks += "\u0308";
+  marks += "nion";
+  const std::string invalid = std::string(kRead - 3, 'x') + "reu" + std::string(30, '\xCC') + "nion";
+  const std::pair<const std::string&, bool> rows[] = {{marks, true}, {invalid, false}};
+  for (const auto& [contents, found] : rows) {
+    const std::string path = write("seam.txt", contents);
+    const auto size = static_cast<std::int64_t>(contents.size());
+    EXPECT_EQ(fileContains(path, "reunion", size, running_, scratch_, true), found)
+        << (found ? "marks" : "invalid");
+  }
+}
+
 TEST_F(FileContains, ReadsNoFurtherThanTheListedSize) {
   const std::string path = write("grown.txt", std::string(kRead + 10, 'x') + "needle");
   const auto listed = static_cast<std::int64_t>(fs::file_size(path));

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <random>
 #include <string>
 
+#include "platform/accent_fold.h"
 #include "platform/unicode.h"
 
 namespace {
@@ -161,6 +164,68 @@ TEST(LoweredFinder, PiecesLoweredApartJoinLikeTheWhole) {
       finder.appendLowered(joined, std::string_view(row.text).substr(cut));
       EXPECT_NE(joined.find(row.needle), std::string::npos) << row.needle << " cut at " << cut;
     }
+  }
+}
+
+// Ignoring accents the finder answers as folding the whole text would, at
+// every position of a long text, whether the text holds ASCII alone (the
+// fast path) or not; an accent-exact finder still tells them apart.
+TEST(LoweredFinder, IgnoringAccentsAnswersAsFoldingTheWholeText) {
+  const struct Row {
+    const char* name;
+    std::string planted;
+    std::string needle;  // as typed
+    bool exact;          // found with accents
+    bool ignoring;       // found without them
+  } rows[] = {
+      {"precomposed letter", "R\u00C9UNION", "reunion", false, true},
+      {"decomposed letter", "Re\u0301union", "REUNION", false, true},
+      {"accented needle, plain text", "REUNION", "r\u00E9union", false, true},
+      {"plain ASCII", "Reunion", "reunion", true, true},
+      {"marks between every letter", "j\u0301o\u0301g\u0323a\u0308", "JOGA", false, true},
+      {"stacked Vietnamese marks", "Vi\u1EC6T", "viet", false, true},
+      {"Greek tonos", "\u0386\u0398\u0389\u039D\u0391", "\u03B1\u03B8\u03B7\u03BD\u03B1", false, true},
+      {"sharp s is no ss", "STRA\u00DFE", "strasse", false, false},
+      {"Kelvin sign", "\u212Aelvin", "kelvin", true, true},
+      {"near miss", "R\u00E9unioX", "reunion", false, false},
+      {"CJK", "\u6771\u4EAC", "\u6771\u4EAC", true, true},
+  };
+  for (const Row& row : rows) {
+    const LoweredFinder exact(toLower(row.needle));
+    const LoweredFinder ignoring(toUnaccented(row.needle, true), true);
+    std::string scratch;
+    for (size_t at = 0; at <= 40; ++at) {
+      const std::string text = std::string(at, '.') + row.planted + std::string(40 - at, '-');
+      ASSERT_EQ(toUnaccented(text, true).find(ignoring.needle()) != std::string::npos, row.ignoring)
+          << row.name << " at " << at << " (the rule)";
+      EXPECT_EQ(ignoring.contains(text, scratch), row.ignoring) << row.name << " at " << at;
+      EXPECT_EQ(exact.contains(text, scratch), row.exact) << row.name << " at " << at << ", with accents";
+    }
+  }
+}
+
+// Texts made of letters with and without accents, marks, other scripts
+// and bytes that are not UTF-8, against needles made the same way: the
+// finder ignoring accents answers as folding the whole text does.
+TEST(LoweredFinder, IgnoringAccentsAgreesWithFoldingOnMixedTexts) {
+  const char* const pieces[] = {"a",      "R",      "e",      "E",      "u",      "n",
+                                "i",      "o",      " ",      "\u0301", "\u0308", "\u00E9",
+                                "\u00C9", "\u00FC", "\u212A", "\u0130", "\u00DF", "\u03A9",
+                                "\u6771", "\u1EC7", "\xFF",   "\xC3",   "\x80",   "\U0001D167"};
+  std::mt19937 random(20270103);
+  const auto pick = [&](size_t count) {
+    std::string out;
+    for (size_t i = 0; i < count; ++i) out += pieces[random() % std::size(pieces)];
+    return out;
+  };
+  std::string scratch;
+  for (int round = 0; round < 3000; ++round) {
+    const std::string needle = toUnaccented(pick(1 + random() % 4), true);
+    if (needle.empty()) continue;
+    const std::string text = pick(random() % 60);
+    const LoweredFinder finder(needle, true);
+    const bool want = toUnaccented(text, true).find(needle) != std::string::npos;
+    ASSERT_EQ(finder.contains(text, scratch), want) << "round " << round << ": " << needle << " in " << text;
   }
 }
 

@@ -119,6 +119,50 @@ TEST(MatcherName, EveryMode) {
   }
 }
 
+// A request without the key compares accents as before; "accents": false
+// compares every mode's names without them, case still as asked.
+TEST(MatcherName, AccentsIgnoredOnlyWhenAsked) {
+  struct Row {
+    const char* name;
+    const char* pattern;
+    const char* mode;
+    bool matchCase;
+    std::string candidate;
+    bool exact;     // with accents
+    bool ignoring;  // without them
+  } rows[] = {
+      {"contains, French", "reunion", "contains", false, "R\u00E9union 2024.txt", false, true},
+      {"contains, accented text finds plain", "r\u00E9union", "contains", false, "REUNION.txt", false, true},
+      {"contains, Spanish capitals", "JOGA", "contains", false, "j\u00F3ga.pdf", false, true},
+      {"contains, decomposed name on disk", "r\u00E9union", "contains", false, "Re\u0301union.txt", false,
+       true},
+      {"contains, words", "uber arger", "contains", false, "\u00C4rger \u00FCber alles", false, true},
+      {"starts, Czech", "prilis", "starts", false, "P\u0159\u00EDli\u0161.txt", false, true},
+      {"exact, Vietnamese", "tieng viet", "exact", false, "Ti\u1EBFng Vi\u1EC7t.txt", false, true},
+      {"wildcard, Greek tonos", "\u03B1\u03B8\u03B7\u03BD\u03B1*", "wildcard", false,
+       "\u0386\u03B8\u03AE\u03BD\u03B1.jpg", false, true},
+      {"regex, accented expression", "^r\u00E9u", "regex", false, "Reunion.txt", false, true},
+      {"case kept, accents ignored", "Reunion", "contains", true, "R\u00E9union.txt", false, true},
+      {"case kept, other case", "Reunion", "contains", true, "r\u00E9union.txt", false, false},
+      {"regex case kept", "^Reu", "regex", true, "R\u00E9union", false, true},
+      {"sharp s is no ss", "strasse", "contains", false, "Stra\u00DFe.txt", false, false},
+      {"dotted capital I", "istanbul", "contains", false, "\u0130stanbul.txt", true, true},
+      {"Hangul unchanged", "\uD55C\uAD6D", "contains", false, "\uD55C\uAD6D\uC5B4.txt", true, true},
+      {"Hangul syllable is no part of another", "\uD558", "contains", false, "\uD55C\uAD6D", false, false},
+      {"CJK unchanged", "\u6771\u4EAC", "contains", false, "\u6771\u4EAC.png", true, true},
+      {"bad bytes still U+FFFD", "\xFF", "contains", false, "a\xFE-b", true, true},
+  };
+  for (const Row& row : rows) {
+    for (const bool accents : {true, false}) {
+      const MatcherOrError built = newMatcher(
+          {.Name = row.pattern, .NameMode = row.mode, .MatchCase = row.matchCase, .Accents = accents});
+      ASSERT_TRUE(built.matcher) << row.name << ": " << built.error;
+      EXPECT_EQ(built.matcher->matchName(row.candidate), accents ? row.exact : row.ignoring)
+          << row.name << (accents ? ", accents kept" : ", accents ignored");
+    }
+  }
+}
+
 TEST(MatcherName, RegexErrorsNameReasonAndPart) {
   struct Row {
     const char* pattern;
@@ -369,6 +413,17 @@ TEST(MatcherContent, NeedleIsLowerCasedButNotTrimmed) {
     ASSERT_TRUE(built.matcher) << row.content;
     EXPECT_EQ(built.matcher->content(), row.want) << row.content;
   }
+}
+
+TEST(MatcherContent, NeedleLosesItsAccentsOnlyWhenAsked) {
+  const MatcherOrError kept = newMatcher({.Content = "R\u00C9UNION  J\u00D3GA"});
+  ASSERT_TRUE(kept.matcher);
+  EXPECT_EQ(kept.matcher->content(), "r\u00E9union  j\u00F3ga");
+  EXPECT_FALSE(kept.matcher->ignoresAccents());
+  const MatcherOrError ignoring = newMatcher({.Content = "R\u00C9UNION  J\u00D3GA", .Accents = false});
+  ASSERT_TRUE(ignoring.matcher);
+  EXPECT_EQ(ignoring.matcher->content(), "reunion  joga");
+  EXPECT_TRUE(ignoring.matcher->ignoresAccents());
 }
 
 }  // namespace

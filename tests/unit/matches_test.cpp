@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/accent_fold.h"
 #include "platform/unicode.h"
 
 namespace {
@@ -62,6 +63,40 @@ TEST(MatchLine, MarksEveryMatchInCodePointsOfTheShownLine) {
     EXPECT_EQ(got->text, row.shown) << row.name;
     EXPECT_EQ(got->at, row.at) << row.name;
   }
+}
+
+// Ignoring accents, the spans are code points of the shown original: a
+// decomposed letter's marks belong to the match that holds the letter, a
+// mark before a match's first letter does not.
+TEST(MatchLine, AccentsIgnoredMarkTheOriginalLetters) {
+  const std::string b400(400, 'b');
+  const struct Row {
+    const char* name;
+    std::string line;
+    std::string text;  // as the request gives it
+    std::string shown;
+    Spans at;
+  } rows[] = {
+      {"precomposed", "La Réunion, REUNION", "reunion", "La Réunion, REUNION", {{3, 7}, {12, 7}}},
+      {"decomposed letters take their marks", "Re\u0301union x", "réunion", "Re\u0301union x", {{0, 8}}},
+      {"marks after the last letter", "jo\u0301ga\u0308\u0301!", "JOGA", "jo\u0301ga\u0308\u0301!", {{0, 7}}},
+      {"mark before the first letter stays out", "e\u0301union", "union", "e\u0301union", {{2, 5}}},
+      {"stacked marks", "Tiê\u0301ng Việt", "tieng viet", "Tiê\u0301ng Việt", {{0, 11}}},
+      {"Greek tonos", "Άθήνα", "αθηνα", "Άθήνα", {{0, 5}}},
+      {"sharp s is no ss", "Straße strasse", "STRASSE", "Straße strasse", {{7, 7}}},
+      {"cut line counts original code points",
+       b400 + "e\u0301te\u0301",
+       "ETE",
+       kDots + std::string(295, 'b') + "e\u0301te\u0301",
+       {{296, 5}}},
+  };
+  for (const Row& row : rows) {
+    const std::optional<MatchLine> got = matchLine(3, row.line, toUnaccented(row.text, true), true);
+    ASSERT_TRUE(got) << row.name;
+    EXPECT_EQ(got->text, row.shown) << row.name;
+    EXPECT_EQ(got->at, row.at) << row.name;
+  }
+  EXPECT_FALSE(matchLine(1, "La Réunion", "reunion")) << "accents kept without the flag";
 }
 
 TEST(MatchLine, NoLineWithoutAMatch) {

@@ -58,6 +58,8 @@ TEST(RecordsDecode, ReadsWhatIsGivenAndKeepsZeroValuesForTheRest) {
       {"empty lists", R"({"roots":[],"exts":[]})", {}},
       {"non-ASCII text", "{\"name\":\"caf\xC3\xA9 \\u00e9\"}", {.Name = "caf\xC3\xA9 \xC3\xA9"}},
       {"documents searched by their text", R"({"content":"a","docs":true})", {.Content = "a", .Docs = true}},
+      {"accents ignored", R"({"name":"a","accents":false})", {.Name = "a", .Accents = false}},
+      {"accents kept when asked", R"({"name":"a","accents":true})", {.Name = "a"}},
   };
   for (const Row& row : rows) {
     const std::optional<Criteria> got = decodeCriteria(row.json);
@@ -90,6 +92,7 @@ TEST(RecordsDecode, RefusesTheWholeRequestOnAnyWrongType) {
       {"number as bool", R"({"subfolders":1})"},
       {"text as bool", R"({"matchCase":"true"})"},
       {"number as the documents switch", R"({"docs":1})"},
+      {"text as the accents switch", R"({"accents":"false"})"},
       {"one bad key among good ones",
        R"({"roots":[)" + quoted(kRoots[0]) + R"(],"name":"a","duplicates":"no"})"},
       {"top level list", R"([{"name":"a"}])"},

@@ -56,7 +56,7 @@ TEST(SearchOptions, EveryOptionSetsItsKey) {
                                   "--min-size", "2K", "--max-size", "3m", "--created-from", "2024-02-29",
                                   "--created-to", "2024-03-01", "--hidden", "--folders", "--no-subfolders",
                                   "--exclude", "tmp,.git", "--content", "needle", "--docs", "--sort", "size",
-                                  "--json", "sub", kAbsolute});
+                                  "--json", "--ignore-accents", "sub", kAbsolute});
   const Criteria& c = o.criteria;
   EXPECT_EQ(c.Name, "report");
   EXPECT_EQ(c.NameMode, "wildcard");
@@ -69,6 +69,7 @@ TEST(SearchOptions, EveryOptionSetsItsKey) {
   EXPECT_EQ(c.To, "2024-03-01");
   EXPECT_TRUE(c.Hidden && c.Folders && c.Docs);
   EXPECT_FALSE(c.Subfolders);
+  EXPECT_FALSE(c.Accents);
   EXPECT_EQ(c.Exclude, "tmp,.git");
   EXPECT_EQ(c.Content, "needle");
   EXPECT_EQ(o.sort, SearchOptions::Sort::size);

@@ -5,35 +5,46 @@
 // ======================================================================
 // Spans are [start, end) offsets into the original JavaScript string.
 
-// The text lowered one code point at a time, as the server compares names
-// and contents: each code point becomes the first code point of its lower
-// case, which is its simple mapping (only U+0130 lowers to two). `at[i]`
-// is the offset in `text` of the unit `i` of `low`, and `at[low.length]`
-// is the text's length; `at` is null when the offsets are the same.
-function foldCase(text) {
-  if (/^[\0-\x7f]*$/.test(text)) return { low: text.toLowerCase(), at: null };
+// The text as the server compares names and contents: lowered one code
+// point at a time, each code point becoming the first code point of its
+// lower case, which is its simple mapping (only U+0130 lowers to two);
+// with `accents` false each code point is first its canonical
+// decomposition less its nonspacing marks (Hangul syllables stay whole),
+// and with `lower` false it keeps its case. `at[i]` is the offset in `text`
+// of the unit `i` of `low`, and `at[low.length]` is the text's length, so a
+// match takes in the marks that follow its last letter; `at` is null when
+// the offsets are the same.
+function foldCase(text, { lower = true, accents = true } = {}) {
+  if (/^[\0-\x7f]*$/.test(text)) return { low: lower ? text.toLowerCase() : text, at: null };
   let low = '';
   const at = [];
   let from = 0;
   for (const ch of text) {
-    const lowered = String.fromCodePoint(ch.toLowerCase().codePointAt(0));
-    for (let k = 0; k < lowered.length; k++) at.push(from);
-    low += lowered;
+    let folded = accents || isHangulSyllable(ch) ? ch : ch.normalize('NFD').replace(/\p{Mn}/gu, '');
+    if (lower) folded = Array.from(folded, (c) => String.fromCodePoint(c.toLowerCase().codePointAt(0))).join('');
+    for (let k = 0; k < folded.length; k++) at.push(from);
+    low += folded;
     from += ch.length;
   }
   at.push(from);
   return { low, at };
+}
+function isHangulSyllable(ch) {
+  const cp = ch.codePointAt(0);
+  return cp >= 0xac00 && cp <= 0xd7a3;
 }
 function originalAt(folded, i) {
   return folded.at ? folded.at[i] : i;
 }
 
 // Every occurrence of needle in text, left to right and not overlapping,
-// ignoring case by code point when asked.
-function findAll(text, needle, ignoreCase) {
+// ignoring case by code point when asked, and accents too.
+function findAll(text, needle, ignoreCase, ignoreAccents = false) {
   if (!needle) return [];
-  const hay = ignoreCase ? foldCase(text) : { low: text, at: null };
-  const want = ignoreCase ? foldCase(needle).low : needle;
+  const how = { lower: ignoreCase, accents: !ignoreAccents };
+  const plain = ignoreCase || ignoreAccents;
+  const hay = plain ? foldCase(text, how) : { low: text, at: null };
+  const want = plain ? foldCase(needle, how).low : needle;
   const spans = [];
   for (let i = hay.low.indexOf(want); i >= 0; i = hay.low.indexOf(want, i + want.length)) {
     spans.push([originalAt(hay, i), originalAt(hay, i + want.length)]);
@@ -95,11 +106,13 @@ function nameSpans(name, crit) {
   const want = crit ? crit.name.trim() : '';
   if (!want) return [];
   const fold = !crit.matchCase;
-  const prepare = (text) => (fold ? foldCase(text) : { low: text, at: null });
+  const ignoreAccents = crit.accents === false;
+  const how = { lower: fold, accents: !ignoreAccents };
+  const prepare = (text) => (fold || ignoreAccents ? foldCase(text, how) : { low: text, at: null });
   const wanted = prepare(want).low;
   switch (crit.nameMode) {
     case 'contains':
-      return mergeSpans(wanted.split(/\s+/).flatMap((word) => findAll(name, word, fold)));
+      return mergeSpans(wanted.split(/\s+/).flatMap((word) => findAll(name, word, fold, ignoreAccents)));
     case 'starts': {
       const whole = prepare(name);
       return whole.low.startsWith(wanted) ? [[0, originalAt(whole, wanted.length)]] : [];

@@ -109,8 +109,9 @@ function showPreview(hit) {
   if (kind === 'pdf') guardPdfFocus(pane.querySelector('iframe'));
   // Choosing a line scrolls a text preview to it, and opens a PDF's viewer
   // at its page.
-  if (needle) listMatches(at, $('pvMatches'), needle, kind === 'pdf' ? 'page' : kind === 'text' ? 'line' : '');
-  if (kind === 'text') peekText(at, pane.querySelector('.pvText'), needle);
+  const ignoreAccents = state.searchCrit?.accents === false;
+  if (needle) listMatches(at, $('pvMatches'), needle, kind === 'pdf' ? 'page' : kind === 'text' ? 'line' : '', ignoreAccents);
+  if (kind === 'text') peekText(at, pane.querySelector('.pvText'), needle, ignoreAccents);
 }
 function wireMedia(media, kind) {
   const box = media.closest('.pvBox');
@@ -165,8 +166,8 @@ function pvMessage(text) {
   return msg;
 }
 // Shows the file's text (`at` as pathQuery gives it) with every occurrence
-// of needle marked.
-function peekText(at, box, needle) {
+// of needle marked, ignoring accents when the search did.
+function peekText(at, box, needle, ignoreAccents) {
   fetch(tokenUrl('/api/peek', '&' + at))
     .then((r) => r.json())
     .then((reply) => {
@@ -187,7 +188,7 @@ function peekText(at, box, needle) {
         pre.paragraphLines = Array.isArray(reply.paragraphs) ? reply.paragraphs.filter(Number.isInteger) : [];
       }
       const text = String(reply.text || '');
-      if (text) fillMarked(pre, text, findAll(text, needle, true));
+      if (text) fillMarked(pre, text, findAll(text, needle, true, ignoreAccents));
       else pre.textContent = '(empty file)';
       box.replaceChildren(pre);
       if (reply.truncated) {
@@ -203,8 +204,8 @@ function peekText(at, box, needle) {
 // Lists, under the heading "Matches", the lines of the file that hold the
 // searched text, each with its page when the file has pages; with `jumps`
 // 'line', choosing one scrolls the text preview to it, with 'page' the PDF
-// preview opens at its page.
-function listMatches(at, box, needle, jumps) {
+// preview opens at its page; ignoring accents when the search did.
+function listMatches(at, box, needle, jumps, ignoreAccents) {
   const head = document.createElement('div');
   head.className = 'pvMatchHead';
   head.id = 'pvMatchT';
@@ -213,7 +214,7 @@ function listMatches(at, box, needle, jumps) {
   const shown = (reply) => {
     if (pvCur === at && box.isConnected) box.replaceChildren(head, ...matchesBody(reply, jumps));
   };
-  api('/api/matches?' + at + '&text=' + encodeURIComponent(needle))
+  api('/api/matches?' + at + '&text=' + encodeURIComponent(needle) + (ignoreAccents ? '&accents=false' : ''))
     .then(shown, () => shown({ error: 'Cannot list the matches' }));
 }
 function matchesBody(reply, jumps) {

@@ -95,6 +95,8 @@ function criteria() {
     exclude: $('exclude').value,
     content: $('content').value,
     duplicates: $('optDup').checked,
+    // Sent either way: a request without it keeps accents apart.
+    accents: !prefs().ignoreAccents,
   };
   // The query carries the sidebar's types and size (query.js).
   if (queryMode()) Object.assign(crit, { name: '', query: crit.name, exts: [], minSize: 0, maxSize: 0 });

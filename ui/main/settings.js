@@ -23,6 +23,7 @@ function applyPrefs() {
 function installSettings() {
   const sets = {
     sSub: 'sub', sHidden: 'hidden', sTyping: 'typing', sRecent: 'recent', sKeepLoc: 'keepLoc', sDocs: 'docs', sNews: 'news',
+    sAccents: 'ignoreAccents',
   };
   for (const [id, key] of Object.entries(sets)) {
     $(id).addEventListener('change', () => {
@@ -71,6 +72,7 @@ function fillSettings() {
   $('sRecent').checked = p.recent;
   $('sKeepLoc').checked = p.keepLoc;
   $('sDocs').checked = p.docs;
+  $('sAccents').checked = Boolean(p.ignoreAccents);
   $('sNews').checked = p.news;
   $('sPv').checked = state.pvOn;
   for (const [id, value] of [['sTheme', p.theme], ['sSize', p.size]]) {

@@ -13,6 +13,7 @@ const TOKEN = takeToken();
 
 const PREF_DEF = {
   sub: true, hidden: false, recent: true, keepLoc: true, theme: 'light', size: 'm', news: true, docs: true, typing: true,
+  ignoreAccents: true,
 };
 
 // Storage may be switched off or full; the page then works on defaults.
