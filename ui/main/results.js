@@ -143,6 +143,8 @@ function act(action, hit) {
     navigator.clipboard.writeText(path).then(() => toast('Path copied'), () => {});
   } else if (action === 'copyname') {
     navigator.clipboard.writeText(hit.n).then(() => toast('Name copied'), () => {});
+  } else if (action === 'trash') {
+    askTrash([hit]);
   }
 }
 function actSel(action) {

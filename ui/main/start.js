@@ -23,6 +23,7 @@ installQuery();
 installPicker();
 installQuickIndex();
 installTable();
+installTrash();
 installPreview();
 installNews();
 // After the sections, so that the menus' marks start from their state.

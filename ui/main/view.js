@@ -226,6 +226,15 @@ function setSelection(i) {
 function viewHit(i) {
   return state.results.hit(state.view[i]);
 }
+// Takes hits out of the search's list for good (they left the disk); the
+// view is built again at its next update.
+function removeHits(gone) {
+  const results = state.results;
+  let kept = 0;
+  for (const hit of results) if (!gone.has(hit)) results[kept++] = hit;
+  results.length = kept;
+  built = null;
+}
 function clearSelection() {
   setSelection(-1);
 }
