@@ -24,6 +24,7 @@ installPicker();
 installQuickIndex();
 installTable();
 installTrash();
+installDuplicates();
 installPreview();
 installNews();
 // After the sections, so that the menus' marks start from their state.

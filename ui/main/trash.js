@@ -18,10 +18,6 @@ function trashQuestion(hits) {
   if (folders > 0) parts.push(folders === 1 ? '1 folder with everything in it' : `${fmtN(folders)} folders with everything in them`);
   return `Move ${parts.join(' and ')} to the Recycle Bin?`;
 }
-// The hits the command acts on: the selection.
-function trashTargets() {
-  return selected() ? [state.view[state.selIdx]] : [];
-}
 function askTrash(hits) {
   if (hits.length === 0) return;
   trashAsked = hits;
@@ -67,6 +63,6 @@ function installTrash() {
   $('tbody').addEventListener('keydown', (e) => {
     if (e.key !== 'Delete' || e.target !== $('tbody') || anyOvOpen()) return;
     e.preventDefault();
-    askTrash(trashTargets());
+    askTrash(chosenHits());
   });
 }

@@ -219,12 +219,24 @@ function selected() {
 }
 // Chooses the hit at place i of the view, or none for -1.
 function setSelection(i) {
+  state.picked = new Set();
   state.selIdx = i;
   state.selId = i >= 0 ? state.view[i] : -1;
 }
 // The hit at place i of the view, as the page reads a hit.
 function viewHit(i) {
   return state.results.hit(state.view[i]);
+}
+// Chooses these hits together, and no one hit.
+function pickHits(hits) {
+  setSelection(-1);
+  state.picked = new Set(hits);
+}
+// The hits chosen, in the view's order: those picked together, else the
+// one selected.
+function chosenHits() {
+  if (state.picked.size > 0) return state.view.filter((hit) => state.picked.has(hit));
+  return selected() ? [state.view[state.selIdx]] : [];
 }
 // Takes hits out of the search's list for good (they left the disk); the
 // view is built again at its next update.
@@ -233,6 +245,7 @@ function removeHits(gone) {
   let kept = 0;
   for (const hit of results) if (!gone.has(hit)) results[kept++] = hit;
   results.length = kept;
+  for (const hit of gone) state.picked.delete(hit);
   built = null;
 }
 function clearSelection() {
