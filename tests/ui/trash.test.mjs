@@ -56,13 +56,21 @@ test('Delete asks first: Cancel keeps the file, the menu\'s Move sends it to the
   await page.click('#menu [data-act="trash"]');
   await page.waitForSelector('#ovTrash.open');
   await page.click('#trashGo');
-  await page.waitForFunction(() => !state.view.some((h) => h.n === 'go.txt'));
+  await page.waitForFunction(() => state.view.length === 3);
   assert.ok(!(await rowNames(page)).includes('go.txt'), 'the row left the table');
   assert.ok(!existsSync(file), 'the file left its folder');
   assert.deepEqual(inTrash(), ['go.txt']);
   await page.waitForFunction(() => document.getElementById('toast').textContent === 'Moved 1 item to the Recycle Bin');
   assert.equal(await page.textContent('#count'), '3 results');
   assert.equal(await page.textContent('#stSel'), '', 'nothing is selected any more');
+
+  // A new order or a filter builds the view again, still without it.
+  await page.click('#theadRow [data-k="s"]');
+  assert.ok(!(await rowNames(page)).includes('go.txt'), 'sorted');
+  await page.fill('#filterIn', 'txt');
+  assert.equal(await page.textContent('#count'), '2 of 3 results');
+  await page.fill('#filterIn', '');
+  await page.evaluate(() => { state.sortK = null; });
 });
 
 test('a folder is asked about as one, from the Edit menu', async () => {

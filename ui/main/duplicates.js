@@ -8,18 +8,20 @@
 // take; worked out from the view each time it is shown.
 let dupGroups = new Map();
 
-function countGroups(hits) {
-  const groups = new Map();
-  for (const hit of hits) {
-    if (!(hit.g > 0)) continue;
-    const group = groups.get(hit.g);
+function countGroups(ids) {
+  const { groups, sizes } = state.results;
+  const found = new Map();
+  for (const id of ids) {
+    const g = groups[id];
+    if (g === 0) continue;
+    const group = found.get(g);
     if (group) group.count++;
-    else groups.set(hit.g, { size: hit.s, count: 1 });
+    else found.set(g, { size: sizes[id], count: 1 });
   }
-  for (const group of groups.values()) group.wasted = group.size * (group.count - 1);
-  return groups;
+  for (const group of found.values()) group.wasted = group.size * (group.count - 1);
+  return found;
 }
-// "3 copies of 1.2 MB · 2.4 MB wasted", for the group's cell.
+// "Group 2: 3 copies of 1.2 MB · 2.4 MB wasted", for the group's cell.
 function groupText(g) {
   const group = dupGroups.get(g);
   if (!group) return 'Duplicate group';
@@ -38,25 +40,31 @@ function showDupStats() {
 
 // Which copy of a group stays, by the rule chosen: the oldest or newest by
 // date modified, or the one with the shortest full path; ties go to the
-// one found first.
-const KEEP_RULES = new Map([
-  ['oldest', (a, b) => a.m < b.m],
-  ['newest', (a, b) => a.m > b.m],
-  ['shortest', (a, b) => fullPath(a).length < fullPath(b).length],
-]);
-function extraCopies(hits, rule) {
-  const better = KEEP_RULES.get(rule) || KEEP_RULES.get('oldest');
+// one shown first. Each compares two hits by id: true when the first is
+// the better one to keep.
+function keepRule(rule) {
+  const { modified, names, folders, folderOf } = state.results;
+  const pathLength = (id) => folders[folderOf[id]].length + names[id].length;
+  if (rule === 'newest') return (a, b) => modified[a] > modified[b];
+  if (rule === 'shortest') return (a, b) => pathLength(a) < pathLength(b);
+  return (a, b) => modified[a] < modified[b];
+}
+// The ids of every copy but the one kept, in the view's order.
+function extraCopies(ids, rule) {
+  const better = keepRule(rule);
+  const { groups } = state.results;
   const kept = new Map();
-  for (const hit of hits) {
-    if (!(hit.g > 0)) continue;
-    const best = kept.get(hit.g);
-    if (!best || better(hit, best)) kept.set(hit.g, hit);
+  for (const id of ids) {
+    const g = groups[id];
+    if (g === 0) continue;
+    const best = kept.get(g);
+    if (best === undefined || better(id, best)) kept.set(g, id);
   }
-  return hits.filter((hit) => hit.g > 0 && kept.get(hit.g) !== hit);
+  return [...ids].filter((id) => groups[id] !== 0 && kept.get(groups[id]) !== id);
 }
 function selectExtraCopies() {
   const extra = extraCopies(state.view, $('keepRule').value);
-  pickHits(extra);
+  pickIds(extra);
   draw();
   const text = `${fmtN(extra.length)} extra ${extra.length === 1 ? 'copy' : 'copies'} selected`;
   toast(text);

@@ -15,7 +15,7 @@ function countText(filter) {
     const groups = results.groupsIn(view);
     return fmtN(view.length) + ' duplicate files in ' + fmtN(groups) + ' groups';
   }
-  return fmtN(view.length) + (filter ? ' of ' + fmtN(results.length) : '') + (view.length === 1 ? ' result' : ' results');
+  return fmtN(view.length) + (filter ? ' of ' + fmtN(keptCount()) : '') + (view.length === 1 ? ' result' : ' results');
 }
 
 // Hits that a redraw left out of the view are merged in by tasks of their
@@ -90,7 +90,7 @@ function rowLabel(hit) {
 // A row counts its position from the header row, which is row 1, so a
 // virtualised row still reports where it stands in the whole list.
 function rowHtml(hit, i) {
-  const sel = i === state.selIdx || state.picked.has(hit);
+  const sel = i === state.selIdx || state.picked.has(hit.id);
   return `<div class="tr cols${i % 2 ? ' odd' : ''}${sel ? ' sel' : ''}" role="row" aria-rowindex="${i + 2}" ` +
     `aria-selected="${sel}"${i === state.selIdx ? ' id="selRow"' : ''} aria-label="${esc(rowLabel(hit))}" data-i="${i}" ` +
     `style="top:${i * ROW}px">` +
@@ -115,7 +115,7 @@ function markHeaders() {
   }
 }
 function draw() {
-  const chosen = state.picked.size > 0 ? chosenHits().length : selected() ? 1 : 0;
+  const chosen = chosenCount();
   $('stSel').textContent = chosen > 0 ? fmtN(chosen) + ' selected' : '';
   const body = $('tbody');
   const view = state.view;
@@ -146,7 +146,7 @@ function act(action, hit) {
   } else if (action === 'copyname') {
     navigator.clipboard.writeText(hit.n).then(() => toast('Name copied'), () => {});
   } else if (action === 'trash') {
-    askTrash([hit]);
+    askTrash([hit.id]);
   }
 }
 function actSel(action) {

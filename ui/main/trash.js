@@ -2,8 +2,10 @@
 // ======================================================================
 // Recycle bin: moving chosen hits there, once the user has said yes
 // ======================================================================
-// The hits the open question is about; none while it is closed.
-let trashAsked = [];
+// What the open question is about: the hits (objects, as the store makes
+// them, which stay what they were should the search be replaced meanwhile)
+// and the store they are of; null while it is closed.
+let trashAsked = null;
 
 // "Move 3 files (12.4 MB) to the Recycle Bin?", folders counted apart:
 // what they hold is not known here.
@@ -18,34 +20,40 @@ function trashQuestion(hits) {
   if (folders > 0) parts.push(folders === 1 ? '1 folder with everything in it' : `${fmtN(folders)} folders with everything in them`);
   return `Move ${parts.join(' and ')} to the Recycle Bin?`;
 }
-function askTrash(hits) {
-  if (hits.length === 0) return;
-  trashAsked = hits;
+// Asks about the hits of these ids.
+function askTrash(ids) {
+  if (ids.length === 0) return;
+  const hits = ids.map((id) => state.results.hit(id));
+  trashAsked = { store: state.results, hits };
   $('trashQ').textContent = trashQuestion(hits);
   openOv('ovTrash');
 }
 function confirmTrash() {
-  const hits = trashAsked;
-  trashAsked = [];
+  const asked = trashAsked;
+  trashAsked = null;
   closeOv('ovTrash');
-  if (hits.length === 0) return;
+  if (!asked) return;
+  const { store, hits } = asked;
   api('/api/trash', { paths: hits.map(pathMember) })
-    .then((reply) => trashDone(hits, reply.results))
+    .then((reply) => trashDone(store, hits, reply.results))
     .catch(() => showTrashFailures(hits.map((hit) => [hit, 'Seekwell could not be reached'])));
 }
-// Moved hits leave the table; each one that stayed is named with its reason.
-function trashDone(hits, results) {
+// Moved hits leave the table (unless another search has replaced theirs
+// meanwhile); each one that stayed is named with its reason.
+function trashDone(store, hits, results) {
   const gone = new Set();
   const failed = [];
   hits.forEach((hit, i) => {
     const outcome = results[i];
-    if (outcome && outcome.ok) gone.add(hit);
+    if (outcome && outcome.ok) gone.add(hit.id);
     else failed.push([hit, outcome ? outcome.error : 'no answer']);
   });
-  if (gone.size > 0) {
-    if (gone.has(state.selHit)) pvEmpty();
-    removeHits(gone);
+  if (gone.size > 0 && store === state.results) {
+    if (gone.has(state.selId)) pvEmpty();
+    removeIds(gone);
     applyView();
+  }
+  if (gone.size > 0) {
     const text = `Moved ${fmtN(gone.size)} ${gone.size === 1 ? 'item' : 'items'} to the Recycle Bin`;
     toast(text);
     announce(text);
@@ -63,6 +71,6 @@ function installTrash() {
   $('tbody').addEventListener('keydown', (e) => {
     if (e.key !== 'Delete' || e.target !== $('tbody') || anyOvOpen()) return;
     e.preventDefault();
-    askTrash(chosenHits());
+    askTrash(chosenIds());
   });
 }
