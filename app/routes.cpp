@@ -13,6 +13,7 @@
 #include "files/matches.h"
 #include "files/open_export.h"
 #include "files/peek_api.h"
+#include "files/trash_api.h"
 #include "index/index_api.h"
 #include "install/setup_api.h"
 #include "news/news_api.h"
@@ -84,6 +85,7 @@ void registerRoutes(httplib::Server& server, const AppContext& context) {
       {"/api/query", handleQuery},
       {"/api/open", handleOpen},
       {"/api/export", handleExport},
+      {"/api/trash", handleTrash},
       // Both pages open their liveness stream first: the launch file that
       // led here is then no longer needed.
       {"/api/alive", [launchFile = context.launchFile](const httplib::Request& req, httplib::Response& res) {

@@ -26,10 +26,12 @@ std::optional<std::string> explorerSelectParams(std::string_view path) {
   return params;
 }
 
-std::string fileUri(std::string_view absolutePath) {
+std::string fileUri(std::string_view absolutePath) { return "file://" + percentEncodedPath(absolutePath); }
+
+std::string percentEncodedPath(std::string_view path) {
   static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string uri = "file://";
-  for (char c : absolutePath) {
+  std::string uri;
+  for (char c : path) {
     if (isUnreserved(c) || c == '/') {
       uri += c;
     } else {

@@ -34,7 +34,11 @@ bool fitsWindowsCommandLine(std::string_view text);
 // closing quote).
 std::optional<std::string> explorerSelectParams(std::string_view path);
 
-// The file: address of an absolute POSIX path, every byte other than
-// letters, digits, "-._~" and "/" percent-encoded, so that the address is
-// one item even in a comma-separated list.
+// The file: address of an absolute POSIX path, encoded as
+// percentEncodedPath, so that the address is one item even in a
+// comma-separated list.
 std::string fileUri(std::string_view absolutePath);
+
+// The path with every byte other than letters, digits, "-._~" and "/"
+// percent-encoded.
+std::string percentEncodedPath(std::string_view path);

@@ -13,7 +13,7 @@ after(() => apps.forEach((a) => a.proc.kill()));
 
 const guardedRoutes = [
   '/api/info', '/api/ls', '/api/search', '/api/stop', '/api/open', '/api/export', '/api/alive',
-  '/api/file', '/api/peek', '/api/news', '/api/news/read', '/api/setup/info', '/api/setup/install',
+  '/api/file', '/api/peek', '/api/trash', '/api/news', '/api/news/read', '/api/setup/info', '/api/setup/install',
   '/api/setup/launch',
 ];
 

@@ -1,6 +1,6 @@
 // /api/info and /api/ls of the real Seekwell.exe under Wine: drive roots,
 // the places under the Windows home folder, and folder listings with the
-// hidden attribute and links of a Windows file system.
+// hidden attribute and links of a Windows file system; the recycle bin.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
@@ -134,4 +134,27 @@ test('a tree whose deepest file path passes 400 characters is searched, read, se
   const twins = await searchHits({ roots, subfolders: true, name: 'deep-', duplicates: true });
   assert.deepEqual(twins.map((h) => [h.n, h.g]).sort(), [['deep-one.txt', 1], ['deep-two.txt', 1]], 'hashed');
   assert.equal(await call(`/api/file?path=${encodeURIComponent(`${winDir}\\deep-one.txt`)}`), 'Ärger at the bottom');
+});
+
+// Wine 8's shell file operation carries out no deletion, so a file is
+// either recycled or left where it was with the reason; never lost.
+test('trash moves a file to the recycle bin or leaves it with a reason, and refuses a missing one', async () => {
+  const bin = join(tree, 'bin');
+  mkdirSync(bin);
+  writeFileSync(join(bin, 'go.txt'), 'g');
+  const asked = ['go.txt', 'gone.txt'].map((name) => `${winTree}\\bin\\${name}`);
+  const res = await fetch(`${page.base}/api/trash`, {
+    method: 'POST', headers: { 'X-Token': page.token }, body: JSON.stringify({ paths: asked }),
+  });
+  assert.equal(res.status, 200);
+  const [file, missing] = (await res.json()).results;
+  assert.equal(file.path, asked[0]);
+  const stayed = readdirSync(bin).includes('go.txt');
+  if (file.ok) {
+    assert.ok(!stayed, 'said moved, but still there');
+  } else {
+    assert.match(file.error, /recycle bin/, 'left in place with the reason');
+    assert.ok(stayed, `failed (${file.error}) and yet gone`);
+  }
+  assert.deepEqual(missing, { path: asked[1], ok: false, error: 'no such file or folder' });
 });

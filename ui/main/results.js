@@ -15,7 +15,7 @@ function countText(filter) {
     const groups = results.groupsIn(view);
     return fmtN(view.length) + ' duplicate files in ' + fmtN(groups) + ' groups';
   }
-  return fmtN(view.length) + (filter ? ' of ' + fmtN(results.length) : '') + (view.length === 1 ? ' result' : ' results');
+  return fmtN(view.length) + (filter ? ' of ' + fmtN(keptCount()) : '') + (view.length === 1 ? ' result' : ' results');
 }
 
 // Hits that a redraw left out of the view are merged in by tasks of their
@@ -57,6 +57,7 @@ function runViewWaiters() {
 }
 function showView(filter) {
   followSelection();
+  showDupStats();
   $('count').textContent = countText(filter);
   $('spacer').style.height = state.view.length * ROW + 'px';
   for (const cell of $('theadRow').children) {
@@ -77,7 +78,7 @@ function badge(hit) {
     `${esc(ext ? [...ext].slice(0, 4).join('') : '—')}</span>`;
 }
 function typeCell(hit) {
-  if (hit.g > 0) return `<span class="grp" title="Duplicate group">#${hit.g}</span>`;
+  if (hit.g > 0) return `<span class="grp" title="${esc(groupText(hit.g))}">#${hit.g}</span>`;
   if (hit.f) return 'Folder';
   const ext = extOf(hit.n);
   return ext ? esc(ext.toUpperCase()) : 'File';
@@ -89,9 +90,9 @@ function rowLabel(hit) {
 // A row counts its position from the header row, which is row 1, so a
 // virtualised row still reports where it stands in the whole list.
 function rowHtml(hit, i) {
-  const sel = i === state.selIdx;
+  const sel = i === state.selIdx || state.picked.has(hit.id);
   return `<div class="tr cols${i % 2 ? ' odd' : ''}${sel ? ' sel' : ''}" role="row" aria-rowindex="${i + 2}" ` +
-    `aria-selected="${sel}"${sel ? ' id="selRow"' : ''} aria-label="${esc(rowLabel(hit))}" data-i="${i}" ` +
+    `aria-selected="${sel}"${i === state.selIdx ? ' id="selRow"' : ''} aria-label="${esc(rowLabel(hit))}" data-i="${i}" ` +
     `style="top:${i * ROW}px">` +
     `<div class="cell cn" role="gridcell" title="${esc(hit.n)}">${badge(hit)}<span class="nm"></span></div>` +
     `<div class="cell cd" role="gridcell" title="${esc(hit.d)}">${esc(hit.d)}</div>` +
@@ -114,7 +115,8 @@ function markHeaders() {
   }
 }
 function draw() {
-  $('stSel').textContent = selected() ? '1 selected' : '';
+  const chosen = chosenCount();
+  $('stSel').textContent = chosen > 0 ? fmtN(chosen) + ' selected' : '';
   const body = $('tbody');
   const view = state.view;
   const first = Math.max(0, Math.floor(body.scrollTop / ROW) - 5);
@@ -143,6 +145,8 @@ function act(action, hit) {
     navigator.clipboard.writeText(path).then(() => toast('Path copied'), () => {});
   } else if (action === 'copyname') {
     navigator.clipboard.writeText(hit.n).then(() => toast('Name copied'), () => {});
+  } else if (action === 'trash') {
+    askTrash([hit.id]);
   }
 }
 function actSel(action) {

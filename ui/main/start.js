@@ -23,6 +23,8 @@ installQuery();
 installPicker();
 installQuickIndex();
 installTable();
+installTrash();
+installDuplicates();
 installPreview();
 installNews();
 // After the sections, so that the menus' marks start from their state.

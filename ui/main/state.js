@@ -26,6 +26,9 @@ const state = {
   // table asks.
   selId: -1,
   selIdx: -1,
+  // Hits chosen together in place of that one, as "Select extra copies"
+  // chooses them; emptied by any choice of one hit. The view model's too.
+  picked: new Set(),
   // The search under way (its stream), or null; written by the search panel.
   stream: null,
   // The criteria of the search whose hits `results` holds, or null: what its

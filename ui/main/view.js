@@ -117,13 +117,14 @@ function filterTest(filter, verdicts) {
 // The ids from `from` to `to` that the filter lets through, in order.
 function idsBetween(from, to, filter) {
   const ids = new Uint32Array(to - from);
-  if (!filter) {
+  const gone = removedIds();
+  if (!filter && gone.size === 0) {
     for (let i = 0; i < ids.length; i++) ids[i] = from + i;
     return ids;
   }
-  const passes = filterTest(filter, built.verdicts);
+  const passes = filter ? filterTest(filter, built.verdicts) : () => true;
   let n = 0;
-  for (let id = from; id < to; id++) if (passes(id)) ids[n++] = id;
+  for (let id = from; id < to; id++) if (passes(id) && !gone.has(id)) ids[n++] = id;
   return ids.slice(0, n);
 }
 
@@ -219,6 +220,7 @@ function selected() {
 }
 // Chooses the hit at place i of the view, or none for -1.
 function setSelection(i) {
+  state.picked = new Set();
   state.selIdx = i;
   state.selId = i >= 0 ? state.view[i] : -1;
 }
@@ -226,13 +228,51 @@ function setSelection(i) {
 function viewHit(i) {
   return state.results.hit(state.view[i]);
 }
+// Chooses these hits (ids in the view) together, and no one hit.
+function pickIds(ids) {
+  setSelection(-1);
+  state.picked = new Set(ids);
+}
+// The ids chosen, in the view's order: those picked together, else the
+// one selected.
+function chosenIds() {
+  if (state.picked.size > 0) return [...state.view].filter((id) => state.picked.has(id));
+  return selected() ? [state.view[state.selIdx]] : [];
+}
+function chosenCount() {
+  return state.picked.size > 0 ? state.picked.size : selected() ? 1 : 0;
+}
+// Hits that left the disk (moved to the recycle bin), by id, and the store
+// they are of: the view leaves them out from then on.
+let removed = new Set();
+let removedFrom = null;
+function removedIds() {
+  return removedFrom === state.results ? removed : new Set();
+}
+function removeIds(ids) {
+  if (removedFrom !== state.results) {
+    removed = new Set();
+    removedFrom = state.results;
+  }
+  for (const id of ids) {
+    removed.add(id);
+    state.picked.delete(id);
+  }
+  built = null;
+}
+// The hits of the search that are still there.
+function keptCount() {
+  return state.results.length - removedIds().size;
+}
 function clearSelection() {
   setSelection(-1);
 }
 // A rebuilt view moves the chosen hit's row with it: whatever the user
 // then opens or copies is the file they chose. A filter that hides it ends
-// the selection; the preview keeps showing it.
+// the selection (the preview keeps showing it), as it ends the pick of the
+// hits it hides.
 function followSelection() {
   state.selIdx = state.selId >= 0 ? state.view.indexOf(state.selId) : -1;
   if (state.selIdx < 0) state.selId = -1;
+  if (state.picked.size > 0) state.picked = new Set(chosenIds());
 }
