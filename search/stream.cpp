@@ -1,11 +1,13 @@
 #include "search/stream.h"
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <optional>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -32,8 +34,17 @@ constexpr size_t kGroupedBatch = 1000;
 // many of them with their reasons.
 constexpr size_t kUnreadableKept = 100;
 
-std::mutex searchMu;  // guards cancelSearch; never held while waiting
+std::mutex searchMu;  // guards cancelSearch and latestOrder; never held while waiting
 std::optional<Cancellation> cancelSearch;
+// The highest "order" a search was sent with: a page's requests can arrive
+// out of the order it sent them (each opens its connection), and a search
+// the page sent before another must not stop the later one.
+std::uint64_t latestOrder = 0;
+constexpr char kSuperseded[] = "a search sent later replaced this one";
+
+// True when a search sent with `order` (0: none given) comes after one that
+// the page sent later. Called with searchMu held.
+bool superseded(std::uint64_t order) { return order != 0 && order < latestOrder; }
 
 void sendProgress(EventStream& stream, const Progress& p) {
   std::string json;
@@ -74,12 +85,22 @@ class UnreadableFolders {
 class SearchRun {
  public:
   SearchRun(EventStream& stream, Criteria criteria, bool packed, std::optional<IndexedFolders> indexed,
-            Clock::time_point start)
-      : stream_(stream), c_(std::move(criteria)), packed_(packed), indexed_(std::move(indexed)), start_(start) {}
+            Clock::time_point start, std::uint64_t order)
+      : stream_(stream),
+        c_(std::move(criteria)),
+        packed_(packed),
+        indexed_(std::move(indexed)),
+        start_(start),
+        order_(order) {}
 
   void run() {
     {
       std::lock_guard lock(searchMu);
+      if (superseded(order_)) {
+        stream_.send("e", nlohmann::json{{"error", kSuperseded}});
+        return;
+      }
+      latestOrder = std::max(latestOrder, order_);
       if (cancelSearch) cancelSearch->cancel();
       cancelSearch = search_;
       number_ = beginLastResults();
@@ -226,6 +247,7 @@ class SearchRun {
   size_t pending_ = 0;        // all_[pending_, end) is the batch not yet sent
   std::uint64_t number_ = 0;  // this search's turn at the last results
   const Clock::time_point start_;
+  const std::uint64_t order_;  // the page's "order" of this search, 0 for none
   Clock::time_point nextTick_;
 };
 
@@ -234,6 +256,15 @@ bool isFlag(const std::string& value) { return value == "" || value == "0" || va
 // Whether the index alone answers the whole search at the speed of its
 // names: a text inside files or a comparison of contents reads every file
 // from the disk, however the folders are listed.
+// The "order" parameter: absent or empty is 0 (none); else digits only.
+std::optional<std::uint64_t> readOrder(std::string_view text) {
+  std::uint64_t order = 0;
+  if (text.empty()) return order;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), order);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return order;
+}
+
 bool indexAnswersWhole(const Criteria& c, const std::optional<IndexedFolders>& indexed) {
   return indexed && c.Content.empty() && !queryReadsContent(c.Query) && !c.Duplicates;
 }
@@ -245,7 +276,8 @@ void handleSearch(const FolderPicker& picker, const httplib::Request& req, httpl
   std::optional<Criteria> criteria = decodeCriteria(req.get_param_value("q"));
   const std::string packed = req.get_param_value("packed");
   const std::string indexOnly = req.get_param_value("indexonly");
-  if (!criteria || !isFlag(packed) || !isFlag(indexOnly)) {
+  const std::optional<std::uint64_t> order = readOrder(req.get_param_value("order"));
+  if (!criteria || !isFlag(packed) || !isFlag(indexOnly) || !order) {
     replyText(res, 400, "bad query");
     return;
   }
@@ -257,8 +289,17 @@ void handleSearch(const FolderPicker& picker, const httplib::Request& req, httpl
     replyText(res, 409, "the quick index cannot answer this search");
     return;
   }
-  startEventStream(res, [c = std::move(*criteria), packed = packed == "1", indexed = std::move(indexed),
-                         start](EventStream& stream) { SearchRun(stream, c, packed, indexed, start).run(); });
+  {
+    std::lock_guard lock(searchMu);
+    if (superseded(*order)) {
+      replyText(res, 409, kSuperseded);
+      return;
+    }
+  }
+  startEventStream(res, [c = std::move(*criteria), packed = packed == "1", indexed = std::move(indexed), start,
+                         order = *order](EventStream& stream) {
+    SearchRun(stream, c, packed, indexed, start, order).run();
+  });
 }
 
 void handleStop(const httplib::Request&, httplib::Response& res) {

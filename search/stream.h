@@ -8,8 +8,9 @@
 
 #include "search/folder_source.h"
 
-// GET /api/search?q=<Criteria JSON>[&packed=1][&indexonly=1]: 400 "bad
-// query" when q cannot be read or packed or indexonly is neither 0 nor 1,
+// GET /api/search?q=<Criteria JSON>[&packed=1][&indexonly=1][&order=N]:
+// 400 "bad query" when q cannot be read, packed or indexonly is neither 0
+// nor 1, or order is not a number,
 // else an event stream of "r", "p", and "done" (or one "e"); with packed=1
 // the "r" events hold their hits packed (appendPackedResultListJson in
 // search/records.h). The folders are read from what `picker` offers, else
@@ -17,7 +18,10 @@
 // while the index is being reconciled with the disk. With indexonly=1 a
 // search that the index cannot answer whole (folders it does not offer, a
 // text inside files, duplicates) is refused with a plain-text 409 before
-// it replaces the current search, which goes on.
+// it replaces the current search, which goes on. A search whose order is
+// below that of one already taken (a page numbers its searches as it sends
+// them; they may arrive out of that order) never replaces it: a 409, or an
+// "e" event when the later one came in while this one's reply started.
 void handleSearch(const FolderPicker& picker, const httplib::Request& req, httplib::Response& res);
 
 // Any method: cancels the current search, if any; answers {"ok":true}.

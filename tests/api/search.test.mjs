@@ -130,6 +130,40 @@ test('a name with % and + arrives unchanged', async () => {
   }
 });
 
+// A page numbers its searches as it sends them, and two requests may arrive
+// the other way round: a keystroke's search overtook the Enter just after
+// it and stopped the search that Enter started.
+test('a search sent before the one running, by its order, is refused and leaves it alone', async () => {
+  let asked = false;
+  const refusals = [];
+  const running = search({ roots: [join(tree, 'slow')], content: 'needle' }, {
+    params: '&order=20',
+    onEvent: async (e) => {
+      if (e.event !== 'p' || asked) return;
+      asked = true;
+      for (const order of ['19', '1']) {
+        const res = await request(`${app.base}/api/search?t=${app.token}&order=${order}&q=${encodeURIComponent('{}')}`);
+        refusals.push([res.status, res.body.toString()]);
+      }
+      for (const order of ['x', '-1', '1.5']) {
+        const res = await request(`${app.base}/api/search?t=${app.token}&order=${order}&q=${encodeURIComponent('{}')}`);
+        refusals.push([res.status, res.body.toString()]);
+      }
+      await request(`${app.base}/api/stop?t=${app.token}`, { method: 'POST' });
+    },
+  });
+  const { events } = await running;
+  assert.deepEqual(refusals, [
+    [409, 'a search sent later replaced this one\n'], [409, 'a search sent later replaced this one\n'],
+    [400, 'bad query\n'], [400, 'bad query\n'], [400, 'bad query\n'],
+  ]);
+  assert.equal(events.at(-1).data.stopped, true, 'stopped by the stop request, not by the earlier searches');
+  // A later order replaces it, and so does a search that gives none.
+  const later = await search({ roots: [join(tree, 'names')] }, { params: '&order=21' });
+  assert.equal(later.events.at(-1).data.count, 3);
+  assert.equal((await search({ roots: [join(tree, 'names')] })).events.at(-1).data.count, 3);
+});
+
 test('an unreadable query is 400 and leaves a running search alone', async () => {
   let stopped;
   const running = search({ roots: [join(tree, 'slow')], content: 'needle' }, {

@@ -52,7 +52,13 @@ export async function startWithPage(browser, { files = {}, env = {}, args } = {}
   await context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: app.base });
   const refused = watchPolicy(context);
   const page = await context.newPage();
-  page.on('pageerror', (e) => console.error('page error:', e.message));
+  // An error the page's own code throws fails the file's tests too: it
+  // leaves the page half done even where what a test checks still holds.
+  const thrown = [];
+  page.on('pageerror', (e) => {
+    console.error('page error:', e.message);
+    thrown.push(e.message);
+  });
   await page.goto(app.url);
   // The main page is ready once the information reply is in (its type
   // chips appear); the setup page once its version line is filled.
@@ -70,6 +76,7 @@ export async function startWithPage(browser, { files = {}, env = {}, args } = {}
       await context.close();
       app.proc.kill();
       assert.deepEqual(refused, [], 'the content security policy refused nothing');
+      assert.deepEqual(thrown, [], 'the page threw nothing');
     },
   };
 }

@@ -225,11 +225,23 @@ function sayWhenPaused(text) {
   sayTimer = setTimeout(() => announce(text), Math.max(0, lastChange + SAY_PAUSE_MS - performance.now()));
 }
 
+// Searches are numbered as they are sent, so that the server never lets one
+// sent before another stop it: each request opens its own connection and
+// may arrive later (a keystroke's search overtaking the Enter just after).
+// Counted from the time the page loaded, so that a reload keeps rising.
+let searchOrder = Date.now() * 1000;
+function nextSearchOrder() {
+  searchOrder += 1;
+  return searchOrder;
+}
 // Opens the search stream for `crit`. An asked-for search is shown at once;
 // a typed one once the server has taken it, replacing whatever is shown,
 // and only then: a stream the server took later, or one it refused, never
 // shows. Events of a stream that has been replaced are never handled.
 function openSearch(crit, typed) {
+  // What waits for the hits taken in before it runs only while this stream
+  // is still the one shown: another search may have replaced it by then.
+  const whileShown = (fn) => () => { if (state.stream === stream) fn(); };
   const handlers = {
     r: (data) => incoming.add(data),
     p: (data) => {
@@ -239,7 +251,7 @@ function openSearch(crit, typed) {
         : 'Scanned ' + fmtN(p.scanned) + ' items · ' + fmtN(state.results.length) + ' found');
       $('stDir').textContent = p.dir || '';
     },
-    done: (data) => incoming.afterAll(() => {
+    done: (data) => incoming.afterAll(whileShown(() => {
       const d = JSON.parse(data);
       endStream();
       $('stDir').textContent = '';
@@ -261,8 +273,8 @@ function openSearch(crit, typed) {
         if (typed) sayWhenPaused(said);
         else announce(said);
       });
-    }),
-    e: (data) => incoming.afterAll(() => {
+    })),
+    e: (data) => incoming.afterAll(whileShown(() => {
       const { error: err, at } = JSON.parse(data);
       endStream();
       setStatus('Error: ' + err);
@@ -274,16 +286,16 @@ function openSearch(crit, typed) {
       }
       toast(err);
       announce('Error: ' + err);
-    }),
+    })),
   };
-  const url = tokenUrl('/api/search', '&packed=1' + (typed ? '&indexonly=1' : '') +
+  const url = tokenUrl('/api/search', '&packed=1' + (typed ? '&indexonly=1' : '') + '&order=' + nextSearchOrder() +
     '&q=' + encodeURIComponent(JSON.stringify(crit)));
   const stream = eventStream(url, (name, data) => {
     if (state.stream === stream && Object.hasOwn(handlers, name)) handlers[name](data);
   }, () => {
     // A refused request or a broken connection: the server said nothing to show.
     if (state.stream === stream) {
-      incoming.afterAll(endStream);
+      incoming.afterAll(whileShown(endStream));
     } else if (typedPending === stream) {
       typedPending = null;
       if (incoming) incoming.resume();
