@@ -1,6 +1,9 @@
 #include "index/folder_node.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
 
 #include "index/folder_lookup.h"
 #include "platform/paths.h"
@@ -43,32 +46,165 @@ IndexRecord makeRecord(EntryKind kind, const std::optional<FileInfo>& info) {
   return r;
 }
 
-FolderContents::FolderContents(std::span<const IndexRecord> records, std::string_view names)
-    : FolderContents(filled(records.size(), names.size(), [&](std::span<IndexRecord> r, std::span<char> n) {
-        std::ranges::copy(records, r.begin());
-        std::ranges::copy(names, n.begin());
-      })) {}
+namespace {
 
-FolderContents::FolderContents(const FolderContents& other)
-    : FolderContents(other.records(), other.names()) {}
+// Little-endian, as both targets are; `width` is 0 to 8.
+std::uint64_t readUnsigned(const std::byte* at, unsigned width) {
+  std::uint64_t v = 0;
+  switch (width) {
+    case 8: std::memcpy(&v, at, 8); break;
+    case 7: std::memcpy(&v, at, 7); break;
+    case 6: std::memcpy(&v, at, 6); break;
+    case 5: std::memcpy(&v, at, 5); break;
+    case 4: std::memcpy(&v, at, 4); break;
+    case 3: std::memcpy(&v, at, 3); break;
+    case 2: std::memcpy(&v, at, 2); break;
+    case 1: std::memcpy(&v, at, 1); break;
+    default: break;
+  }
+  return v;
+}
+
+void writeUnsigned(std::byte* at, unsigned width, std::uint64_t v) { std::memcpy(at, &v, width); }
+
+unsigned bytesFor(std::uint64_t v) { return static_cast<unsigned>((std::bit_width(v) + 7) / 8); }
+
+// A record's three numbers, in the order the block keeps them.
+std::array<std::int64_t, 3> numbersOf(const IndexRecord& r) { return {r.size, r.modifiedMs, r.createdMs}; }
+
+}  // namespace
+
+// The block's first bytes: the width of each record's name end, of each of
+// its numbers' differences and of each smallest number, then the smallest
+// numbers themselves; the records follow.
+struct FolderContents::Layout {
+  std::uint8_t nameWidth;  // 1, 2 or 4
+  std::array<std::uint8_t, 3> width;
+  std::array<std::uint8_t, 3> baseWidth;
+
+  static constexpr size_t kFixedBytes = 7;
+  size_t headerBytes() const { return kFixedBytes + baseWidth[0] + baseWidth[1] + baseWidth[2]; }
+  size_t stride() const { return nameWidth + 2u + width[0] + width[1] + width[2]; }
+  std::int64_t base(const std::byte* block, size_t i) const {
+    size_t at = kFixedBytes;
+    for (size_t j = 0; j < i; ++j) at += baseWidth[j];
+    return static_cast<std::int64_t>(readUnsigned(block + at, baseWidth[i]));
+  }
+};
+
+FolderContents::FolderContents(std::span<const IndexRecord> records, std::string_view names) {
+  count_ = static_cast<std::uint32_t>(records.size());
+  namesSize_ = static_cast<std::uint32_t>(names.size());
+  if (records.empty() && names.empty()) return;
+  // Entries whose information could not be read hold none: they count
+  // for no folder's smallest or largest number.
+  std::array<std::int64_t, 3> low{}, high{};
+  bool any = false;
+  for (const IndexRecord& r : records) {
+    if (!r.hasInfo()) continue;
+    const auto n = numbersOf(r);
+    for (size_t j = 0; j < 3; ++j) {
+      low[j] = any ? std::min(low[j], n[j]) : n[j];
+      high[j] = any ? std::max(high[j], n[j]) : n[j];
+    }
+    any = true;
+  }
+  Layout layout{};
+  layout.nameWidth = names.size() <= UINT8_MAX ? 1 : names.size() <= UINT16_MAX ? 2 : 4;
+  for (size_t j = 0; j < 3; ++j) {
+    // Unsigned arithmetic: the difference of any two 64-bit numbers fits.
+    layout.width[j] = static_cast<std::uint8_t>(
+        bytesFor(static_cast<std::uint64_t>(high[j]) - static_cast<std::uint64_t>(low[j])));
+    layout.baseWidth[j] = static_cast<std::uint8_t>(bytesFor(static_cast<std::uint64_t>(low[j])));
+  }
+  const size_t header = layout.headerBytes(), stride = layout.stride();
+  data_ = std::make_unique_for_overwrite<std::byte[]>(header + records.size() * stride + names.size());
+  std::byte* at = data_.get();
+  std::memcpy(at, &layout.nameWidth, 1);
+  std::memcpy(at + 1, layout.width.data(), 3);
+  std::memcpy(at + 4, layout.baseWidth.data(), 3);
+  at += Layout::kFixedBytes;
+  for (size_t j = 0; j < 3; ++j) {
+    writeUnsigned(at, layout.baseWidth[j], static_cast<std::uint64_t>(low[j]));
+    at += layout.baseWidth[j];
+  }
+  for (const IndexRecord& r : records) {
+    writeUnsigned(at, layout.nameWidth, r.nameEnd);
+    at += layout.nameWidth;
+    *at++ = static_cast<std::byte>(r.kind);
+    *at++ = static_cast<std::byte>(r.flags);
+    const auto n = numbersOf(r);
+    for (size_t j = 0; j < 3; ++j) {
+      const std::uint64_t diff =
+          r.hasInfo() ? static_cast<std::uint64_t>(n[j]) - static_cast<std::uint64_t>(low[j]) : 0;
+      writeUnsigned(at, layout.width[j], diff);
+      at += layout.width[j];
+    }
+  }
+  std::ranges::copy(names, reinterpret_cast<char*>(at));
+}
+
+FolderContents::FolderContents(const FolderContents& other) : count_(other.count_), namesSize_(other.namesSize_) {
+  if (!other.data_) return;
+  const size_t bytes = static_cast<size_t>(other.nameData() - reinterpret_cast<const char*>(other.data_.get())) +
+                       other.namesSize_;
+  data_ = std::make_unique_for_overwrite<std::byte[]>(bytes);
+  std::memcpy(data_.get(), other.data_.get(), bytes);
+}
 
 FolderContents& FolderContents::operator=(const FolderContents& other) {
   if (this != &other) *this = FolderContents(other);
   return *this;
 }
 
-void FolderContents::allocate(size_t count, size_t namesBytes) {
-  const size_t bytes = count * sizeof(IndexRecord) + namesBytes;
-  // IndexRecord needs no more alignment than operator new[] gives.
-  data_ = bytes ? std::make_unique_for_overwrite<std::byte[]>(bytes) : nullptr;
-  count_ = static_cast<std::uint32_t>(count);
-  namesSize_ = static_cast<std::uint32_t>(namesBytes);
+const FolderContents::Layout& FolderContents::layout() const {
+  // Only the fixed bytes are read through it; they are single bytes, so
+  // any address will do.
+  return *reinterpret_cast<const Layout*>(data_.get());
+}
+
+const std::byte* FolderContents::recordAt(size_t index) const {
+  const Layout& l = layout();
+  return data_.get() + l.headerBytes() + index * l.stride();
+}
+
+const char* FolderContents::nameData() const {
+  if (!data_) return nullptr;
+  return reinterpret_cast<const char*>(recordAt(count_));
+}
+
+std::uint32_t FolderContents::nameEnd(size_t index) const {
+  return static_cast<std::uint32_t>(readUnsigned(recordAt(index), layout().nameWidth));
+}
+
+IndexRecord FolderContents::record(size_t index) const {
+  const Layout& l = layout();
+  const std::byte* at = recordAt(index);
+  IndexRecord r;
+  r.nameEnd = static_cast<std::uint32_t>(readUnsigned(at, l.nameWidth));
+  at += l.nameWidth;
+  r.kind = static_cast<EntryKind>(*at++);
+  r.flags = static_cast<std::uint8_t>(*at++);
+  if (!r.hasInfo()) return r;
+  std::array<std::int64_t, 3> n;
+  for (size_t j = 0; j < 3; ++j) {
+    n[j] = static_cast<std::int64_t>(static_cast<std::uint64_t>(l.base(data_.get(), j)) +
+                                     readUnsigned(at, l.width[j]));
+    at += l.width[j];
+  }
+  r.size = n[0];
+  r.modifiedMs = n[1];
+  r.createdMs = n[2];
+  return r;
+}
+
+EntryKind FolderContents::kind(size_t index) const {
+  return static_cast<EntryKind>(recordAt(index)[layout().nameWidth]);
 }
 
 std::string_view FolderContents::name(size_t index) const {
-  const IndexRecord* r = recordData();
-  const std::uint32_t begin = index == 0 ? 0 : r[index - 1].nameEnd;
-  return names().substr(begin, r[index].nameEnd - begin);
+  const std::uint32_t begin = index == 0 ? 0 : nameEnd(index - 1);
+  return {nameData() + begin, nameEnd(index) - begin};
 }
 
 size_t FolderContents::find(std::string_view wanted) const {
@@ -84,15 +220,49 @@ size_t FolderContents::find(std::string_view wanted) const {
   return low < size() && name(low) == wanted ? low : size();
 }
 
+std::vector<IndexRecord> FolderContents::unpacked() const {
+  std::vector<IndexRecord> out;
+  out.reserve(count_);
+  for (size_t i = 0; i < count_; ++i) out.push_back(record(i));
+  return out;
+}
+
 bool FolderContents::sameAs(const FolderContents& other) const {
-  return names() == other.names() && std::ranges::equal(records(), other.records());
+  if (count_ != other.count_ || names() != other.names()) return false;
+  for (size_t i = 0; i < count_; ++i)
+    if (record(i) != other.record(i)) return false;
+  return true;
 }
 
 void FolderContents::setInfo(size_t index, const IndexRecord& record) {
-  IndexRecord& r = recordData()[index];
-  const std::uint32_t nameEnd = r.nameEnd;
-  r = record;
-  r.nameEnd = nameEnd;
+  IndexRecord changed = record;
+  changed.nameEnd = nameEnd(index);
+  // In place while the numbers fit the folder's widths, as they do when
+  // what was read again is what the listing read.
+  const Layout& l = layout();
+  std::byte* at = data_.get() + l.headerBytes() + index * l.stride() + l.nameWidth;
+  std::array<std::uint64_t, 3> diffs{};
+  bool fits = true;
+  if (changed.hasInfo()) {
+    const auto n = numbersOf(changed);
+    for (size_t j = 0; j < 3; ++j) {
+      const std::int64_t base = l.base(data_.get(), j);
+      diffs[j] = static_cast<std::uint64_t>(n[j]) - static_cast<std::uint64_t>(base);
+      fits = fits && n[j] >= base && bytesFor(diffs[j]) <= l.width[j];
+    }
+  }
+  if (!fits) {
+    std::vector<IndexRecord> records = unpacked();
+    records[index] = changed;
+    *this = FolderContents(records, names());
+    return;
+  }
+  *at++ = static_cast<std::byte>(changed.kind);
+  *at++ = static_cast<std::byte>(changed.flags);
+  for (size_t j = 0; j < 3; ++j) {
+    writeUnsigned(at, l.width[j], diffs[j]);
+    at += l.width[j];
+  }
 }
 
 std::optional<FolderContents> readFolder(const std::string& folder, std::string* whyNot, const DirHandle* parent,
@@ -105,19 +275,17 @@ std::optional<FolderContents> readFolder(const std::string& folder, std::string*
   for (const DirEntry& e : entries) bytes += e.name.size();
   // Offsets are 32 bits: a folder whose names alone pass 4 GiB is not kept.
   if (bytes > UINT32_MAX) return std::nullopt;
-  return FolderContents::filled(
-      entries.size(), bytes, [&](std::span<IndexRecord> records, std::span<char> names) {
-        std::uint32_t nameEnd = 0;
-        for (size_t i = 0; i < entries.size(); ++i) {
-          FileInfo info;
-          const bool known = listing->entryInfo(i, info);
-          const std::string& name = entries[i].name;
-          std::copy(name.begin(), name.end(), names.begin() + nameEnd);
-          nameEnd += static_cast<std::uint32_t>(name.size());
-          records[i] = makeRecord(entries[i].kind, known ? std::optional(info) : std::nullopt);
-          records[i].nameEnd = nameEnd;
-        }
-      });
+  std::vector<IndexRecord> records(entries.size());
+  std::string names;
+  names.reserve(bytes);
+  for (size_t i = 0; i < entries.size(); ++i) {
+    FileInfo info;
+    const bool known = listing->entryInfo(i, info);
+    names += entries[i].name;
+    records[i] = makeRecord(entries[i].kind, known ? std::optional(info) : std::nullopt);
+    records[i].nameEnd = static_cast<std::uint32_t>(names.size());
+  }
+  return FolderContents(records, names);
 }
 
 size_t FolderNode::childIndex(std::string_view wanted) const {
@@ -194,7 +362,7 @@ NodePtr replaceBelow(const FolderNode& node, const std::vector<std::string_view>
     } else {
       const size_t at = node.contents ? node.contents->find(name) : 0;
       if (!replacement || !node.contents || at == node.contents->size() ||
-          !node.contents->records()[at].isWalkedFolder())
+          !node.contents->record(at).isWalkedFolder())
         return nullptr;
       const auto pos = std::lower_bound(copy->subs.begin(), copy->subs.end(), name,
                                         [](const NodePtr& n, std::string_view w) { return n->name < w; });

@@ -44,30 +44,26 @@ struct IndexRecord {
 
 IndexRecord makeRecord(EntryKind kind, const std::optional<FileInfo>& info);
 
-// A folder's entries in ascending byte order of their names: the records,
-// then the names, in one block of memory (a large tree has a folder for
-// every few entries, and each allocation costs its own overhead).
+// A folder's entries in ascending byte order of their names, packed into
+// one block of memory (a large tree has a folder for every few entries, and
+// each allocation costs its own overhead): a header, the records, then the
+// names. Each record keeps its numbers as the difference from the folder's
+// smallest, in as few bytes as the folder's largest difference needs, so
+// that entries made about the same time and of like sizes take a few bytes
+// each; every value reads back exactly as it went in.
 class FolderContents {
  public:
   FolderContents() = default;
   // Each record's nameEnd says where its name ends in `names`.
   FolderContents(std::span<const IndexRecord> records, std::string_view names);
-  // Room for `count` records and `namesBytes` bytes of names, written in
-  // place by fill(records, names): no copy is made on the way in.
-  template <class Fill>
-  static FolderContents filled(size_t count, size_t namesBytes, Fill fill) {
-    FolderContents out;
-    out.allocate(count, namesBytes);
-    fill(std::span<IndexRecord>(out.recordData(), count), std::span<char>(out.nameData(), namesBytes));
-    return out;
-  }
   FolderContents(const FolderContents& other);
   FolderContents& operator=(const FolderContents& other);
   FolderContents(FolderContents&&) noexcept = default;
   FolderContents& operator=(FolderContents&&) noexcept = default;
 
   size_t size() const { return count_; }
-  std::span<const IndexRecord> records() const { return {recordData(), count_}; }
+  IndexRecord record(size_t index) const;
+  EntryKind kind(size_t index) const;
   std::string_view names() const { return {nameData(), namesSize_}; }
   std::string_view name(size_t index) const;
   // Index of the entry with exactly this name, or size().
@@ -78,9 +74,12 @@ class FolderContents {
   void setInfo(size_t index, const IndexRecord& record);
 
  private:
-  IndexRecord* recordData() const { return reinterpret_cast<IndexRecord*>(data_.get()); }
-  char* nameData() const { return reinterpret_cast<char*>(data_.get()) + count_ * sizeof(IndexRecord); }
-  void allocate(size_t count, size_t namesBytes);
+  struct Layout;
+  const Layout& layout() const;
+  const std::byte* recordAt(size_t index) const;
+  std::uint32_t nameEnd(size_t index) const;
+  const char* nameData() const;
+  std::vector<IndexRecord> unpacked() const;
 
   std::unique_ptr<std::byte[]> data_;
   std::uint32_t count_ = 0;

@@ -50,7 +50,8 @@ void putNode(std::string& out, const FolderNode& node) {
   const FolderContents& c = *node.contents;
   put<std::uint32_t>(out, static_cast<std::uint32_t>(c.size()));
   putText(out, c.names());
-  for (const IndexRecord& r : c.records()) {
+  for (size_t i = 0; i < c.size(); ++i) {
+    const IndexRecord r = c.record(i);
     put(out, r.size);
     put(out, r.modifiedMs);
     put(out, r.createdMs);
@@ -273,12 +274,9 @@ std::span<const IndexFileView::Folder> IndexFileView::subs(Folder folder) const 
 
 FolderContents IndexFileView::contents(Folder folder) const {
   const Stored& f = folders_[folder];
-  return FolderContents::filled(f.count, f.names.size(),
-                                [&](std::span<IndexRecord> records, std::span<char> names) {
-                                  for (size_t i = 0; i < f.count; ++i)
-                                    records[i] = storedRecord(f.records + i * kStoredRecordSize);
-                                  std::ranges::copy(f.names, names.begin());
-                                });
+  std::vector<IndexRecord> records(f.count);
+  for (size_t i = 0; i < f.count; ++i) records[i] = storedRecord(f.records + i * kStoredRecordSize);
+  return FolderContents(records, f.names);
 }
 
 std::optional<SavedIndexFile> SavedIndexFile::open(const std::string& path, std::string& whyNot) {

@@ -20,13 +20,13 @@ class IndexEntries final : public FolderEntries {
       : contents_(std::move(contents)), folder_(std::move(folder)) {}
   size_t size() const override { return contents_->size(); }
   std::string_view name(size_t index) const override { return contents_->name(index); }
-  EntryKind kind(size_t index) const override { return contents_->records()[index].kind; }
+  EntryKind kind(size_t index) const override { return contents_->kind(index); }
   // A file known by other names may have changed through one of them
   // without a notice here: one system call per such entry the walk asks
   // about costs less than listing its folder again, and answers what the
   // walk would read.
   bool info(size_t index, FileInfo& out) const override {
-    const IndexRecord& r = contents_->records()[index];
+    const IndexRecord r = contents_->record(index);
     if (!r.hasInfo()) return false;
     if (r.hardLinked()) {
       std::string path = folder_;

@@ -34,8 +34,8 @@ bool reusable(const FolderNode* old, const FolderContents* oldParent, const Fold
   if (!old || old->staleBelow || !oldParent) return false;
   const size_t before = oldParent->find(now.name(at));
   if (before == oldParent->size()) return false;
-  const IndexRecord& a = oldParent->records()[before];
-  const IndexRecord& b = now.records()[at];
+  const IndexRecord a = oldParent->record(before);
+  const IndexRecord b = now.record(at);
   return a.kind == b.kind && a.flags == b.flags && a.modifiedMs == b.modifiedMs && a.createdMs == b.createdMs;
 }
 
@@ -103,12 +103,13 @@ class TreeScan {
     node.contents = std::move(read);
     const FolderContents& contents = *node.contents;
     const FolderContents* oldContents = task.old && task.old->contents ? &*task.old->contents : nullptr;
+    std::vector<size_t> folders;
+    for (size_t i = 0; i < contents.size(); ++i)
+      if (contents.record(i).isWalkedFolder()) folders.push_back(i);
     // Kept for as long as the node: no room to spare.
-    node.subs.reserve(
-        static_cast<size_t>(std::ranges::count_if(contents.records(), &IndexRecord::isWalkedFolder)));
+    node.subs.reserve(folders.size());
     std::string childPath;
-    for (size_t i = 0; i < contents.size(); ++i) {
-      if (!contents.records()[i].isWalkedFolder()) continue;
+    for (size_t i : folders) {
       const std::string_view name = contents.name(i);
       const FolderNode* oldChild = task.old ? task.old->child(name) : nullptr;
       childPath = task.path;
@@ -135,7 +136,7 @@ class TreeScan {
     for (const Reread& r : rereads_) {
       FolderContents& contents = *r.parent->contents;
       const size_t at = contents.find(r.name);
-      if (at < contents.size()) contents.setInfo(at, makeRecord(contents.records()[at].kind, r.info));
+      if (at < contents.size()) contents.setInfo(at, makeRecord(contents.kind(at), r.info));
     }
   }
 

@@ -69,7 +69,8 @@ TEST(IndexFile, IllFormedTreesAreRefused) {
     auto n = std::make_shared<FolderNode>(*folderNode("/r", {}, {"a", "b"}));
     std::string names(n->contents->names());
     std::swap(names[0], names[1]);
-    const std::vector<IndexRecord> records(n->contents->records().begin(), n->contents->records().end());
+    std::vector<IndexRecord> records;
+    for (size_t i = 0; i < n->contents->size(); ++i) records.push_back(n->contents->record(i));
     n->contents = FolderContents(records, names);
     return n;
   }();
