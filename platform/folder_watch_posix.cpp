@@ -9,8 +9,12 @@
 #include <cerrno>
 #include <chrono>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/env.h"
 #include "platform/folder_notices.h"
@@ -67,6 +71,114 @@ std::string watchError(const std::string& path) {
   return lastFileError("watch", path);
 }
 
+// A watched path: the descriptor of its folder's watch (a folder reached by
+// several paths, through a bind mount, has one watch for all of them) and
+// the folder it led to when it was watched.
+struct Watched {
+  int wd = -1;  // -1: none
+  Identity id;
+};
+
+// The watched paths as a tree of their elements: a large tree has a watch
+// per folder, and whole paths kept one by one held every folder's path in
+// full, its ancestors' names again and again. Paths are clean and absolute
+// ("/" or "/a/b").
+class WatchedPaths {
+ public:
+  struct Node {
+    Node* parent = nullptr;
+    std::string name;
+    std::vector<std::unique_ptr<Node>> subs;  // in the order of their names
+    Watched watched;                          // none: a folder on the way to watched ones
+  };
+
+  static std::string pathOf(const Node* node) {
+    std::vector<const Node*> chain;
+    for (; node->parent; node = node->parent) chain.push_back(node);
+    if (chain.empty()) return "/";
+    std::string out;
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+      out += '/';
+      out += (*it)->name;
+    }
+    return out;
+  }
+
+  // The watched node of exactly that path, or nullptr.
+  const Node* find(const std::string& path) const {
+    const Node* node = const_cast<WatchedPaths*>(this)->walk(path, false);
+    return node && node->watched.wd >= 0 ? node : nullptr;
+  }
+  bool contains(const std::string& path) const { return find(path); }
+  const Node* set(const std::string& path, const Watched& watched) {
+    Node* node = walk(path, true);
+    node->watched = watched;
+    return node;
+  }
+  // Forgets the path's watch, and the nodes that then lead to none.
+  void erase(const std::string& path) {
+    Node* node = walk(path, false);
+    if (!node) return;
+    node->watched = Watched{};
+    while (node->parent && node->watched.wd < 0 && node->subs.empty()) {
+      Node* parent = node->parent;
+      const auto at = position(*parent, node->name);
+      parent->subs.erase(at);
+      node = parent;
+    }
+  }
+  // Calls f(path, watched) for each watched path at or below `folder`; f
+  // must not change the tree.
+  template <class F>
+  void forEachAtOrBelow(const std::string& folder, F f) const {
+    const Node* node = const_cast<WatchedPaths*>(this)->walk(folder, false);
+    if (!node) return;
+    std::string path = folder;
+    visit(*node, path, f);
+  }
+
+ private:
+  using Subs = std::vector<std::unique_ptr<Node>>;
+  static Subs::iterator position(Node& parent, std::string_view name) {
+    return std::lower_bound(parent.subs.begin(), parent.subs.end(), name,
+                            [](const std::unique_ptr<Node>& n, std::string_view w) { return n->name < w; });
+  }
+  Node* walk(std::string_view path, bool make) {
+    Node* node = &root_;
+    size_t at = 0;
+    while (at < path.size()) {
+      size_t end = path.find('/', at);
+      if (end == std::string_view::npos) end = path.size();
+      const std::string_view name = path.substr(at, end - at);
+      at = end + 1;
+      if (name.empty()) continue;
+      auto it = position(*node, name);
+      if (it == node->subs.end() || (*it)->name != name) {
+        if (!make) return nullptr;
+        auto made = std::make_unique<Node>();
+        made->parent = node;
+        made->name = name;
+        it = node->subs.insert(it, std::move(made));
+      }
+      node = it->get();
+    }
+    return node;
+  }
+  template <class F>
+  static void visit(const Node& node, std::string& path, F& f) {
+    if (node.watched.wd >= 0) f(std::as_const(path), node.watched);
+    const size_t length = path.size();
+    for (const auto& sub : node.subs) {
+      if (path.empty() || path.back() != '/') path += '/';
+      path += sub->name;
+      visit(*sub, path, f);
+      path.resize(length);
+    }
+  }
+
+  Node root_;
+};
+
 // Each watch's paths, in order of descriptor. The system hands descriptors
 // out in increasing order, so a new watch is appended; a removed path
 // leaves a hole, swept out once holes are half the table. A table rather
@@ -75,7 +187,7 @@ std::string watchError(const std::string& path) {
 class PathsByWatch {
   struct Slot {
     int wd;
-    const std::string* path;  // nullptr: a hole
+    const WatchedPaths::Node* path;  // nullptr: a hole
   };
   // The slots of one watch, holes included.
   template <class Self>
@@ -91,14 +203,14 @@ class PathsByWatch {
   }
 
  public:
-  void add(int wd, const std::string* path) {
+  void add(int wd, const WatchedPaths::Node* path) {
     const auto [begin, end] = range(wd);
     if (std::none_of(begin, end, [&](const Slot& s) { return s.path == path; }))
       slots_.insert(end, Slot{wd, path});
   }
   // Forgets one path of a watch, or every path when `path` is nullptr; true
   // when the watch has no path left.
-  bool remove(int wd, const std::string* path = nullptr) {
+  bool remove(int wd, const WatchedPaths::Node* path = nullptr) {
     const auto [begin, end] = range(wd);
     bool left = false;
     for (auto it = begin; it != end; ++it) {
@@ -120,7 +232,7 @@ class PathsByWatch {
   void forEachPath(int wd, F f) const {
     const auto [begin, end] = range(wd);
     for (auto it = begin; it != end; ++it)
-      if (it->path) f(*it->path);
+      if (it->path) f(WatchedPaths::pathOf(it->path));
   }
 
  private:
@@ -131,14 +243,6 @@ class PathsByWatch {
 }  // namespace
 
 struct FolderWatch::Native {
-  // A watched path: the descriptor of its folder's watch (a folder reached
-  // by several paths, through a bind mount, has one watch for all of them)
-  // and the folder it led to when it was watched.
-  struct Watched {
-    int wd = -1;
-    Identity id;
-  };
-
   Native() {
     inotifyFd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (inotifyFd < 0) initErrno = errno;
@@ -189,8 +293,8 @@ struct FolderWatch::Native {
   // its last reading that could resolve it.
   std::map<std::string, std::string> resolvedPlaces;
   std::chrono::steady_clock::time_point nextLostCheck;  // wait()'s own
-  std::map<std::string, Watched> byPath;  // ordered: a folder's descendants are one range
-  PathsByWatch byWatch;                   // points at byPath's keys
+  WatchedPaths byPath;
+  PathsByWatch byWatch;  // points at byPath's nodes
   MountTable mounts;
   // Raised whenever a watch is removed: a watch added meanwhile without mu
   // may be the one removed (the same folder reached by another path).
@@ -202,7 +306,7 @@ WatchStart FolderWatch::Native::watch(const std::string& path) {
   return added ? record(path, *added) : WatchStart::refused;
 }
 
-std::optional<FolderWatch::Native::Watched> FolderWatch::Native::add(const std::string& path) const {
+std::optional<Watched> FolderWatch::Native::add(const std::string& path) const {
   if (inotifyFd < 0) {
     errno = initErrno;
     return std::nullopt;
@@ -224,12 +328,11 @@ std::optional<FolderWatch::Native::Watched> FolderWatch::Native::add(const std::
 
 WatchStart FolderWatch::Native::record(const std::string& path, const Watched& added) {
   const int wd = added.wd;
-  const auto known = byPath.find(path);
-  if (known != byPath.end() && known->second.wd != wd) unlinkPath(path);
+  const WatchedPaths::Node* known = byPath.find(path);
+  if (known && known->watched.wd != wd) unlinkPath(path);
   // The system hands out the same descriptor for a folder already watched.
   const WatchStart start = byWatch.contains(wd) ? WatchStart::kept : WatchStart::began;
-  const auto at = byPath.insert_or_assign(path, added).first;
-  byWatch.add(wd, &at->first);
+  byWatch.add(wd, byPath.set(path, added));
   return start;
 }
 
@@ -241,11 +344,11 @@ bool FolderWatch::Native::leadsTo(const std::string& path, const Watched& w) con
 // Forgets that the path leads to its watch; a watch no path leads to any
 // more is removed.
 void FolderWatch::Native::unlinkPath(const std::string& path) {
-  const auto at = byPath.find(path);
-  if (at == byPath.end()) return;
-  const int wd = at->second.wd;
-  const bool last = byWatch.remove(wd, &at->first);
-  byPath.erase(at);
+  const WatchedPaths::Node* at = byPath.find(path);
+  if (!at) return;
+  const int wd = at->watched.wd;
+  const bool last = byWatch.remove(wd, at);
+  byPath.erase(path);
   if (!last) return;
   inotify_rm_watch(inotifyFd, wd);
   ++removals;
@@ -265,11 +368,10 @@ void FolderWatch::Native::dropWatch(int wd, FolderChangeSet& changes) {
 // A folder that moved takes the folders below it along: their paths are
 // wrong too, unless what they name now is still the watched folder.
 void FolderWatch::Native::recheckBelow(const std::string& folder) {
-  const std::string prefix = folder.back() == '/' ? folder : folder + '/';
   std::vector<std::string> wrong;
-  for (auto it = byPath.lower_bound(prefix); it != byPath.end() && it->first.starts_with(prefix); ++it) {
-    if (!leadsTo(it->first, it->second)) wrong.push_back(it->first);
-  }
+  byPath.forEachAtOrBelow(folder, [&](const std::string& path, const Watched& watched) {
+    if (path != folder && !leadsTo(path, watched)) wrong.push_back(path);
+  });
   for (const std::string& path : wrong) unlinkPath(path);
 }
 
@@ -281,9 +383,9 @@ void FolderWatch::Native::recheckBelow(const std::string& folder) {
 void FolderWatch::Native::recheckMoved(int wd, FolderChangeSet& changes) {
   for (const std::string& path : pathsOf(wd)) {
     // A folder bound below itself may have lost its last path already.
-    const auto at = byPath.find(path);
-    if (at == byPath.end() || at->second.wd != wd) continue;
-    if (leadsTo(path, at->second)) continue;
+    const WatchedPaths::Node* at = byPath.find(path);
+    if (!at || at->watched.wd != wd) continue;
+    if (leadsTo(path, at->watched)) continue;
     if (isPlace(path)) changes.add(path, FolderChange::What::everything);
     unlinkPath(path);
     recheckBelow(path);
@@ -293,8 +395,9 @@ void FolderWatch::Native::recheckMoved(int wd, FolderChangeSet& changes) {
 // After lost notices any path may be wrong, as if each folder had moved.
 void FolderWatch::Native::recheckAll() {
   std::vector<std::string> wrong;
-  for (const auto& [path, watched] : byPath)
+  byPath.forEachAtOrBelow("/", [&](const std::string& path, const Watched& watched) {
     if (!leadsTo(path, watched)) wrong.push_back(path);
+  });
   for (const std::string& path : wrong) unlinkPath(path);
 }
 
@@ -336,8 +439,8 @@ void FolderWatch::Native::applyMountChanges(FolderChangeSet& changes) {
   }
   for (const std::string& folder : replaced) {
     changes.add(folder, FolderChange::What::everything);
-    const auto at = byPath.find(folder);
-    if (at != byPath.end() && !leadsTo(folder, at->second)) unlinkPath(folder);
+    const WatchedPaths::Node* at = byPath.find(folder);
+    if (at && !leadsTo(folder, at->watched)) unlinkPath(folder);
     recheckBelow(folder);
   }
 }
@@ -444,8 +547,9 @@ void FolderWatch::forgetPlace(const std::string& root) {
   n.resolvedPlaces.erase(place);
   // Folders that another place holds are still watched for it.
   std::vector<std::string> gone;
-  for (const auto& [path, watched] : n.byPath)
-    if (isAtOrBelow(path, place) && !n.coveredByPlace(path)) gone.push_back(path);
+  n.byPath.forEachAtOrBelow(place, [&](const std::string& path, const Watched&) {
+    if (!n.coveredByPlace(path)) gone.push_back(path);
+  });
   for (const std::string& path : gone) n.unlinkPath(path);
 }
 
@@ -464,7 +568,7 @@ WatchStart FolderWatch::watchFolder(const std::string& folder) {
   // it, so the scanning threads add their watches at once. An event of the
   // new watch read before it is recorded is dropped, but it told of a
   // change made before the caller lists the folder, which the listing sees.
-  std::optional<Native::Watched> added = n.add(path);
+  std::optional<Watched> added = n.add(path);
   if (!added) return WatchStart::refused;
   std::lock_guard lock(n.mu);
   if (!n.coveredByPlace(path)) {
