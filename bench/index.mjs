@@ -2,7 +2,7 @@
 // a name search from it against the same walk and fd, the resident memory
 // it takes per entry, and loading it at the next start.
 //
-//   node bench/index.mjs [--tree DIR] [--entries N] [--name TEXT] [--runs N] [--cold]
+//   node bench/index.mjs [--tree DIR] [--entries N] [--name TEXT] [--runs N] [--cold] [--binary PATH]
 //
 // Without --tree a tree of N empty files (default 1,000,000 entries, 50
 // files to a folder, every seventh named "report-…") is generated once in
@@ -12,9 +12,12 @@
 // nothing, as building does. With --cold (root only) the page cache,
 // dentries and inodes are dropped before that walk's one timed run and
 // before the restart, as after a reboot, when catching up matters most.
-// Prints one small table; the tests never assert any of it.
+// Prints one small table; the tests never assert any of it. The memory is
+// read in a program of its own that has searched nothing before: memory
+// that earlier walks freed would otherwise count in the figure before, and
+// be used again or handed back while the index is built.
 import { spawn, spawnSync } from 'node:child_process';
-import { readFileSync, mkdtempSync, rmSync } from 'node:fs';
+import { readFileSync, writeFileSync, mkdtempSync, rmSync } from 'node:fs';
 import { join, dirname, resolve } from 'node:path';
 import { tmpdir } from 'node:os';
 import { fileURLToPath } from 'node:url';
@@ -37,7 +40,7 @@ function dropCaches() {
   spawnSync('sync');
   writeFileSync('/proc/sys/vm/drop_caches', '3');
 }
-const binary = join(root, 'build', 'linux', 'seekwell');
+const binary = resolve(option('--binary', join(root, 'build', 'linux', 'seekwell')));
 
 function get(base, path, body) {
   return new Promise((resolve, reject) => {
@@ -147,16 +150,27 @@ const criteria = { roots: [tree], name, nameMode: 'contains', hidden: true, subf
 // Every entry's size is read and none is that large: a full walk, no hits.
 const everyEntry = { roots: [tree], hidden: true, subfolders: true, minSize: 2 ** 52 };
 
+const setIndex = (app) => get(app.base, `/api/index?t=${app.token}`, JSON.stringify({ roots: [tree] }));
+const ready = (app) => until(app, (s) => s.state === 'ready' && s.pending === 0);
+
+const freshHome = mkdtempSync(join(tmpdir(), 'sk-bench-index-memory-'));
+const fresh = await start(freshHome, 'off');
+await sleep(500);
+const before = rssKiB(fresh);
+await setIndex(fresh);
+await ready(fresh);
+await sleep(500);
+const after = rssKiB(fresh);
+fresh.alive.destroy();
+await fresh.exited;
+
 const app = await start(home, 'off');
 const walk = await timed(app, criteria, false);
 dropCaches();
 const fullWalk = cold ? await search(app, everyEntry) : await timed(app, everyEntry, false);
 if (cold && fullWalk.done.indexed) throw new Error('the cold walk was answered from the index');
-const before = rssKiB(app);
-await get(app.base, `/api/index?t=${app.token}`, JSON.stringify({ roots: [tree] }));
-const built = await until(app, (s) => s.state === 'ready' && s.pending === 0);
-await sleep(500);
-const after = rssKiB(app);
+await setIndex(app);
+const built = await ready(app);
 const indexed = await timed(app, criteria, true);
 const fdMs = spawnSync('fdfind', ['--version']).status === 0 ? fd() : NaN;
 app.alive.destroy();
@@ -188,4 +202,4 @@ const rows = [
     `(${(sinceStart / fullWalk.ms).toFixed(2)}× that walk)`],
 ];
 for (const [what, value] of rows) console.log(`| ${what} | ${value} |`);
-rmSync(home, { recursive: true, force: true });
+for (const h of [home, freshHome]) rmSync(h, { recursive: true, force: true });

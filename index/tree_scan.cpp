@@ -4,10 +4,14 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/freed_memory.h"
 #include "platform/thread_priority.h"
 #include "search/work_stack.h"
 
 namespace {
+
+// Folders listed by a scan after which freed memory is handed back.
+constexpr size_t kReturnMemoryAfter = 4096;
 
 struct ScanTask {
   std::string path;
@@ -70,6 +74,8 @@ class TreeScan {
     }
     return top->contents ? top : nullptr;
   }
+  // Nodes this scan made.
+  size_t made() const { return created_.size(); }
 
  private:
   bool cancelled() const { return options_.cancel && options_.cancel->cancelled(); }
@@ -150,5 +156,16 @@ class TreeScan {
 
 NodePtr scanTree(const std::string& path, const std::string& name, const FolderNode* old,
                  const ScanOptions& options) {
-  return TreeScan(options).run(path, name, old);
+  size_t made = 0;
+  NodePtr tree;
+  {
+    TreeScan scan(options);
+    tree = scan.run(path, name, old);
+    made = scan.made();
+  }
+  // Every folder's listing was made and dropped on one of several threads,
+  // each with a heap of its own, between the blocks that stay: a large
+  // scan leaves holes worth a tenth of the index resident.
+  if (made >= kReturnMemoryAfter) returnFreedMemory();
+  return tree;
 }
