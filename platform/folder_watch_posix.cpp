@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -81,16 +82,27 @@ struct Watched {
 
 // The watched paths as a tree of their elements: a large tree has a watch
 // per folder, and whole paths kept one by one held every folder's path in
-// full, its ancestors' names again and again. Paths are clean and absolute
-// ("/" or "/a/b").
+// full, its ancestors' names again and again. Each element is one block
+// with its name behind it, its sub-elements one array. Paths are clean and
+// absolute ("/" or "/a/b").
 class WatchedPaths {
  public:
   struct Node {
-    Node* parent = nullptr;
-    std::string name;
-    std::vector<std::unique_ptr<Node>> subs;  // in the order of their names
-    Watched watched;                          // none: a folder on the way to watched ones
+    Node* parent;
+    Node** subs;  // subCount elements in the order of their names
+    Identity id;
+    int wd;  // -1: not watched, a folder on the way to watched ones
+    std::uint32_t subCount;
+
+    // NUL-terminated behind the node: no name holds a NUL.
+    std::string_view name() const { return reinterpret_cast<const char*>(this + 1); }
+    Watched watched() const { return {wd, id}; }
   };
+
+  WatchedPaths() : root_(make(nullptr, "")) {}
+  ~WatchedPaths() { destroy(root_); }
+  WatchedPaths(const WatchedPaths&) = delete;
+  WatchedPaths& operator=(const WatchedPaths&) = delete;
 
   static std::string pathOf(const Node* node) {
     std::vector<const Node*> chain;
@@ -99,7 +111,7 @@ class WatchedPaths {
     std::string out;
     for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
       out += '/';
-      out += (*it)->name;
+      out += (*it)->name();
     }
     return out;
   }
@@ -107,23 +119,29 @@ class WatchedPaths {
   // The watched node of exactly that path, or nullptr.
   const Node* find(const std::string& path) const {
     const Node* node = const_cast<WatchedPaths*>(this)->walk(path, false);
-    return node && node->watched.wd >= 0 ? node : nullptr;
+    return node && node->wd >= 0 ? node : nullptr;
   }
   bool contains(const std::string& path) const { return find(path); }
   const Node* set(const std::string& path, const Watched& watched) {
     Node* node = walk(path, true);
-    node->watched = watched;
+    node->wd = watched.wd;
+    node->id = watched.id;
     return node;
   }
   // Forgets the path's watch, and the nodes that then lead to none.
   void erase(const std::string& path) {
     Node* node = walk(path, false);
     if (!node) return;
-    node->watched = Watched{};
-    while (node->parent && node->watched.wd < 0 && node->subs.empty()) {
+    node->wd = -1;
+    while (node->parent && node->wd < 0 && node->subCount == 0) {
       Node* parent = node->parent;
-      const auto at = position(*parent, node->name);
-      parent->subs.erase(at);
+      Node** at = position(*parent, node->name());
+      std::copy(at + 1, parent->subs + parent->subCount, at);
+      if (--parent->subCount == 0) {
+        delete[] parent->subs;
+        parent->subs = nullptr;
+      }
+      destroy(node);
       node = parent;
     }
   }
@@ -138,13 +156,26 @@ class WatchedPaths {
   }
 
  private:
-  using Subs = std::vector<std::unique_ptr<Node>>;
-  static Subs::iterator position(Node& parent, std::string_view name) {
-    return std::lower_bound(parent.subs.begin(), parent.subs.end(), name,
-                            [](const std::unique_ptr<Node>& n, std::string_view w) { return n->name < w; });
+  static Node* make(Node* parent, std::string_view name) {
+    void* block = ::operator new(sizeof(Node) + name.size() + 1);
+    Node* node = new (block) Node{parent, nullptr, Identity{}, -1, 0};
+    char* text = reinterpret_cast<char*>(node + 1);
+    std::copy(name.begin(), name.end(), text);
+    text[name.size()] = '\0';
+    return node;
+  }
+  static void destroy(Node* node) {
+    for (std::uint32_t i = 0; i < node->subCount; ++i) destroy(node->subs[i]);
+    delete[] node->subs;
+    node->~Node();
+    ::operator delete(node);
+  }
+  static Node** position(Node& parent, std::string_view name) {
+    return std::lower_bound(parent.subs, parent.subs + parent.subCount, name,
+                            [](const Node* n, std::string_view w) { return n->name() < w; });
   }
   Node* walk(std::string_view path, bool make) {
-    Node* node = &root_;
+    Node* node = root_;
     size_t at = 0;
     while (at < path.size()) {
       size_t end = path.find('/', at);
@@ -152,31 +183,37 @@ class WatchedPaths {
       const std::string_view name = path.substr(at, end - at);
       at = end + 1;
       if (name.empty()) continue;
-      auto it = position(*node, name);
-      if (it == node->subs.end() || (*it)->name != name) {
+      Node** it = position(*node, name);
+      if (it == node->subs + node->subCount || (*it)->name() != name) {
         if (!make) return nullptr;
-        auto made = std::make_unique<Node>();
-        made->parent = node;
-        made->name = name;
-        it = node->subs.insert(it, std::move(made));
+        // Exactly as large as needed: most folders hold a few sub-folders.
+        const auto index = static_cast<size_t>(it - node->subs);
+        auto grown = std::make_unique<Node*[]>(node->subCount + 1);
+        std::copy(node->subs, it, grown.get());
+        grown[index] = WatchedPaths::make(node, name);
+        std::copy(it, node->subs + node->subCount, grown.get() + index + 1);
+        delete[] node->subs;
+        node->subs = grown.release();
+        ++node->subCount;
+        it = node->subs + index;
       }
-      node = it->get();
+      node = *it;
     }
     return node;
   }
   template <class F>
   static void visit(const Node& node, std::string& path, F& f) {
-    if (node.watched.wd >= 0) f(std::as_const(path), node.watched);
+    if (node.wd >= 0) f(std::as_const(path), node.watched());
     const size_t length = path.size();
-    for (const auto& sub : node.subs) {
+    for (std::uint32_t i = 0; i < node.subCount; ++i) {
       if (path.empty() || path.back() != '/') path += '/';
-      path += sub->name;
-      visit(*sub, path, f);
+      path += node.subs[i]->name();
+      visit(*node.subs[i], path, f);
       path.resize(length);
     }
   }
 
-  Node root_;
+  Node* root_;
 };
 
 // Each watch's paths, in order of descriptor. The system hands descriptors
@@ -329,7 +366,7 @@ std::optional<Watched> FolderWatch::Native::add(const std::string& path) const {
 WatchStart FolderWatch::Native::record(const std::string& path, const Watched& added) {
   const int wd = added.wd;
   const WatchedPaths::Node* known = byPath.find(path);
-  if (known && known->watched.wd != wd) unlinkPath(path);
+  if (known && known->wd != wd) unlinkPath(path);
   // The system hands out the same descriptor for a folder already watched.
   const WatchStart start = byWatch.contains(wd) ? WatchStart::kept : WatchStart::began;
   byWatch.add(wd, byPath.set(path, added));
@@ -346,7 +383,7 @@ bool FolderWatch::Native::leadsTo(const std::string& path, const Watched& w) con
 void FolderWatch::Native::unlinkPath(const std::string& path) {
   const WatchedPaths::Node* at = byPath.find(path);
   if (!at) return;
-  const int wd = at->watched.wd;
+  const int wd = at->wd;
   const bool last = byWatch.remove(wd, at);
   byPath.erase(path);
   if (!last) return;
@@ -384,8 +421,8 @@ void FolderWatch::Native::recheckMoved(int wd, FolderChangeSet& changes) {
   for (const std::string& path : pathsOf(wd)) {
     // A folder bound below itself may have lost its last path already.
     const WatchedPaths::Node* at = byPath.find(path);
-    if (!at || at->watched.wd != wd) continue;
-    if (leadsTo(path, at->watched)) continue;
+    if (!at || at->wd != wd) continue;
+    if (leadsTo(path, at->watched())) continue;
     if (isPlace(path)) changes.add(path, FolderChange::What::everything);
     unlinkPath(path);
     recheckBelow(path);
@@ -440,7 +477,7 @@ void FolderWatch::Native::applyMountChanges(FolderChangeSet& changes) {
   for (const std::string& folder : replaced) {
     changes.add(folder, FolderChange::What::everything);
     const WatchedPaths::Node* at = byPath.find(folder);
-    if (at && !leadsTo(folder, at->watched)) unlinkPath(folder);
+    if (at && !leadsTo(folder, at->watched())) unlinkPath(folder);
     recheckBelow(folder);
   }
 }
