@@ -157,6 +157,21 @@ TEST_F(FolderWatchPosixTest, AFolderDeeperThanPathMaxIsWatched) {
   removeDeepTree(nativePath(dir_));
 }
 
+// Folders are kept by the elements of their paths: a moved folder takes
+// what lies below it, and nothing whose name only begins like it.
+TEST_F(FolderWatchPosixTest, AMoveLeavesFoldersWhoseNamesOnlyBeginAlike) {
+  watchNew({dir_ / "a", dir_ / "a" / "in", dir_ / "ab", dir_ / "a b", dir_ / "a b" / "in", dir_ / "a-"});
+  fs::rename(dir_ / "a", dir_ / "z");
+  EXPECT_TRUE(reports_.await(dir_)) << reports_.all();
+  writeFile(dir_ / "z" / "in" / "f");
+  writeFile(dir_ / "ab" / "f");
+  writeFile(dir_ / "a b" / "in" / "f");
+  writeFile(dir_ / "a-" / "f");
+  for (const fs::path& folder : {dir_ / "ab", dir_ / "a b" / "in", dir_ / "a-"})
+    EXPECT_TRUE(reports_.saw(folder) || reports_.await(folder)) << folder << reports_.all();
+  EXPECT_FALSE(reports_.saw(dir_ / "a" / "in")) << reports_.all();
+}
+
 TEST_F(FolderWatchPosixTest, ForgettingAPlaceKeepsWhatAnotherPlaceHolds) {
   watchNew({dir_ / "outer", dir_ / "outer" / "inner", dir_ / "outer" / "inner" / "deep",
             dir_ / "outer" / "other"});
