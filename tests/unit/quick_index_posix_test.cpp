@@ -294,7 +294,7 @@ TEST_F(QuickIndexTest, FoldersThatCannotBeReadAreCountedAndSkipped) {
   EXPECT_EQ(tree->total, 4u) << "open, a.txt, locked-too, locked: the folders themselves are listed";
 }
 
-TEST_F(QuickIndexTest, MemoryPerEntryStaysUnderOneHundredBytes) {
+TEST_F(QuickIndexTest, MemoryPerEntryStaysUnderFortyEightBytes) {
   constexpr int kFolders = 400, kFiles = 50;
   for (int d = 0; d < kFolders; ++d) {
     fs::create_directories(dir_ / ("folder-" + std::to_string(d)));
@@ -307,7 +307,7 @@ TEST_F(QuickIndexTest, MemoryPerEntryStaysUnderOneHundredBytes) {
   const size_t after = mallinfo2().uordblks;
   ASSERT_TRUE(tree);
   ASSERT_EQ(tree->total, kFolders * (kFiles + 1));
-  EXPECT_LE(static_cast<double>(after - before) / static_cast<double>(tree->total), 100.0);
+  EXPECT_LE(static_cast<double>(after - before) / static_cast<double>(tree->total), 48.0);
 }
 
 }  // namespace

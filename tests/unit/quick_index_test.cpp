@@ -54,6 +54,34 @@ TEST_F(QuickIndexTest, NoticesBringChangesIn) {
   expectSameAsWalk(index, all());
 }
 
+// The index keeps a folder's numbers by their difference from the folder's
+// smallest: entries brought in by notices with times a century away and a
+// size of many gigabytes answer exactly as the walk reads them.
+TEST_F(QuickIndexTest, NumbersFarFromTheirFolderAnswerAsTheWalk) {
+  file("far/a.txt");
+  file("far/b.txt", "bb");
+  QuickIndex index(std::make_unique<HandFeed>(feed_), "");
+  index.setPlaces({root_});
+  waitReady(index);
+
+  const auto now = fs::file_time_type::clock::now();
+  constexpr auto kYear = std::chrono::hours(24 * 365);
+  file("far/old.txt");
+  fs::last_write_time(dir_ / "far" / "old.txt", now - 100 * kYear);
+  file("far/late.txt");
+  fs::last_write_time(dir_ / "far" / "late.txt", now + 150 * kYear);
+  file("far/big.bin");
+  fs::resize_file(dir_ / "far" / "big.bin", std::uintmax_t{1} << 36);
+  fs::remove(dir_ / "far" / "a.txt");
+  notify("far");
+  expectSameAsWalk(index, all());
+
+  fs::last_write_time(dir_ / "far" / "old.txt", now);
+  fs::remove(dir_ / "far" / "big.bin");
+  notify("far");
+  expectSameAsWalk(index, all());
+}
+
 TEST_F(QuickIndexTest, LostNoticesMakeThePartWalkUntilRescanned) {
   file("a/x.txt");
   file("b/y.txt");
