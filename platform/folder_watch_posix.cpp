@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -222,28 +223,42 @@ class WatchedPaths {
 // than a map of lists: a large tree has a watch per folder, and nodes and
 // lists would cost more than the index's own copy of the folder.
 class PathsByWatch {
-  struct Slot {
-    int wd;
-    const WatchedPaths::Node* path;  // nullptr: a hole
+  // A watched path's node, which holds its descriptor, or a hole that keeps
+  // the descriptor itself (its node may be gone): one word a slot.
+  class Slot {
+   public:
+    explicit Slot(const WatchedPaths::Node* path) : bits_(reinterpret_cast<std::uintptr_t>(path)) {}
+    int wd() const { return hole() ? static_cast<int>(bits_ >> 1) : path()->wd; }
+    const WatchedPaths::Node* path() const {
+      return hole() ? nullptr : reinterpret_cast<const WatchedPaths::Node*>(bits_);
+    }
+    void makeHole() { bits_ = (static_cast<std::uintptr_t>(wd()) << 1) | 1; }
+
+   private:
+    bool hole() const { return bits_ & 1; }  // nodes lie at even addresses
+    std::uintptr_t bits_;
+  };
+  struct ByWatch {
+    bool operator()(const Slot& s, int wd) const { return s.wd() < wd; }
+    bool operator()(int wd, const Slot& s) const { return wd < s.wd(); }
   };
   // The slots of one watch, holes included.
   template <class Self>
   static auto rangeOf(Self& self, int wd) {
-    return std::equal_range(self.slots_.begin(), self.slots_.end(), Slot{wd, nullptr},
-                            [](const Slot& a, const Slot& b) { return a.wd < b.wd; });
+    return std::equal_range(self.slots_.begin(), self.slots_.end(), wd, ByWatch());
   }
   auto range(int wd) { return rangeOf(*this, wd); }
   auto range(int wd) const { return rangeOf(*this, wd); }
   void sweep() {
-    std::erase_if(slots_, [](const Slot& s) { return !s.path; });
+    std::erase_if(slots_, [](const Slot& s) { return !s.path(); });
     holes_ = 0;
   }
 
  public:
+  // `path` holds `wd` already.
   void add(int wd, const WatchedPaths::Node* path) {
     const auto [begin, end] = range(wd);
-    if (std::none_of(begin, end, [&](const Slot& s) { return s.path == path; }))
-      slots_.insert(end, Slot{wd, path});
+    if (std::none_of(begin, end, [&](const Slot& s) { return s.path() == path; })) slots_.insert(end, Slot(path));
   }
   // Forgets one path of a watch, or every path when `path` is nullptr; true
   // when the watch has no path left.
@@ -251,25 +266,25 @@ class PathsByWatch {
     const auto [begin, end] = range(wd);
     bool left = false;
     for (auto it = begin; it != end; ++it) {
-      if (it->path && (!path || it->path == path)) {
-        it->path = nullptr;
+      if (it->path() && (!path || it->path() == path)) {
+        it->makeHole();
         ++holes_;
       }
-      left = left || it->path;
+      left = left || it->path();
     }
     if (holes_ > slots_.size() / 2) sweep();
     return !left;
   }
   bool contains(int wd) const {
     const auto [begin, end] = range(wd);
-    return std::any_of(begin, end, [](const Slot& s) { return s.path; });
+    return std::any_of(begin, end, [](const Slot& s) { return s.path(); });
   }
   // Calls `f` with each path of the watch; `f` must not change the table.
   template <class F>
   void forEachPath(int wd, F f) const {
     const auto [begin, end] = range(wd);
     for (auto it = begin; it != end; ++it)
-      if (it->path) f(WatchedPaths::pathOf(it->path));
+      if (it->path()) f(WatchedPaths::pathOf(it->path()));
   }
 
  private:
