@@ -56,7 +56,7 @@ TEST_F(QuickIndexTest, NoticesBringChangesIn) {
 
 // The index keeps a folder's numbers by their difference from the folder's
 // smallest: entries brought in by notices with times a century away and a
-// size of many gigabytes answer exactly as the walk reads them.
+// size past 32 bits answer exactly as the walk reads them.
 TEST_F(QuickIndexTest, NumbersFarFromTheirFolderAnswerAsTheWalk) {
   file("far/a.txt");
   file("far/b.txt", "bb");
@@ -71,7 +71,7 @@ TEST_F(QuickIndexTest, NumbersFarFromTheirFolderAnswerAsTheWalk) {
   file("far/late.txt");
   fs::last_write_time(dir_ / "far" / "late.txt", now + 150 * kYear);
   file("far/big.bin");
-  fs::resize_file(dir_ / "far" / "big.bin", std::uintmax_t{1} << 36);
+  fs::resize_file(dir_ / "far" / "big.bin", (std::uintmax_t{1} << 32) + 5);
   fs::remove(dir_ / "far" / "a.txt");
   notify("far");
   expectSameAsWalk(index, all());
