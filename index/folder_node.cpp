@@ -94,8 +94,7 @@ struct FolderContents::Layout {
 
 FolderContents::FolderContents(std::span<const IndexRecord> records, std::string_view names) {
   count_ = static_cast<std::uint32_t>(records.size());
-  namesSize_ = static_cast<std::uint32_t>(names.size());
-  if (records.empty() && names.empty()) return;
+  if (records.empty()) return;
   // Entries whose information could not be read hold none: they count
   // for no folder's smallest or largest number.
   std::array<std::int64_t, 3> low{}, high{};
@@ -118,6 +117,9 @@ FolderContents::FolderContents(std::span<const IndexRecord> records, std::string
     layout.baseWidth[j] = static_cast<std::uint8_t>(bytesFor(static_cast<std::uint64_t>(low[j])));
   }
   const size_t header = layout.headerBytes(), stride = layout.stride();
+  headerBytes_ = static_cast<std::uint8_t>(header);
+  stride_ = static_cast<std::uint8_t>(stride);
+  nameWidth_ = layout.nameWidth;
   data_ = std::make_unique_for_overwrite<std::byte[]>(header + records.size() * stride + names.size());
   std::byte* at = data_.get();
   std::memcpy(at, &layout.nameWidth, 1);
@@ -144,10 +146,10 @@ FolderContents::FolderContents(std::span<const IndexRecord> records, std::string
   std::ranges::copy(names, reinterpret_cast<char*>(at));
 }
 
-FolderContents::FolderContents(const FolderContents& other) : count_(other.count_), namesSize_(other.namesSize_) {
+FolderContents::FolderContents(const FolderContents& other)
+    : count_(other.count_), headerBytes_(other.headerBytes_), stride_(other.stride_), nameWidth_(other.nameWidth_) {
   if (!other.data_) return;
-  const size_t bytes = static_cast<size_t>(other.nameData() - reinterpret_cast<const char*>(other.data_.get())) +
-                       other.namesSize_;
+  const size_t bytes = headerBytes_ + size_t{count_} * stride_ + other.names().size();
   data_ = std::make_unique_for_overwrite<std::byte[]>(bytes);
   std::memcpy(data_.get(), other.data_.get(), bytes);
 }
@@ -163,19 +165,20 @@ const FolderContents::Layout& FolderContents::layout() const {
   return *reinterpret_cast<const Layout*>(data_.get());
 }
 
-const std::byte* FolderContents::recordAt(size_t index) const {
-  const Layout& l = layout();
-  return data_.get() + l.headerBytes() + index * l.stride();
-}
-
 const char* FolderContents::nameData() const {
-  if (!data_) return nullptr;
-  return reinterpret_cast<const char*>(recordAt(count_));
+  return data_ ? reinterpret_cast<const char*>(recordAt(count_)) : nullptr;
 }
 
 std::uint32_t FolderContents::nameEnd(size_t index) const {
-  return static_cast<std::uint32_t>(readUnsigned(recordAt(index), layout().nameWidth));
+  const std::byte* at = recordAt(index);
+  switch (nameWidth_) {
+    case 1: return static_cast<std::uint8_t>(*at);
+    case 2: return static_cast<std::uint32_t>(readUnsigned(at, 2));
+    default: return static_cast<std::uint32_t>(readUnsigned(at, 4));
+  }
 }
+
+std::string_view FolderContents::names() const { return {nameData(), count_ ? nameEnd(count_ - 1) : 0}; }
 
 IndexRecord FolderContents::record(size_t index) const {
   const Layout& l = layout();
@@ -199,7 +202,7 @@ IndexRecord FolderContents::record(size_t index) const {
 }
 
 EntryKind FolderContents::kind(size_t index) const {
-  return static_cast<EntryKind>(recordAt(index)[layout().nameWidth]);
+  return static_cast<EntryKind>(recordAt(index)[nameWidth_]);
 }
 
 std::string_view FolderContents::name(size_t index) const {
@@ -240,7 +243,7 @@ void FolderContents::setInfo(size_t index, const IndexRecord& record) {
   // In place while the numbers fit the folder's widths, as they do when
   // what was read again is what the listing read.
   const Layout& l = layout();
-  std::byte* at = data_.get() + l.headerBytes() + index * l.stride() + l.nameWidth;
+  std::byte* at = data_.get() + headerBytes_ + index * stride_ + nameWidth_;
   std::array<std::uint64_t, 3> diffs{};
   bool fits = true;
   if (changed.hasInfo()) {

@@ -64,7 +64,7 @@ class FolderContents {
   size_t size() const { return count_; }
   IndexRecord record(size_t index) const;
   EntryKind kind(size_t index) const;
-  std::string_view names() const { return {nameData(), namesSize_}; }
+  std::string_view names() const;
   std::string_view name(size_t index) const;
   // Index of the entry with exactly this name, or size().
   size_t find(std::string_view name) const;
@@ -76,14 +76,19 @@ class FolderContents {
  private:
   struct Layout;
   const Layout& layout() const;
-  const std::byte* recordAt(size_t index) const;
+  const std::byte* recordAt(size_t index) const { return data_.get() + headerBytes_ + index * stride_; }
   std::uint32_t nameEnd(size_t index) const;
   const char* nameData() const;
   std::vector<IndexRecord> unpacked() const;
 
   std::unique_ptr<std::byte[]> data_;
   std::uint32_t count_ = 0;
-  std::uint32_t namesSize_ = 0;
+  // What the block's header says of where records and names lie, kept
+  // here for the reads of every name (the names end where the last
+  // record's name ends).
+  std::uint8_t headerBytes_ = 0;
+  std::uint8_t stride_ = 0;
+  std::uint8_t nameWidth_ = 0;
 };
 
 // Reads a folder from the disk: every entry with its information. nullopt
