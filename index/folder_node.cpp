@@ -69,6 +69,17 @@ void writeUnsigned(std::byte* at, unsigned width, std::uint64_t v) { std::memcpy
 
 unsigned bytesFor(std::uint64_t v) { return static_cast<unsigned>((std::bit_width(v) + 7) / 8); }
 
+std::uint64_t zigzag(std::uint64_t d) { return (d << 1) ^ (0 - (d >> 63)); }
+std::uint64_t unzigzag(std::uint64_t z) { return (z >> 1) ^ (0 - (z & 1)); }
+
+// How the block keeps each smallest number: the smallest creation time as
+// its distance from the smallest change time, which lies close by in most
+// folders (a few bytes instead of six).
+std::uint64_t storedBase(const std::array<std::int64_t, 3>& low, size_t i) {
+  const auto bits = [&](size_t j) { return static_cast<std::uint64_t>(low[j]); };
+  return i == 2 ? zigzag(bits(2) - bits(1)) : bits(i);
+}
+
 // A record's three numbers, in the order the block keeps them.
 std::array<std::int64_t, 3> numbersOf(const IndexRecord& r) { return {r.size, r.modifiedMs, r.createdMs}; }
 
@@ -85,10 +96,15 @@ struct FolderContents::Layout {
   static constexpr size_t kFixedBytes = 7;
   size_t headerBytes() const { return kFixedBytes + baseWidth[0] + baseWidth[1] + baseWidth[2]; }
   size_t stride() const { return nameWidth + 2u + width[0] + width[1] + width[2]; }
-  std::int64_t base(const std::byte* block, size_t i) const {
+  std::uint64_t stored(const std::byte* block, size_t i) const {
     size_t at = kFixedBytes;
     for (size_t j = 0; j < i; ++j) at += baseWidth[j];
-    return static_cast<std::int64_t>(readUnsigned(block + at, baseWidth[i]));
+    return readUnsigned(block + at, baseWidth[i]);
+  }
+  // The smallest of number `i` (see storedBase).
+  std::int64_t base(const std::byte* block, size_t i) const {
+    if (i != 2) return static_cast<std::int64_t>(stored(block, i));
+    return static_cast<std::int64_t>(stored(block, 1) + unzigzag(stored(block, 2)));
   }
 };
 
@@ -114,7 +130,7 @@ FolderContents::FolderContents(std::span<const IndexRecord> records, std::string
     // Unsigned arithmetic: the difference of any two 64-bit numbers fits.
     layout.width[j] = static_cast<std::uint8_t>(
         bytesFor(static_cast<std::uint64_t>(high[j]) - static_cast<std::uint64_t>(low[j])));
-    layout.baseWidth[j] = static_cast<std::uint8_t>(bytesFor(static_cast<std::uint64_t>(low[j])));
+    layout.baseWidth[j] = static_cast<std::uint8_t>(bytesFor(storedBase(low, j)));
   }
   const size_t header = layout.headerBytes(), stride = layout.stride();
   headerBytes_ = static_cast<std::uint8_t>(header);
@@ -127,7 +143,7 @@ FolderContents::FolderContents(std::span<const IndexRecord> records, std::string
   std::memcpy(at + 4, layout.baseWidth.data(), 3);
   at += Layout::kFixedBytes;
   for (size_t j = 0; j < 3; ++j) {
-    writeUnsigned(at, layout.baseWidth[j], static_cast<std::uint64_t>(low[j]));
+    writeUnsigned(at, layout.baseWidth[j], storedBase(low, j));
     at += layout.baseWidth[j];
   }
   for (const IndexRecord& r : records) {

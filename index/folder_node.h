@@ -1,6 +1,6 @@
 // The quick index's copy of one folder: an immutable node holding the
-// folder's entries compactly (one name buffer, fixed-size records) and the
-// nodes of its sub-folders. Nodes are shared, never changed: an update
+// folder's entries compactly (one block of packed records and names) and
+// the nodes of its sub-folders. Nodes are shared, never changed: an update
 // builds new nodes for the changed folder and its ancestors (path copying),
 // so a reader holding a root sees one consistent tree however long it reads.
 #pragma once
@@ -15,7 +15,8 @@
 
 #include "platform/dirlist.h"
 
-// One entry: 32 bytes, its name kept in the folder's name buffer.
+// One entry's information, as made from a listing and as read back from
+// its folder (which keeps it packed); its name lies in the folder's names.
 struct IndexRecord {
   std::int64_t size = 0;
   std::int64_t modifiedMs = 0;

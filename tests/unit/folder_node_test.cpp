@@ -73,6 +73,11 @@ TEST(FolderNode, RecordsReadBackExactly) {
          e.add("b", kMax, kMax, kMin);
          e.add("c", kMin, 0, -1);
        }},
+      {"created at one extreme, changed at the other",
+       [](Entries& e) {
+         e.add("a", 1, kMax, kMin);
+         e.add("b", 2, kMax, kMin + 1);
+       }},
       {"times before 1970 and centuries apart",
        [](Entries& e) {
          e.add("a", 1, -2208988800000, kNow);          // 1900
