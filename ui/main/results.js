@@ -240,6 +240,8 @@ function scrollToRow(i) {
   else if (top + ROW > body.scrollTop + room) body.scrollTop = top + ROW - room;
 }
 function tableKey(e) {
+  // Down in the name box has already moved into the grid.
+  if (e.defaultPrevented) return;
   const focus = document.activeElement;
   if (isTextField(focus) || (focus && ['SELECT', 'TEXTAREA'].includes(focus.tagName))) return;
   if (focus && focus.closest('#menu, #menubar, #newsPanel, [role=columnheader], pre')) return;
