@@ -3,7 +3,7 @@
 import { test, before, after, beforeEach } from 'node:test';
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
-import { utimesSync } from 'node:fs';
+import { utimesSync, readFileSync } from 'node:fs';
 import { launchBrowser, startWithPage, searchFor, rowNames } from './helpers.mjs';
 
 const DEEP = 'deep/Documents-kept-for-many-years/Personal/Family/Accounts/Taxes/2025';
@@ -210,4 +210,18 @@ test('a row dragged out carries its file as a download of the token-guarded file
   assert.equal(reply.status, 200);
   assert.equal(await reply.text(), 'xxxx');
   assert.equal((await fetch(url.replace(/t=[^&]*/, 't=wrong'))).status, 403, 'the token guards the address');
+});
+
+test('Export selected writes only the rows chosen', async () => {
+  await searchFor(page, join(app.tree, 'many'));
+  await page.click('#theadRow [data-k="n"]');
+  await clickRow('file-2.txt');
+  await clickRow('file-4.txt', ['Shift']);
+  await clickRow('file-8.txt', ['Control']);
+  await page.click('#spacer .tr:has(.cn[title="file-8.txt"])', { button: 'right' });
+  await page.click('#menu [data-act="export"]');
+  await page.waitForFunction(() => /^Saved to /.test(document.getElementById('toast').textContent));
+  const path = (await page.textContent('#toast')).slice('Saved to '.length);
+  const rows = readFileSync(path, 'utf8').trim().split('\n').slice(1).map((line) => line.split(',')[0]).sort();
+  assert.deepEqual(rows, names(2, 3, 4, 8));
 });

@@ -9,6 +9,7 @@ const COMMANDS = [
   { id: 'stop', menu: 'File', label: 'Stop search', run: () => stopSearch(), when: () => state.stream !== null },
   { id: 'export', menu: 'File', label: 'Export results…', sep: true, run: () => exportResults(),
     when: () => state.results.length > 0 },
+  { id: 'exportsel', menu: 'File', label: 'Export selected…', run: () => actSel('export'), when: selected },
   { id: 'settings', menu: 'File', label: 'Settings…', run: openSettings },
   { id: 'exit', menu: 'File', label: 'Exit', sep: true, run: () => window.close() },
   { id: 'find', menu: 'Edit', label: 'Find…', run: () => { $('qName').focus(); $('qName').select(); } },

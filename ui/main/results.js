@@ -167,10 +167,24 @@ function act(action, hits) {
   }
 }
 function actSel(action) {
-  if (selected()) act(action, pickedHits());
+  if (!selected()) return;
+  if (action === 'export') exportResults(true);
+  else act(action, pickedHits());
 }
-function exportResults() {
-  api('/api/export', {})
+// The hits chosen as the export names them: runs of ascending numbers.
+function pickedRuns() {
+  const ids = Uint32Array.from(state.picked).sort();
+  const runs = [];
+  for (const id of ids) {
+    const run = runs[runs.length - 1];
+    if (run && run[1] === id - 1) run[1] = id;
+    else runs.push([id, id]);
+  }
+  return runs;
+}
+// Every hit of the search to a CSV file, or only the hits chosen.
+function exportResults(chosen = false) {
+  api('/api/export', chosen ? { runs: pickedRuns(), of: state.results.length } : {})
     .then((r) => toast(r.ok ? 'Saved to ' + r.path : r.error || 'Export failed'))
     .catch(() => toast('Export failed'));
 }
@@ -179,9 +193,9 @@ function exportResults() {
 // the grid when it closes.
 function showCtxMenu(x, y, menu = $('menu')) {
   hideCtxMenu();
-  menu.style.left = Math.min(x, innerWidth - 200) + 'px';
-  menu.style.top = Math.min(y, innerHeight - 170) + 'px';
   menu.hidden = false;
+  menu.style.left = Math.min(x, innerWidth - menu.offsetWidth - 4) + 'px';
+  menu.style.top = Math.min(y, innerHeight - menu.offsetHeight - 4) + 'px';
   menu.firstElementChild.focus({ preventScroll: true });
 }
 function hideCtxMenu() {
