@@ -1,34 +1,26 @@
 // The results table's columns (folders cut to fit, sizes chosen by the
 // user, short dates) and the choosing of many rows at once.
-import { test, before, after, beforeEach } from 'node:test';
+import { test, beforeEach } from 'node:test';
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
 import { utimesSync, readFileSync } from 'node:fs';
-import { launchBrowser, startWithPage, searchFor, rowNames } from './helpers.mjs';
+import { pageForAllTests, searchFor, rowNames } from './helpers.mjs';
 
 const DEEP = 'deep/Documents-kept-for-many-years/Personal/Family/Accounts/Taxes/2025';
 const files = { [`${DEEP}/return.pdf`]: 'pdf', 'dated/old.txt': 'old' };
 for (let i = 1; i <= 8; i++) files[`many/file-${i}.txt`] = 'x'.repeat(i);
 
-let browser;
+const shared = pageForAllTests({ files });
 let app;
 let page;
-before(async () => {
-  browser = await launchBrowser();
-  app = await startWithPage(browser, { files });
-  page = app.page;
-  utimesSync(join(app.tree, 'dated/old.txt'), new Date(2024, 2, 3, 12, 0), new Date(2024, 2, 3, 12, 0));
-});
 beforeEach(async () => {
+  ({ app, page } = shared);
+  utimesSync(join(app.tree, 'dated/old.txt'), new Date(2024, 2, 3, 12, 0), new Date(2024, 2, 3, 12, 0));
   await page.evaluate(() => {
     command('new');
     state.sortK = null;
     state.sortDir = 1;
   });
-});
-after(async () => {
-  await app?.close();
-  await browser?.close();
 });
 
 const reload = async () => {
@@ -128,10 +120,14 @@ const chosen = () => page.evaluate(() => ({
 }));
 const clickRow = (name, modifiers = []) => page.click(`#spacer .tr:has(.cn[title="${name}"])`, { modifiers });
 const names = (...numbers) => numbers.map((i) => `file-${i}.txt`);
-
-test('Shift and Ctrl clicks, Shift+arrows and Ctrl+A choose rows, and the status bar counts them', async () => {
+// Searches the eight files, sorted by name.
+async function searchMany() {
   await searchFor(page, join(app.tree, 'many'));
   await page.click('#theadRow [data-k="n"]');
+}
+
+test('Shift and Ctrl clicks, Shift+arrows and Ctrl+A choose rows, and the status bar counts them', async () => {
+  await searchMany();
   assert.deepEqual(await rowNames(page), names(1, 2, 3, 4, 5, 6, 7, 8));
   assert.equal(await page.getAttribute('#tbody', 'aria-multiselectable'), 'true');
 
@@ -166,8 +162,7 @@ test('Shift and Ctrl clicks, Shift+arrows and Ctrl+A choose rows, and the status
 });
 
 test('copying the path of several rows copies each, one a line, in the table\'s order', async () => {
-  await searchFor(page, join(app.tree, 'many'));
-  await page.click('#theadRow [data-k="n"]');
+  await searchMany();
   await clickRow('file-6.txt');
   await clickRow('file-2.txt', ['Control']);
   await clickRow('file-4.txt', ['Control']);
@@ -190,8 +185,7 @@ test('Down in the name box goes into the results and Escape back', async () => {
 });
 
 test('a row dragged out carries its file as a download of the token-guarded file address', async () => {
-  await searchFor(page, join(app.tree, 'many'));
-  await page.click('#theadRow [data-k="n"]');
+  await searchMany();
   await clickRow('file-3.txt');
   await clickRow('file-5.txt', ['Shift']);
   const drag = await page.evaluate(() => {
@@ -213,8 +207,7 @@ test('a row dragged out carries its file as a download of the token-guarded file
 });
 
 test('Export selected writes only the rows chosen', async () => {
-  await searchFor(page, join(app.tree, 'many'));
-  await page.click('#theadRow [data-k="n"]');
+  await searchMany();
   await clickRow('file-2.txt');
   await clickRow('file-4.txt', ['Shift']);
   await clickRow('file-8.txt', ['Control']);

@@ -387,5 +387,5 @@ function installTable() {
     if (!e.target.closest('#menu, #colMenu')) hideCtxMenu();
   });
   $('filterIn').addEventListener('input', applyView);
-  $('btnExport').addEventListener('click', exportResults);
+  $('btnExport').addEventListener('click', () => exportResults());
 }
