@@ -1,6 +1,7 @@
 #include "files/open_export.h"
 
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -59,6 +60,29 @@ FileStatus writeExport(NewFile& file, const std::vector<Result>& hits) {
   return status.ok() ? closed : status;
 }
 
+// The hits the runs of `body` name, or nullopt when they are not
+// ascending runs of numbers of `hits`, counted `of`; every hit without runs.
+std::optional<std::vector<Result>> chosenHits(const nlohmann::json& body, std::vector<Result> hits) {
+  if (!body.is_object() || !body.contains("runs")) return hits;
+  const nlohmann::json& runs = body["runs"];
+  const auto of = body.find("of");
+  if (!runs.is_array() || of == body.end() || !of->is_number_unsigned() || of->get<std::uint64_t>() != hits.size())
+    return std::nullopt;
+  std::vector<Result> chosen;
+  std::uint64_t next = 0;  // the first number a run may start at
+  for (const nlohmann::json& run : runs) {
+    if (!run.is_array() || run.size() != 2 || !run[0].is_number_unsigned() || !run[1].is_number_unsigned())
+      return std::nullopt;
+    const std::uint64_t first = run[0].get<std::uint64_t>();
+    const std::uint64_t last = run[1].get<std::uint64_t>();
+    if (first < next || last < first || last >= hits.size()) return std::nullopt;
+    for (std::uint64_t i = first; i <= last; ++i) chosen.push_back(std::move(hits[i]));
+    next = last + 1;
+  }
+  if (chosen.empty()) return std::nullopt;
+  return chosen;
+}
+
 }  // namespace
 
 void handleOpen(const httplib::Request& req, httplib::Response& res) {
@@ -81,12 +105,19 @@ void handleOpen(const httplib::Request& req, httplib::Response& res) {
   writeJSON(res, {{"ok", true}});
 }
 
-void handleExport(const httplib::Request&, httplib::Response& res) {
-  const std::vector<Result> hits = lastResultsSnapshot();
-  if (hits.empty()) {
+void handleExport(const httplib::Request& req, httplib::Response& res) {
+  std::vector<Result> all = lastResultsSnapshot();
+  if (all.empty()) {
     writeJSON(res, {{"error", "No results to export"}, {"ok", false}});
     return;
   }
+  const std::optional<std::vector<Result>> chosen =
+      chosenHits(nlohmann::json::parse(req.body, nullptr, false), std::move(all));
+  if (!chosen) {
+    writeJSON(res, {{"error", "The rows chosen are not those of the last search; search again"}, {"ok", false}});
+    return;
+  }
+  const std::vector<Result>& hits = *chosen;
   // The current instant always has a local form; the zero time only keeps
   // the name well-formed should the system ever refuse it.
   const LocalTime now = localTime(nowUnixMs()).value_or(LocalTime{});

@@ -14,9 +14,14 @@
 // base64.
 void handleOpen(const httplib::Request& req, httplib::Response& res);
 
-// Answers {"ok":true,"path"} once the file is written and closed, else
-// {"error","ok":false}: no hits, the file could not be created, or writing
-// or closing it failed (the partial file is then removed). A name already
+// Body {} exports every hit; {"runs":[[first,last],…],"of":count} only the
+// hits numbered first to last (in arrival order, from 0) of each run, the
+// runs ascending and apart, when the last search found `count` hits (the
+// list the page numbered). Answers {"ok":true,"path"} once the file is
+// written and closed, else {"error","ok":false}: no hits, runs that are
+// not as described or number hits of another list, the file could not be
+// created, or writing or closing it failed (the partial file is then
+// removed). A name already
 // taken, by an export in the same second for instance, is never replaced:
 // " (2)", " (3)"… go before ".csv".
 void handleExport(const httplib::Request& req, httplib::Response& res);

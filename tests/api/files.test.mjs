@@ -384,6 +384,44 @@ test('export never replaces a file: a taken name gets the next number before .cs
   for (const s of stamps) for (const suffix of ['', ' (2)']) assert.equal(readFileSync(join(documents, `Seekwell-${s}${suffix}.csv`), 'utf8'), 'earlier');
 });
 
+test('export of the rows chosen writes the hits its runs number, and refuses runs of another list', async () => {
+  const home = scratchDir('sk-files-home-');
+  mkdirSync(join(home, 'Documents'));
+  const a = await app(filesEnv(home));
+  const hits = await search(a, { roots: [exportFolders().names], folders: true });
+  const n = hits.length;
+  const exportRuns = async (body) => JSON.parse(await call(a, '/api/export', { method: 'POST', body: JSON.stringify(body) }));
+  const chosen = [
+    { name: 'one run', runs: [[1, 2]], want: hits.slice(1, 3) },
+    { name: 'two runs and a single hit', runs: [[0, 0], [2, 3], [n - 1, n - 1]], want: [hits[0], hits[2], hits[3], hits[n - 1]] },
+    { name: 'every hit', runs: [[0, n - 1]], want: hits },
+  ];
+  for (const row of chosen) {
+    const reply = await exportRuns({ runs: row.runs, of: n });
+    assert.equal(reply.ok, true, row.name);
+    assert.equal(readFileSync(reply.path, 'utf8'), expectedCsv(row.want), row.name);
+  }
+  const refused = [
+    { name: 'another list\'s count', body: { runs: [[0, 1]], of: n + 1 } },
+    { name: 'no count', body: { runs: [[0, 1]] } },
+    { name: 'past the end', body: { runs: [[0, n]], of: n } },
+    { name: 'backwards', body: { runs: [[2, 1]], of: n } },
+    { name: 'overlapping', body: { runs: [[0, 2], [2, 3]], of: n } },
+    { name: 'out of order', body: { runs: [[3, 3], [0, 0]], of: n } },
+    { name: 'negative', body: { runs: [[-1, 0]], of: n } },
+    { name: 'a fraction', body: { runs: [[0.5, 1]], of: n } },
+    { name: 'texts', body: { runs: [['0', '1']], of: n } },
+    { name: 'no runs', body: { runs: [], of: n } },
+    { name: 'runs not a list', body: { runs: { constructor: [0, 1] }, of: n } },
+  ];
+  const before = readdirSync(join(home, 'Documents')).length;
+  for (const row of refused) {
+    const reply = await exportRuns(row.body);
+    assert.deepEqual(reply, { error: 'The rows chosen are not those of the last search; search again', ok: false }, row.name);
+  }
+  assert.equal(readdirSync(join(home, 'Documents')).length, before, 'a refused export writes no file');
+});
+
 test('export reports a folder where the file cannot be created', async () => {
   const home = scratchDir('sk-files-home-');
   writeFileSync(join(home, 'Documents'), 'a file where the folder should be');

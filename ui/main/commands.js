@@ -9,6 +9,7 @@ const COMMANDS = [
   { id: 'stop', menu: 'File', label: 'Stop search', run: () => stopSearch(), when: () => state.stream !== null },
   { id: 'export', menu: 'File', label: 'Export results…', sep: true, run: () => exportResults(),
     when: () => state.results.length > 0 },
+  { id: 'exportsel', menu: 'File', label: 'Export selected…', run: () => actSel('export'), when: selected },
   { id: 'settings', menu: 'File', label: 'Settings…', run: openSettings },
   { id: 'exit', menu: 'File', label: 'Exit', sep: true, run: () => window.close() },
   { id: 'find', menu: 'Edit', label: 'Find…', run: () => { $('qName').focus(); $('qName').select(); } },
@@ -20,6 +21,7 @@ const COMMANDS = [
     when: () => chosenCount() > 0 },
   { id: 'extra', menu: 'Edit', label: 'Select extra copies', run: () => selectExtraCopies(),
     when: () => state.isDup && state.view.length > 0 },
+  { id: 'selectall', menu: 'Edit', label: 'Select all results', run: selectAllOrText, when: () => state.view.length > 0 },
   { id: 'filter', menu: 'Edit', label: 'Filter these results', sep: true, run: () => $('filterIn').focus() },
   { id: 'reset', menu: 'Edit', label: 'Reset all filters', run: () => resetForm() },
   { id: 'preview', menu: 'View', label: 'Preview panel', run: () => setPv(!state.pvOn), mark: () => state.pvOn },
@@ -56,6 +58,11 @@ const SHORTCUTS = [
   { keys: '↑ ↓', help: 'Move through results', where: 'the results (tableKey)' },
   { keys: 'Home End', help: 'First / last result', where: 'the results (tableKey)' },
   { keys: 'PgUp PgDn', help: 'Move a page of results', where: 'the results (tableKey)' },
+  { keys: 'Shift+↑ ↓', help: 'Choose a range of results (Shift+click too; Ctrl+click adds or takes one)',
+    where: 'the results (tableKey, clickRow)' },
+  { keys: 'Ctrl+A', help: 'Choose every result shown', commands: ['selectall'] },
+  { keys: '↓ / Esc', help: 'From the name box to the results and back', where: 'the name box (nameBoxKey) and the page (installKeys)' },
+  { keys: 'Alt+← →', help: 'Narrow / widen a column', where: 'the column headers (installColumnResizing)' },
   { keys: 'Ctrl+O', help: 'Show selected file in its folder', commands: ['folder'] },
   { keys: 'Ctrl+Shift+C', help: 'Copy full path', commands: ['copy'] },
   { keys: 'Del', help: 'Move selected to the Recycle Bin', commands: ['trash'], where: 'the results (installTrash)' },
@@ -214,7 +221,7 @@ function keyAction(e) {
   if (['F5', 'F7', 'F12', 'BrowserBack', 'BrowserForward'].includes(key)) return 'block';
   if (ctrl && BLOCKED_CTRL.has(key)) return 'block';
   if (ctrl && e.shiftKey && BLOCKED_CTRL_SHIFT.has(key.toLowerCase())) return 'block';
-  if (e.altKey && ['ArrowLeft', 'ArrowRight', 'Home'].includes(key)) return 'block';
+  if (e.altKey && ['ArrowLeft', 'ArrowRight', 'Home'].includes(key) && !isColumnSizeKey(e)) return 'block';
   const id = shortcutCommand(e, key);
   if (id) return id;
   if (key === 'Backspace' && !isTextField(document.activeElement)) return 'block';
@@ -231,6 +238,9 @@ function installKeys() {
   document.addEventListener('keydown', (e) => {
     trapTab(e);
     if (e.key === 'Escape') {
+      // From the results, with nothing open over them, back to the name box.
+      const toNameBox = document.activeElement === $('tbody') && !anyOvOpen() && $('menu').hidden && $('colMenu').hidden;
+      if (toNameBox) $('qName').focus();
       if (state.stream) stopSearch();
       closeAllOv();
       hideCtxMenu();
@@ -245,5 +255,8 @@ function installKeys() {
     const allowed = (isTextField(t) || t.closest('pre')) && !t.closest('#tbody');
     if (!allowed) e.preventDefault();
   });
-  document.addEventListener('dragstart', (e) => e.preventDefault());
+  // Only result rows are dragged out, carrying their files.
+  document.addEventListener('dragstart', (e) => {
+    if (!e.target.closest?.('#spacer .tr')) e.preventDefault();
+  });
 }

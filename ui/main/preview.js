@@ -47,6 +47,7 @@ function setPv(on) {
   $('btnPv').classList.toggle('on', on);
   $('btnPv').setAttribute('aria-pressed', on);
   storeSet('sk_pv', on ? '1' : '0');
+  applyColumns();
   draw();
   if (on && selected()) showPreview(viewHit(state.selIdx));
 }
@@ -102,7 +103,7 @@ function showPreview(hit) {
     '</div>';
   pane.querySelector('.pvActs').addEventListener('click', (e) => {
     const b = e.target.closest('[data-pv]');
-    if (b) act(b.dataset.pv, hit);
+    if (b) act(b.dataset.pv, [hit]);
   });
   const media = pane.querySelector('.media');
   if (media) wireMedia(media, kind);

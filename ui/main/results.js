@@ -3,7 +3,6 @@
 // Results table: drawing the view, and what the user does with it
 // ======================================================================
 const ROW = 34;
-const COLS = [['n', 'Name'], ['d', 'Folder'], ['s', 'Size'], ['m', 'Modified'], ['x', 'Type']];
 // Keyed by file names' extensions: a Map, so that "constructor" is no key.
 const EXTCOLOR = new Map();
 for (const t of TYPES) for (const e of t.exts.split(' ')) EXTCOLOR.set(e, t.color);
@@ -63,7 +62,7 @@ function showView(filter) {
   for (const cell of $('theadRow').children) {
     const k = cell.dataset.k;
     const label = COLS.find((c) => c[0] === k)[1];
-    cell.textContent = label + (k === state.sortK ? (state.sortDir === 1 ? ' ▲' : ' ▼') : '');
+    cell.querySelector('.hl').textContent = label + (k === state.sortK ? (state.sortDir === 1 ? ' ▲' : ' ▼') : '');
     cell.classList.toggle('sorted', k === state.sortK);
   }
   draw();
@@ -88,16 +87,20 @@ function rowLabel(hit) {
   return [hit.n, hit.d, hit.f ? 'Folder' : fmtSize(hit.s, false), fmtDate(hit.m)].join(', ');
 }
 // A row counts its position from the header row, which is row 1, so a
-// virtualised row still reports where it stands in the whole list.
-function rowHtml(hit, i) {
-  const sel = i === state.selIdx || state.picked.has(hit.id);
-  return `<div class="tr cols${i % 2 ? ' odd' : ''}${sel ? ' sel' : ''}" role="row" aria-rowindex="${i + 2}" ` +
-    `aria-selected="${sel}"${i === state.selIdx ? ' id="selRow"' : ''} aria-label="${esc(rowLabel(hit))}" data-i="${i}" ` +
-    `style="top:${i * ROW}px">` +
+// virtualised row still reports where it stands in the whole list. The
+// row under the cursor of the keys is the grid's active one. A folder too
+// long for its column is cut in the middle, a date shown short, both
+// whole in the tooltip.
+function rowHtml(hit, i, now) {
+  const sel = state.picked.has(state.view[i]);
+  const cur = i === state.selIdx;
+  return `<div class="tr cols${i % 2 ? ' odd' : ''}${sel ? ' sel' : ''}${cur ? ' cur' : ''}" role="row" ` +
+    `aria-rowindex="${i + 2}" aria-selected="${sel}"${cur ? ' id="selRow"' : ''} aria-label="${esc(rowLabel(hit))}" ` +
+    `data-i="${i}" draggable="true" style="top:${i * ROW}px">` +
     `<div class="cell cn" role="gridcell" title="${esc(hit.n)}">${badge(hit)}<span class="nm"></span></div>` +
-    `<div class="cell cd" role="gridcell" title="${esc(hit.d)}">${esc(hit.d)}</div>` +
+    `<div class="cell cd" role="gridcell" title="${esc(hit.d)}">${esc(fitFolder(hit.d))}</div>` +
     `<div class="cell cs" role="gridcell">${fmtSize(hit.s, hit.f)}</div>` +
-    `<div class="cell" role="gridcell">${fmtDate(hit.m)}</div>` +
+    `<div class="cell cm" role="gridcell" title="${fmtDate(hit.m)}">${fmtShortDate(hit.m, now)}</div>` +
     `<div class="cell cx" role="gridcell">${typeCell(hit)}</div></div>`;
 }
 // Names go into the drawn rows as text, with what the search's name
@@ -121,8 +124,10 @@ function draw() {
   const view = state.view;
   const first = Math.max(0, Math.floor(body.scrollTop / ROW) - 5);
   const last = Math.min(view.length, Math.ceil((body.scrollTop + body.clientHeight) / ROW) + 5);
+  refitCuts();
+  const now = new Date();
   let html = '';
-  for (let i = first; i < last; i++) html += rowHtml(viewHit(i), i);
+  for (let i = first; i < last; i++) html += rowHtml(viewHit(i), i, now);
   $('spacer').innerHTML = html;
   fillNames();
   body.setAttribute('aria-rowcount', view.length + 1);
@@ -136,46 +141,73 @@ function headerClick(k) {
   applyView();
 }
 
-function act(action, hit) {
-  if (!hit) return;
-  const path = fullPath(hit);
+// Opening more files (or folders) than this at once asks first.
+const OPEN_ASK = 10;
+function copyLines(lines, what) {
+  const said = lines.length === 1 ? what + ' copied' : fmtN(lines.length) + ' ' + what.toLowerCase() + 's copied';
+  navigator.clipboard.writeText(lines.join('\n')).then(() => toast(said), () => {});
+}
+// Does `action` with the hits given: opens them, shows each folder they
+// lie in once, or copies their paths or names, one a line.
+function act(action, hits) {
+  if (hits.length === 0) return;
   if (action === 'open' || action === 'folder') {
-    api('/api/open', { ...pathMember(hit), mode: action === 'open' ? 'file' : 'folder' }).catch(() => {});
+    const targets = action === 'open' ? hits : [...new Map(hits.map((h) => [h.d, h])).values()];
+    const noun = action === 'open' ? ' files?' : ' folders?';
+    if (targets.length > OPEN_ASK && !confirm('Open ' + fmtN(targets.length) + noun)) return;
+    for (const hit of targets) {
+      api('/api/open', { ...pathMember(hit), mode: action === 'open' ? 'file' : 'folder' }).catch(() => {});
+    }
   } else if (action === 'copy') {
-    navigator.clipboard.writeText(path).then(() => toast('Path copied'), () => {});
+    copyLines(hits.map(fullPath), 'Path');
   } else if (action === 'copyname') {
-    navigator.clipboard.writeText(hit.n).then(() => toast('Name copied'), () => {});
+    copyLines(hits.map((h) => h.n), 'Name');
   } else if (action === 'trash') {
-    askTrash([hit.id]);
+    askTrash(hits.map((h) => h.id));
   }
 }
 function actSel(action) {
-  if (selected()) act(action, viewHit(state.selIdx));
+  if (!selected()) return;
+  if (action === 'export') exportResults(true);
+  else act(action, pickedHits());
 }
-function exportResults() {
-  api('/api/export', {})
+// The hits chosen as the export names them: runs of ascending numbers.
+function pickedRuns() {
+  const ids = Uint32Array.from(state.picked).sort();
+  const runs = [];
+  for (const id of ids) {
+    const run = runs[runs.length - 1];
+    if (run && run[1] === id - 1) run[1] = id;
+    else runs.push([id, id]);
+  }
+  return runs;
+}
+// Every hit of the search to a CSV file, or only the hits chosen.
+function exportResults(chosen = false) {
+  api('/api/export', chosen ? { runs: pickedRuns(), of: state.results.length } : {})
     .then((r) => toast(r.ok ? 'Saved to ' + r.path : r.error || 'Export failed'))
     .catch(() => toast('Export failed'));
 }
 
 // The menu opened from the keyboard takes the focus and gives it back to
 // the grid when it closes.
-function showCtxMenu(x, y) {
-  const menu = $('menu');
-  menu.style.left = Math.min(x, innerWidth - 200) + 'px';
-  menu.style.top = Math.min(y, innerHeight - 170) + 'px';
+function showCtxMenu(x, y, menu = $('menu')) {
+  hideCtxMenu();
   menu.hidden = false;
+  menu.style.left = Math.min(x, innerWidth - menu.offsetWidth - 4) + 'px';
+  menu.style.top = Math.min(y, innerHeight - menu.offsetHeight - 4) + 'px';
   menu.firstElementChild.focus({ preventScroll: true });
 }
 function hideCtxMenu() {
-  const menu = $('menu');
-  if (menu.hidden) return;
-  const hadFocus = menu.contains(document.activeElement);
-  menu.hidden = true;
-  if (hadFocus) $('tbody').focus({ preventScroll: true });
+  for (const menu of [$('menu'), $('colMenu')]) {
+    if (menu.hidden) continue;
+    const hadFocus = menu.contains(document.activeElement);
+    menu.hidden = true;
+    if (hadFocus) $('tbody').focus({ preventScroll: true });
+  }
 }
 function ctxMenuKey(e) {
-  const items = [...$('menu').children];
+  const items = [...e.currentTarget.children];
   const at = items.indexOf(document.activeElement);
   const to = listStep(e.key, at, items.length, { wrap: true });
   if (to !== null) {
@@ -198,6 +230,15 @@ function select(i) {
   setSelection(i);
   draw();
 }
+// What a click on row i chooses: with Shift the rows from the last one
+// chosen, with Ctrl that row besides the others (or no longer), else that
+// row alone.
+function clickRow(e, i) {
+  if (i >= 0 && e.shiftKey) extendSelection(i);
+  else if (i >= 0 && (e.ctrlKey || e.metaKey)) toggleSelection(i);
+  else setSelection(i);
+  draw();
+}
 // Rows a page key moves: those that fit below the header, less one so
 // that the row last seen stays in sight.
 function pageRows() {
@@ -213,6 +254,8 @@ function scrollToRow(i) {
   else if (top + ROW > body.scrollTop + room) body.scrollTop = top + ROW - room;
 }
 function tableKey(e) {
+  // Down in the name box has already moved into the grid.
+  if (e.defaultPrevented) return;
   const focus = document.activeElement;
   if (isTextField(focus) || (focus && ['SELECT', 'TEXTAREA'].includes(focus.tagName))) return;
   if (focus && focus.closest('#menu, #menubar, #newsPanel, [role=columnheader], pre')) return;
@@ -226,7 +269,7 @@ function tableKey(e) {
   if (e.key === 'Enter') {
     if (selected()) {
       e.preventDefault();
-      act('open', viewHit(state.selIdx));
+      actSel('open');
     }
     return;
   }
@@ -242,8 +285,50 @@ function tableKey(e) {
   if (next === null) return;
   e.preventDefault();
   scrollToRow(next);
-  select(next);
+  if (e.shiftKey) extendSelection(next);
+  else setSelection(next);
+  draw();
   showPreview(viewHit(next));
+}
+// Ctrl+A chooses every row shown, and in a text field, as ever, its text.
+function selectAllOrText() {
+  const focus = document.activeElement;
+  if (isTextField(focus)) {
+    focus.select?.();
+    return;
+  }
+  selectAll();
+  draw();
+}
+// Down from the name box goes to the results, choosing the first row when
+// none is chosen.
+function nameBoxKey(e) {
+  if (e.key !== 'ArrowDown' || e.altKey || e.ctrlKey || e.shiftKey || state.view.length === 0) return;
+  e.preventDefault();
+  const body = $('tbody');
+  body.focus({ preventScroll: true });
+  if (!selected()) {
+    body.scrollTop = 0;
+    setSelection(0);
+    showPreview(viewHit(0));
+  }
+  scrollToRow(state.selIdx);
+  draw();
+}
+// A row dragged out of the window carries its file, which the browser
+// copies where it is dropped, and the paths of the rows chosen as text.
+function rowDragStart(e) {
+  const i = rowAt(e);
+  if (i < 0) return;
+  if (!state.picked.has(state.view[i])) select(i);
+  const hit = viewHit(i);
+  const hits = pickedHits();
+  e.dataTransfer.effectAllowed = 'copy';
+  e.dataTransfer.setData('text/plain', hits.map(fullPath).join('\n'));
+  if (hit.f) return;
+  // The name is the drag data's second field, up to the next colon.
+  const url = location.origin + tokenUrl('/api/file', '&' + pathQuery(hit));
+  e.dataTransfer.setData('DownloadURL', 'application/octet-stream:' + hit.n.replace(/:/g, '_') + ':' + url);
 }
 
 function installTable() {
@@ -252,25 +337,32 @@ function installTable() {
   window.addEventListener('resize', draw);
   $('theadRow').addEventListener('click', (e) => {
     const cell = e.target.closest('.cell');
-    if (cell) headerClick(cell.dataset.k);
+    if (cell && !e.target.closest('.grip')) headerClick(cell.dataset.k);
   });
   body.addEventListener('click', (e) => {
     if (e.target.closest('#thead')) return;
     const i = rowAt(e);
-    select(i);
+    clickRow(e, i);
     if (i >= 0) showPreview(viewHit(i));
   });
   body.addEventListener('dblclick', (e) => {
     const i = rowAt(e);
-    if (i >= 0) act('open', viewHit(i));
+    if (i >= 0) act('open', [viewHit(i)]);
   });
   body.addEventListener('contextmenu', (e) => {
     e.preventDefault();
+    if (e.target.closest('#thead')) {
+      fillColumnMenu();
+      showCtxMenu(e.clientX, e.clientY, $('colMenu'));
+      return;
+    }
     const i = rowAt(e);
     if (i < 0) return;
-    select(i);
+    if (!state.picked.has(state.view[i])) select(i);
     showCtxMenu(e.clientX, e.clientY);
   });
+  $('spacer').addEventListener('dragstart', rowDragStart);
+  $('qName').addEventListener('keydown', nameBoxKey);
   $('menu').addEventListener('click', (e) => {
     const item = e.target.closest('[data-act]');
     if (!item) return;
@@ -278,14 +370,22 @@ function installTable() {
     actSel(item.dataset.act);
   });
   $('menu').addEventListener('keydown', ctxMenuKey);
+  $('colMenu').addEventListener('keydown', ctxMenuKey);
   $('theadRow').addEventListener('keydown', (e) => {
+    if (e.key === 'ContextMenu' || (e.shiftKey && e.key === 'F10')) {
+      e.preventDefault();
+      const box = e.target.getBoundingClientRect();
+      fillColumnMenu();
+      showCtxMenu(box.left, box.bottom, $('colMenu'));
+      return;
+    }
     if (e.key !== 'Enter' && e.key !== ' ') return;
     e.preventDefault();
     headerClick(e.target.dataset.k);
   });
   document.addEventListener('mousedown', (e) => {
-    if (!e.target.closest('#menu')) hideCtxMenu();
+    if (!e.target.closest('#menu, #colMenu')) hideCtxMenu();
   });
   $('filterIn').addEventListener('input', applyView);
-  $('btnExport').addEventListener('click', exportResults);
+  $('btnExport').addEventListener('click', () => exportResults());
 }

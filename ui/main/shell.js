@@ -163,6 +163,15 @@ function fmtDate(ms) {
   return two(d.getDate()) + ' ' + MONTHS[d.getMonth()] + ' ' + d.getFullYear() + ', ' +
     two(d.getHours()) + ':' + two(d.getMinutes());
 }
+// A date as short as tells it apart from `now`: the time for today, the
+// day and month for this year, else the day, month and year.
+function fmtShortDate(ms, now) {
+  const d = new Date(ms);
+  const day = d.getDate() + ' ' + MONTHS[d.getMonth()];
+  if (d.getFullYear() !== now.getFullYear()) return day + ' ' + d.getFullYear();
+  if (d.getMonth() !== now.getMonth() || d.getDate() !== now.getDate()) return day;
+  return two(d.getHours()) + ':' + two(d.getMinutes());
+}
 function extOf(name) {
   const dot = name.lastIndexOf('.');
   return dot > 0 ? name.slice(dot + 1).toLowerCase() : '';

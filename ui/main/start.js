@@ -22,6 +22,7 @@ installSearchPanel();
 installQuery();
 installPicker();
 installQuickIndex();
+installColumns();
 installTable();
 installTrash();
 installDuplicates();

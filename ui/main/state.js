@@ -21,13 +21,12 @@ const state = {
   // arrival order, and 1 or -1 for its direction; written by the view model.
   sortK: null,
   sortDir: 1,
-  // The id of the hit the user chose, and where it stands in `view` right
-  // now (-1 for both when none); written by the view model, as the results
-  // table asks.
+  // The id of the hit under the cursor of the keys, the one last chosen,
+  // and where it stands in `view` right now (-1 for both when none); and
+  // the ids of every hit chosen (a Set), shown in the view. Written by the
+  // view model, as the results table asks.
   selId: -1,
   selIdx: -1,
-  // Hits chosen together in place of that one, as "Select extra copies"
-  // chooses them; emptied by any choice of one hit. The view model's too.
   picked: new Set(),
   // The search under way (its stream), or null; written by the search panel.
   stream: null,

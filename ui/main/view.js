@@ -216,31 +216,62 @@ function cycleSort(k) {
 }
 
 function selected() {
-  return state.selIdx >= 0 && state.selIdx < state.view.length;
+  return state.selIdx >= 0 && state.selIdx < state.view.length && state.picked.size > 0;
 }
-// Chooses the hit at place i of the view, or none for -1.
-function setSelection(i) {
-  state.picked = new Set();
+// The hit a range chosen with Shift runs from.
+let anchorId = -1;
+function moveCursor(i) {
   state.selIdx = i;
   state.selId = i >= 0 ? state.view[i] : -1;
+}
+// Chooses the hit at place i of the view alone, or none for -1.
+function setSelection(i) {
+  moveCursor(i);
+  anchorId = state.selId;
+  state.picked = new Set(i >= 0 ? [state.selId] : []);
+}
+// Chooses the hits from the anchor to place i of the view, and no others.
+function extendSelection(i) {
+  const at = anchorId >= 0 ? state.view.indexOf(anchorId) : -1;
+  if (at < 0) return setSelection(i);
+  moveCursor(i);
+  state.picked = new Set(state.view.subarray(Math.min(at, i), Math.max(at, i) + 1));
+}
+// Adds the hit at place i to the hits chosen, or takes it out.
+function toggleSelection(i) {
+  moveCursor(i);
+  anchorId = state.selId;
+  if (!state.picked.delete(state.selId)) state.picked.add(state.selId);
+}
+function selectAll() {
+  if (state.view.length === 0) return;
+  if (state.selIdx < 0) moveCursor(0);
+  state.picked = new Set(state.view);
+}
+// The ids chosen, in the view's order.
+function chosenIds() {
+  const { picked, view } = state;
+  if (picked.size <= 1) return [...picked];
+  const ids = [];
+  for (let i = 0; i < view.length && ids.length < picked.size; i++) if (picked.has(view[i])) ids.push(view[i]);
+  return ids;
+}
+function chosenCount() {
+  return state.picked.size;
+}
+// The hits chosen, in the view's order.
+function pickedHits() {
+  return chosenIds().map((id) => state.results.hit(id));
 }
 // The hit at place i of the view, as the page reads a hit.
 function viewHit(i) {
   return state.results.hit(state.view[i]);
 }
-// Chooses these hits (ids in the view) together, and no one hit.
+// Chooses these hits (ids in the view, in its order) together, the cursor
+// on the first.
 function pickIds(ids) {
-  setSelection(-1);
+  setSelection(ids.length > 0 ? state.view.indexOf(ids[0]) : -1);
   state.picked = new Set(ids);
-}
-// The ids chosen, in the view's order: those picked together, else the
-// one selected.
-function chosenIds() {
-  if (state.picked.size > 0) return [...state.view].filter((id) => state.picked.has(id));
-  return selected() ? [state.view[state.selIdx]] : [];
-}
-function chosenCount() {
-  return state.picked.size > 0 ? state.picked.size : selected() ? 1 : 0;
 }
 // Hits that left the disk (moved to the recycle bin), by id, and the store
 // they are of: the view leaves them out from then on.
@@ -267,12 +298,22 @@ function keptCount() {
 function clearSelection() {
   setSelection(-1);
 }
-// A rebuilt view moves the chosen hit's row with it: whatever the user
-// then opens or copies is the file they chose. A filter that hides it ends
-// the selection (the preview keeps showing it), as it ends the pick of the
-// hits it hides.
+// A rebuilt view moves the chosen hits' rows with them: whatever the user
+// then opens or copies is the files they chose. A filter that hides one
+// takes it out of the selection; the preview keeps showing it. The cursor
+// moves to the first hit still chosen when its own is hidden.
 function followSelection() {
-  state.selIdx = state.selId >= 0 ? state.view.indexOf(state.selId) : -1;
-  if (state.selIdx < 0) state.selId = -1;
-  if (state.picked.size > 0) state.picked = new Set(chosenIds());
+  const { view, picked } = state;
+  let kept = picked;
+  if (picked.size === 1) {
+    const [id] = picked;
+    if (view.indexOf(id) < 0) kept = new Set();
+  } else if (picked.size > 1) {
+    kept = new Set();
+    for (const id of view) if (picked.has(id)) kept.add(id);
+  }
+  state.picked = kept;
+  let at = state.selId >= 0 ? view.indexOf(state.selId) : -1;
+  if (at < 0 && kept.size > 0) at = view.findIndex((id) => kept.has(id));
+  moveCursor(at);
 }
