@@ -11,16 +11,8 @@ bool isWhiteSpace(char32_t cp) {
          cp == 0x3000;
 }
 
-}  // namespace
-
-bool csvNeedsQuotes(std::string_view field) {
-  if (field.empty()) return false;
-  if (field.find_first_of(",\"\r\n") != std::string_view::npos) return true;
-  size_t length = 1;
-  return isWhiteSpace(decodeUtf8(field, 0, length));
-}
-
-void appendCsvRecord(std::string& out, std::initializer_list<std::string_view> fields) {
+template <typename Fields>
+void appendRecord(std::string& out, const Fields& fields) {
   bool first = true;
   for (std::string_view field : fields) {
     if (!first) out += ',';
@@ -38,6 +30,19 @@ void appendCsvRecord(std::string& out, std::initializer_list<std::string_view> f
   }
   out += '\n';
 }
+
+}  // namespace
+
+bool csvNeedsQuotes(std::string_view field) {
+  if (field.empty()) return false;
+  if (field.find_first_of(",\"\r\n") != std::string_view::npos) return true;
+  size_t length = 1;
+  return isWhiteSpace(decodeUtf8(field, 0, length));
+}
+
+void appendCsvRecord(std::string& out, std::initializer_list<std::string_view> fields) { appendRecord(out, fields); }
+
+void appendCsvRecord(std::string& out, const std::vector<std::string>& fields) { appendRecord(out, fields); }
 
 std::string formulaSafe(std::string_view text) {
   if (text.empty() || std::string_view("=+-@\t\r").find(text.front()) == std::string_view::npos)

@@ -62,16 +62,21 @@ std::string exportTimeText(const LocalTime& at) {
 
 FileStatus writeExportRecords(const std::vector<Result>& hits, const ByteSink& sink) {
   BufferedSink out(sink);
+  // Only a search for a text inside files gives its hits a line.
+  const bool lines = std::any_of(hits.begin(), hits.end(), [](const Result& hit) { return !hit.Line.empty(); });
+  std::vector<std::string> fields = {"Name",     "Folder",  "Full path",      "Size (bytes)",
+                                     "Modified", "Created", "Duplicate group"};
+  if (lines) fields.emplace_back("First match");
   std::string record;
-  appendCsvRecord(record,
-                  {"Name", "Folder", "Full path", "Size (bytes)", "Modified", "Created", "Duplicate group"});
+  appendCsvRecord(record, fields);
   if (FileStatus status = out.write(record); !status.ok()) return status;
   for (const Result& hit : hits) {
     record.clear();
-    appendCsvRecord(record,
-                    {formulaSafe(hit.Name), formulaSafe(hit.Dir), formulaSafe(joinPath({hit.Dir, hit.Name})),
-                     std::to_string(hit.Size), timeField(hit.Modified), timeField(hit.Created),
-                     hit.Group > 0 ? std::to_string(hit.Group) : std::string()});
+    fields = {formulaSafe(hit.Name), formulaSafe(hit.Dir), formulaSafe(joinPath({hit.Dir, hit.Name})),
+              std::to_string(hit.Size), timeField(hit.Modified), timeField(hit.Created),
+              hit.Group > 0 ? std::to_string(hit.Group) : std::string()};
+    if (lines) fields.push_back(formulaSafe(hit.Line));
+    appendCsvRecord(record, fields);
     if (FileStatus status = out.write(record); !status.ok()) return status;
   }
   return out.flush();

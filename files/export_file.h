@@ -25,8 +25,10 @@ std::string exportTimeText(const LocalTime& at);
 // Takes the next piece of the file; a failure ends the writing.
 using ByteSink = std::function<FileStatus(std::string_view)>;
 
-// Writes the header record and one record per hit, in order, through a
-// buffer of kExportBufferSize bytes, flushing it at the end. Stops at the
-// sink's first failure and returns it. Times are shown in local time; an
+// Writes the header record and one record per hit, in order, with a
+// "First match" field last when any hit has a line (a search for a text
+// inside files gives every hit one), through a buffer of kExportBufferSize
+// bytes, flushing it at the end. Stops at the sink's first failure and
+// returns it. Times are shown in local time; an
 // instant the system cannot show leaves its field empty.
 FileStatus writeExportRecords(const std::vector<Result>& hits, const ByteSink& sink);

@@ -9,16 +9,12 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <string_view>
-#include <utility>
 #include <vector>
+
+#include "search/match_line.h"
 
 // The most lines one answer lists.
 inline constexpr std::size_t kMaxMatchLines = 200;
-// The most code points of a line shown, besides the "…" marking a cut.
-inline constexpr std::size_t kMatchLineWidth = 300;
-// Code points kept before the first match when a line is cut.
-inline constexpr std::size_t kMatchLeadIn = 100;
 // A longer line of a text file, or paragraph of a document, is looked at in
 // pieces of at most this many bytes as cutIntoPieces (platform/utf.h) cuts
 // it, each listed under the line's number, so that no more than a piece is
@@ -26,27 +22,6 @@ inline constexpr std::size_t kMatchLeadIn = 100;
 inline constexpr std::size_t kMatchPieceBytes = 1024 * 1024;
 // The most bytes of a text file read; past them `more` is set.
 inline constexpr std::int64_t kMatchFileBytes = 200 * 1024 * 1024;
-
-struct MatchLine {
-  std::int64_t number = 0;
-  std::int64_t page = 0;                                // a PDF's page, from 1; 0 for other files
-  std::string text;                                     // as shown, valid UTF-8
-  std::vector<std::pair<std::size_t, std::size_t>> at;  // start and length in code points of `text`
-
-  friend bool operator==(const MatchLine&, const MatchLine&) = default;
-};
-
-// The line numbered `number` when it contains needle (lower-cased per code
-// point already) once lowered per code point; nullopt otherwise. With
-// ignoreAccents both are also rid of their accents (appendCompared,
-// platform/accent_fold.h), the needle already so, and a match holding a
-// letter covers the marks folded away after it. Invalid
-// bytes show as U+FFFD. A line of more than kMatchLineWidth code points is
-// cut to that many, starting up to kMatchLeadIn before its first match,
-// with "…" where text was left out; matches are listed left to right
-// without overlapping, those partly cut off by their visible part.
-std::optional<MatchLine> matchLine(std::int64_t number, std::string_view line, std::string_view needle,
-                                   bool ignoreAccents = false);
 
 struct Matches {
   std::vector<MatchLine> lines;

@@ -9,6 +9,7 @@
 #include "platform/memsearch.h"
 #include "platform/utf.h"
 #include "search/lowered_find.h"
+#include "search/match_line.h"
 
 namespace {
 
@@ -42,6 +43,11 @@ struct ContentScratch::Buffers {
   // The lowered end of what was read so far, where a match may begin that
   // the next read completes.
   std::string carry;
+  // The bytes the carry was lowered from (a few more at most), and with the
+  // read behind them, the text searched for the line of a match across the
+  // two.
+  std::string carryBytes;
+  std::string joined;
   // The carry with the lowered start of the next read behind it.
   std::string seam;
   // The finder's stretches of lowered text.
@@ -61,6 +67,57 @@ const LoweredFinder& finderFor(ContentScratch::Buffers& b, std::string_view need
   return *b.finder;
 }
 
+// With a line to find, text is searched in stretches of whole lines that
+// grow from the first size to the last: the stretch that holds the first
+// match is never much longer than what came before it, and is then halved
+// down to the line, so finding the line costs little beyond the search.
+constexpr std::size_t kFirstStretch = 1024;
+constexpr std::size_t kLastStretch = 64 * 1024;
+
+// The line of text[from, to), whole lines that hold a match, where the
+// first match stands, less a CR before its line feed: the range is halved
+// at line feeds, which no match spans.
+std::string_view lineHolding(std::string_view text, std::size_t from, std::size_t to, const LoweredFinder& finder,
+                             std::string& scratch) {
+  while (true) {
+    const std::string_view range = text.substr(from, to - from);
+    std::size_t feed = range.find('\n', range.size() / 2);
+    if (feed == range.npos) feed = range.rfind('\n', range.size() / 2);
+    if (feed == range.npos) break;
+    feed += from;
+    if (finder.contains(text.substr(from, feed - from), scratch)) {
+      to = feed;
+    } else {
+      from = feed + 1;
+    }
+  }
+  std::string_view line = text.substr(from, to - from);
+  if (to < text.size() && line.ends_with('\r')) line.remove_suffix(1);
+  return line;
+}
+
+// Whether text holds the finder's needle, which holds no line feed; when
+// it does, the first line that holds it as matchLine shows it (empty should
+// matchLine see none). A line ends at a line feed or at the end of text. At
+// the start of a file a byte-order mark is no part of the first line.
+std::optional<std::string> firstMatchingLine(std::string_view text, bool fileStart, const LoweredFinder& finder,
+                                             std::string& scratch) {
+  std::size_t stretch = kFirstStretch;
+  for (std::size_t pos = 0; pos < text.size(); stretch = std::min(2 * stretch, kLastStretch)) {
+    const std::size_t cut = pos + stretch < text.size() ? text.find('\n', pos + stretch) : text.npos;
+    const std::size_t end = cut == text.npos ? text.size() : cut;
+    if (finder.contains(text.substr(pos, end - pos), scratch)) {
+      std::string_view line = lineHolding(text, pos, end, finder, scratch);
+      if (fileStart && line.data() == text.data() && line.starts_with(kByteOrderMark))
+        line.remove_prefix(kByteOrderMark.size());
+      std::optional<MatchLine> shown = matchLine(0, line, finder.needle(), finder.ignoresAccents());
+      return shown ? std::move(shown->text) : std::string();
+    }
+    pos = end + 1;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 bool textContains(std::string_view text, std::string_view needle, ContentScratch& scratch,
@@ -71,18 +128,24 @@ bool textContains(std::string_view text, std::string_view needle, ContentScratch
 }
 
 bool fileContains(const std::string& path, std::string_view needle, std::int64_t size,
-                  const Cancellation& cancel, ContentScratch& scratch, bool ignoreAccents) {
+                  const Cancellation& cancel, ContentScratch& scratch, bool ignoreAccents, std::string* firstLine) {
   if (size > kMaxContentSearchSize || needle.empty()) return false;
   std::optional<FileReader> file = FileReader::open(path);
-  return file && readerContains(*file, needle, size, cancel, scratch, ignoreAccents);
+  return file && readerContains(*file, needle, size, cancel, scratch, ignoreAccents, firstLine);
 }
 
 bool readerContains(FileReader& file, std::string_view needle, std::int64_t size, const Cancellation& cancel,
-                    ContentScratch& scratch, bool ignoreAccents) {
+                    ContentScratch& scratch, bool ignoreAccents, std::string* firstLine) {
   if (size > kMaxContentSearchSize || needle.empty()) return false;
   ContentScratch::Buffers& b = *scratch.buffers;
   const LoweredFinder& finder = finderFor(b, needle, ignoreAccents);
   b.carry.clear();
+  b.carryBytes.clear();
+  // A needle that holds a line feed lies in no line: the reads are then
+  // searched whole, and the line is left empty.
+  const bool byLine = firstLine && needle.find('\n') == needle.npos;
+  if (firstLine) firstLine->clear();
+  bool start = true;  // the first read, which may begin with a byte-order mark
   const std::size_t keep = needle.size() - 1;
   // Bytes that lower to at least `keep` bytes: no character lowers to
   // nothing, and none takes more than four bytes. With accents ignored a
@@ -114,9 +177,24 @@ bool readerContains(FileReader& file, std::string_view needle, std::int64_t size
         finder.appendLowered(b.seam, chunk.substr(done, end - done));
         done = end;
       }
-      if (containsBytes(b.seam, needle)) return true;
+      if (containsBytes(b.seam, needle)) {
+        if (byLine) {
+          b.joined = b.carryBytes;
+          b.joined += chunk;
+          *firstLine = firstMatchingLine(b.joined, false, finder, b.lowered).value_or(std::string());
+        }
+        return true;
+      }
     }
-    if (finder.contains(chunk, b.lowered)) return true;
+    if (byLine) {
+      if (std::optional<std::string> line = firstMatchingLine(chunk, start, finder, b.lowered)) {
+        *firstLine = std::move(*line);
+        return true;
+      }
+    } else if (finder.contains(chunk, b.lowered)) {
+      return true;
+    }
+    start = false;
     // Only the last needle-1 lowered bytes can still start a match that
     // the next read completes; a read too short to hold them adds to them.
     std::size_t tail = chunk.size();
@@ -126,9 +204,18 @@ bool readerContains(FileReader& file, std::string_view needle, std::int64_t size
       b.lowered.clear();
       finder.appendLowered(b.lowered, chunk.substr(tail));
     }
-    if (tail > 0) b.carry.clear();
+    if (tail > 0) {
+      b.carry.clear();
+      b.carryBytes.clear();
+    }
     b.carry += b.lowered;
     b.carry.erase(0, b.carry.size() - std::min(b.carry.size(), keep));
+    // The carry was lowered from the bytes after `tail`, with those of
+    // reads before when this one was too short.
+    const std::size_t kept = std::max(reach, chunk.size() - tail);
+    b.carryBytes += chunk.substr(tail);
+    if (b.carryBytes.size() > kept)
+      b.carryBytes.erase(0, characterStartAtOrBefore(b.carryBytes, b.carryBytes.size() - kept));
     std::memmove(b.raw.get(), b.raw.get() + chunk.size(), next);
     cut = next;
   }

@@ -47,11 +47,18 @@ bool textContains(std::string_view text, std::string_view needle, ContentScratch
 // file cannot be opened or read (a match found before a read error
 // stands), and once `cancel` fires, which is checked before every read. On
 // Linux only regular files are opened. Reading stops at the first match.
-// Safe on any number of threads at once, each with its own scratch.
+// Given `firstLine`, a match sets it to the line that holds the first
+// match as matchLine (search/match_line.h) shows it, found in what was
+// read: a line that goes on past the bytes held (the read, or the end of
+// the one before for a match across two) is cut there, and a leading
+// byte-order mark and a CR before the line feed are left out; a needle
+// that holds a line feed leaves it empty. Safe on any number of threads at
+// once, each with its own scratch.
 bool fileContains(const std::string& path, std::string_view needle, std::int64_t size,
-                  const Cancellation& cancel, ContentScratch& scratch, bool ignoreAccents = false);
+                  const Cancellation& cancel, ContentScratch& scratch, bool ignoreAccents = false,
+                  std::string* firstLine = nullptr);
 
 // fileContains for a file the caller has opened (a walk opens it relative
 // to its folder), read from where the reader stands.
 bool readerContains(FileReader& file, std::string_view needle, std::int64_t size, const Cancellation& cancel,
-                    ContentScratch& scratch, bool ignoreAccents = false);
+                    ContentScratch& scratch, bool ignoreAccents = false, std::string* firstLine = nullptr);

@@ -18,7 +18,9 @@ bool isTextDocument(std::string_view path);
 // lower-cased so (and rid of its accents with ignoreAccents, which compares
 // the text so). False for an empty
 // needle, an unreadable document, and once `cancel` fires. Stops at the
-// first match. Safe on any number of threads at once, each with its own
-// scratch.
+// first match. Given `firstParagraph`, a match sets it to the paragraph
+// ("label: text" for a cell) or PDF line that holds it as matchLine
+// (search/match_line.h) shows it. Safe on any number of threads at once,
+// each with its own scratch.
 bool documentContains(const std::string& path, std::string_view needle, const Cancellation& cancel,
-                      ContentScratch& scratch, bool ignoreAccents = false);
+                      ContentScratch& scratch, bool ignoreAccents = false, std::string* firstParagraph = nullptr);

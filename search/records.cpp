@@ -121,6 +121,10 @@ void appendResultJson(std::string& out, const Result& r) {
     out += R"(,"g":)";
     appendInt(out, r.Group);
   }
+  if (!r.Line.empty()) {
+    out += R"(,"l":)";
+    appendJsonString(out, r.Line);
+  }
   if (!exactName) {
     out += R"(,"n64":)";
     appendBytesString(out, r.Name);
@@ -168,14 +172,21 @@ void appendPackedResultListJson(std::string& out, const std::vector<Result>& lis
     appendInt(out, r.Modified);
     out += ',';
     appendInt(out, r.Created);
-    if (r.IsDir || r.Group != 0 || !exactName) out += r.IsDir ? ",1" : ",0";
-    if (r.Group != 0 || !exactName) {
+    const bool line = !r.Line.empty();
+    if (r.IsDir || r.Group != 0 || !exactName || line) out += r.IsDir ? ",1" : ",0";
+    if (r.Group != 0 || !exactName || line) {
       out += ',';
       appendInt(out, r.Group);
     }
     if (!exactName) {
       out += ',';
       appendBytesString(out, r.Name);
+    } else if (line) {
+      out += ",0";
+    }
+    if (line) {
+      out += ',';
+      appendJsonString(out, r.Line);
     }
     out += ']';
   }

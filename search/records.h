@@ -44,6 +44,7 @@ struct Result {
   std::int64_t Created = 0;   // "c": Unix milliseconds
   bool IsDir = false;         // "f": left out when false
   std::int64_t Group = 0;     // "g": left out when 0
+  std::string Line{};         // "l": a content hit's first matching line; left out when empty
 
   friend bool operator==(const Result&, const Result&) = default;
 };
@@ -73,10 +74,11 @@ void appendResultListJson(std::string& out, const std::vector<Result>& list, siz
 // The same list packed for a client that asks for it: each folder written
 // once per list, and a hit as an array instead of an object with its keys.
 // {"hits":[[name, folder, size, modified, created(, folder flag 0/1(, group(,
-//  name's bytes)))]...], "dirs":[folder...](, "dirs64":[[place, bytes]...])},
-// a hit's folder being its place in "dirs"; the trailing elements are left
-// out when zero, the bytes (base64, as "n64" and "d64" above) when the text
-// is exact.
+//  name's bytes(, line))))]...], "dirs":[folder...](, "dirs64":[[place,
+//  bytes]...])}, a hit's folder being its place in "dirs"; the trailing
+// elements are left out when zero or empty, the bytes (base64, as "n64" and
+// "d64" above) when the text is exact, and written as 0 then when a line
+// follows.
 void appendPackedResultListJson(std::string& out, const std::vector<Result>& list, size_t begin, size_t end);
 void appendProgressJson(std::string& out, const Progress& p);
 

@@ -158,12 +158,14 @@ class Walk {
     progress_.Found = found_.load();
   }
 
-  // A file's bytes, opened relative to its folder.
+  // A file's bytes, opened relative to its folder. A match sets `line` to
+  // the line that holds it.
   bool contentMatches(const FolderEntries& listing, size_t index, const std::string& path, std::int64_t size,
-                      ContentScratch& scratch) const {
+                      ContentScratch& scratch, std::string& line) const {
     if (size > kMaxContentSearchSize) return false;
     std::optional<FileReader> file = listing.openFile(index, path);
-    return file && readerContains(*file, matcher_.content(), size, stop_, scratch, matcher_.ignoresAccents());
+    return file &&
+           readerContains(*file, matcher_.content(), size, stop_, scratch, matcher_.ignoresAccents(), &line);
   }
 
   // A content search hands each hit over at once: its files take long
@@ -179,8 +181,8 @@ class Walk {
   }
 
   void searchDocument(QueuedFolder& queued, std::vector<Result>& batch, ContentScratch& scratch) {
-    if (stop_.cancelled() ||
-        !documentContains(queued.path, matcher_.content(), stop_, scratch, matcher_.ignoresAccents()))
+    if (stop_.cancelled() || !documentContains(queued.path, matcher_.content(), stop_, scratch,
+                                               matcher_.ignoresAccents(), &queued.document->Line))
       return;
     emit(batch, std::move(*queued.document));
   }
@@ -250,7 +252,12 @@ class Walk {
         found.push_back({path, nullptr, toResult(folder, name, info)});
         return;
       }
-      if (!contentMatches(listing, index, path, info.size, scratch)) return;
+      std::string line;
+      if (!contentMatches(listing, index, path, info.size, scratch, line)) return;
+      Result hit = toResult(folder, name, info);
+      hit.Line = std::move(line);
+      emit(batch, std::move(hit));
+      return;
     }
     emit(batch, toResult(folder, name, info));
   }

@@ -106,6 +106,17 @@ test('--json writes the stream\'s records, --count the number, --sort orders the
   assert.deepEqual(lines(byName.out).map((p) => relative(tree, p)), ['docs/Report-2024.docx', 'docs/report.pdf']);
 });
 
+test('--json gives a content hit its first matching line, a name hit none', async () => {
+  const json = await run(['search', '--json', '--sort', 'name', '--content', 'needle', '--docs']);
+  assert.deepEqual(lines(json.out).map((l) => JSON.parse(l)).map(({ n, l }) => ({ n, l })), [
+    { n: 'deep.txt', l: 'a needle below' },
+    { n: 'notes.txt', l: 'the needle is here' },
+    { n: 'Report-2024.docx', l: 'The quarterly NEEDLE count' },
+  ]);
+  const byName = await run(['search', '--json', '--name', 'notes']);
+  assert.equal('l' in JSON.parse(byName.out), false);
+});
+
 test('--duplicates prints each group, the groups set apart, and --json carries the group', async () => {
   const plain = await run(['search', '--duplicates']);
   assert.equal(plain.status, 0);

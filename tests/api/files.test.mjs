@@ -252,8 +252,13 @@ const stampOf = (ms) => { const t = local(ms); return `${t.Y}-${t.M}-${t.D}-${t.
 const csvField = (s) => (s !== '' && /^[\t\n\v\f\r \u0085\u00a0\u1680\u2000-\u200a\u2028\u2029\u202f\u205f\u3000]|[",\r\n]/.test(s) ? `"${s.replaceAll('"', '""')}"` : s);
 
 function expectedCsv(hits) {
-  const records = [['Name', 'Folder', 'Full path', 'Size (bytes)', 'Modified', 'Created', 'Duplicate group']];
-  for (const h of hits) records.push([h.n, h.d, join(h.d, h.n), String(h.s), csvTime(h.m), csvTime(h.c), h.g > 0 ? String(h.g) : '']);
+  const lines = hits.some((h) => h.l);
+  const records = [['Name', 'Folder', 'Full path', 'Size (bytes)', 'Modified', 'Created', 'Duplicate group',
+    ...(lines ? ['First match'] : [])]];
+  for (const h of hits) {
+    records.push([h.n, h.d, join(h.d, h.n), String(h.s), csvTime(h.m), csvTime(h.c), h.g > 0 ? String(h.g) : '',
+      ...(lines ? [h.l] : [])]);
+  }
   return `\ufeff${records.map((r) => `${r.map(csvField).join(',')}\n`).join('')}`;
 }
 
@@ -307,6 +312,11 @@ test('export writes the hits of the last search, byte for byte, and shows the fi
       },
     },
     { name: 'duplicate groups', criteria: { roots: [dups], duplicates: true }, lines: { 'group 2': `/a2.bin,4,` } },
+    {
+      name: 'a text inside files: the first match ends each record',
+      criteria: { roots: [names], content: 'HELLO' },
+      lines: { 'the header': 'Duplicate group,First match\n', 'the line after an empty group': ',,hello\n' },
+    },
   ];
   for (const row of rows) {
     const hits = await search(a, row.criteria);

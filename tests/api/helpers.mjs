@@ -151,8 +151,8 @@ export function hitNames(events) {
 export function unpackedHits(batches) {
   return batches.flatMap(({ hits, dirs, dirs64 = [] }) => {
     const dirBytes = new Map(dirs64);
-    return hits.map(([n, d, s, m, c, f = 0, g = 0, n64]) => ({
-      n, d: dirs[d], s, m, c, ...(f && { f: true }), ...(g && { g }), ...(n64 && { n64 }),
+    return hits.map(([n, d, s, m, c, f = 0, g = 0, n64, l]) => ({
+      n, d: dirs[d], s, m, c, ...(f && { f: true }), ...(g && { g }), ...(l && { l }), ...(n64 && { n64 }),
       ...(dirBytes.has(d) && { d64: dirBytes.get(d) }),
     }));
   });

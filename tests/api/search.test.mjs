@@ -4,6 +4,7 @@ import http from 'node:http';
 import { mkdirSync, writeFileSync, readFileSync, existsSync, openSync, ftruncateSync, closeSync, writeSync } from 'node:fs';
 import { join } from 'node:path';
 import { startApp, request, scratchDir, openStream, privateEnv, runSearch, unpackedHits } from './helpers.mjs';
+import { docx } from './office.mjs';
 
 let app;
 let alive;
@@ -28,6 +29,12 @@ before(async () => {
   writeFileSync(join(tree, 'dups', 'decoy.bin'), 'other content her');
   writeFileSync(join(tree, 'dups', 'big1.bin'), 'B'.repeat(5000));
   writeFileSync(join(tree, 'dups', 'big2.bin'), 'B'.repeat(5000));
+  mkdirSync(join(tree, 'lines'));
+  writeFileSync(join(tree, 'lines', 'crlf.txt'), 'first\r\nSay Needle, then needle\r\nneedle again\r\n');
+  writeFileSync(join(tree, 'lines', 'long.txt'), `top\n${'x'.repeat(1000)}NEEDLE${'y'.repeat(1000)}\n`);
+  writeFileSync(join(tree, 'lines', 'bad.txt'), Buffer.from('one\nbad \xff needle \xc3\n', 'latin1'));
+  writeFileSync(join(tree, 'lines', 'notes.docx'), docx(['Intro', 'The needle is <here>']));
+  writeFileSync(join(tree, 'lines', 'none.txt'), 'nothing to find');
   mkdirSync(join(tree, 'slow'));
   for (let i = 0; i < 40; i++) sparse(join(tree, 'slow', `zeros${i}.bin`), 200 * 1024 * 1024);
   // Export shows its file through the desktop's tools; here they do nothing.
@@ -121,6 +128,27 @@ test('packed hits are the plain hits, in the same batches and order', async () =
   assert.equal(names(explicit.events).length, 3, 'packed=0 is the plain form');
   const res = await request(`${app.base}/api/search?t=${app.token}&packed=yes&q=${encodeURIComponent('{}')}`);
   assert.equal(res.status, 400);
+});
+
+test('a content hit carries its first matching line, as the list of matches shows it; a name hit none', async () => {
+  const roots = [join(tree, 'lines')];
+  const hitsOf = (result) => result.events.filter((e) => e.event === 'r').map((e) => e.data);
+  const plain = hitsOf(await search({ roots, content: 'NEEDLE', docs: true })).flat();
+  const packedBatches = hitsOf(await search({ roots, content: 'NEEDLE', docs: true }, { params: '&packed=1' }));
+  const packed = unpackedHits(packedBatches);
+  assert.deepEqual(byPath(packed), byPath(plain), 'both forms carry the same lines');
+  assert.deepEqual(plain.map((h) => h.n).sort(), ['bad.txt', 'crlf.txt', 'long.txt', 'notes.docx']);
+  for (const hit of plain) {
+    const path = join(hit.d, hit.n);
+    const res = await request(`${app.base}/api/matches?t=${app.token}&path=${encodeURIComponent(path)}&text=needle`);
+    assert.equal(hit.l, JSON.parse(res.body).lines[0].t, hit.n);
+  }
+  assert.equal(plain.find((h) => h.n === 'crlf.txt').l, 'Say Needle, then needle');
+
+  const byName = await search({ roots, name: 'crlf' });
+  assert.deepEqual(hitsOf(byName).flat().map((h) => Object.keys(h)), [['n', 'd', 's', 'm', 'c']]);
+  const packedByName = hitsOf(await search({ roots, name: 'crlf' }, { params: '&packed=1' }));
+  assert.deepEqual(packedByName.flatMap((b) => b.hits).map((h) => h.length), [5], 'no trailing elements');
 });
 
 test('a name with % and + arrives unchanged', async () => {

@@ -16,6 +16,8 @@ Object.assign(files, {
   'dups/b1.bin': 'B'.repeat(200), 'dups/b2.bin': 'B'.repeat(200),
   'dups/c1.bin': 'C'.repeat(100), 'dups/c2.bin': 'C'.repeat(100),
   'dups/unique.bin': 'D'.repeat(100),
+  'lines/a.txt': 'first\nThe <b>Needle</b> and needle\nneedle again\n', 'lines/b.txt': 'nothing here',
+  'lines/far.txt': `${'word '.repeat(30)}then NEEDLE`,
   'names/report.txt': 'r', 'names/README': 'readme', 'names/archive.tar.gz': 'gz', 'names/sub/report-2.pdf': 'p',
 });
 // Extensions that name properties every script object has.
@@ -69,6 +71,37 @@ test('a search streams into the table with its status, count, title and empty st
   assert.deepEqual(cells['archive.tar.gz'].slice(0, 2), ['gz', 'GZ']);
   assert.deepEqual(cells.README.slice(0, 2), ['—', 'File']);
   assert.equal(cells['report.txt'][2], '1 B');
+});
+
+test('a content hit shows the line that matched under its name, small, muted and marked; a name hit none', async () => {
+  await page.fill('#content', 'NEEDLE');
+  await searchFor(page, join(app.tree, 'lines'));
+  const rows = await page.$$eval('#spacer .tr', (trs) => trs.map((tr) => {
+    const line = tr.querySelector('.ln');
+    const name = tr.querySelector('.nm');
+    const [lineBox, rowBox] = [line.getBoundingClientRect(), tr.getBoundingClientRect()];
+    return {
+      name: name.textContent,
+      line: line.textContent,
+      marked: [...line.querySelectorAll('mark')].map((m) => m.textContent),
+      label: tr.getAttribute('aria-label'),
+      below: lineBox.top >= name.getBoundingClientRect().bottom - 1 && lineBox.bottom <= rowBox.bottom,
+      small: parseFloat(getComputedStyle(line).fontSize) < parseFloat(getComputedStyle(name).fontSize),
+      muted: getComputedStyle(line).color !== getComputedStyle(name).color,
+    };
+  }));
+  const look = { below: true, small: true, muted: true };
+  assert.deepEqual(rows.map(({ label, ...rest }) => rest).sort((x, y) => x.name.localeCompare(y.name)), [
+    { name: 'a.txt', line: 'The <b>Needle</b> and needle', marked: ['Needle', 'needle'], ...look },
+    { name: 'far.txt', line: '…word word word then NEEDLE', marked: ['NEEDLE'], ...look },
+  ]);
+  const label = rows.find((r) => r.name === 'a.txt').label;
+  assert.match(label, /^a\.txt, .*, The <b>Needle<\/b> and needle$/, 'a screen reader hears the line too');
+
+  await page.fill('#content', '');
+  await searchFor(page, join(app.tree, 'lines'), 'a.txt');
+  assert.deepEqual(await rowNames(page), ['a.txt']);
+  assert.equal(await page.$$eval('#spacer .ln', (lines) => lines.length), 0);
 });
 
 test('an invalid pattern ends the search with the error in the status and a toast', async () => {

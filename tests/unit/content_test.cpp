@@ -68,9 +68,10 @@ TEST_F(FileContains, MatchesLowerCasedBytes) {
   };
   for (const Row& row : rows) {
     const std::string path = write("f.bin", row.contents);
-    EXPECT_EQ(fileContains(path, row.needle, static_cast<std::int64_t>(row.contents.size()), running_, scratch_),
-              row.found)
-        << row.name;
+    const auto size = static_cast<std::int64_t>(row.contents.size());
+    EXPECT_EQ(fileContains(path, row.needle, size, running_, scratch_), row.found) << row.name;
+    std::string line;
+    EXPECT_EQ(fileContains(path, row.needle, size, running_, scratch_, false, &line), row.found) << row.name << ", by line";
   }
 }
 
@@ -125,6 +126,9 @@ TEST_F(FileContains, MatchSplitAnywhereByAReadBoundaryIsFound) {
       const auto size = static_cast<std::int64_t>(contents.size());
       EXPECT_TRUE(fileContains(path, row.needle, size, running_, scratch_))
           << row.needle << ", " << before << " bytes before";
+      std::string line;
+      EXPECT_TRUE(fileContains(path, row.needle, size, running_, scratch_, false, &line))
+          << row.needle << ", " << before << " bytes before, by line";
       EXPECT_FALSE(fileContains(path, row.needle + "z", size, running_, scratch_)) << row.needle << "z, " << before;
     }
   }
@@ -176,6 +180,62 @@ TEST_F(FileContains, AccentsIgnoredFromAPlainReadIntoAnAccentedOne) {
     const auto size = static_cast<std::int64_t>(contents.size());
     EXPECT_EQ(fileContains(path, "reunion", size, running_, scratch_, true), found)
         << (found ? "marks" : "invalid");
+  }
+}
+
+TEST_F(FileContains, GivesTheLineOfTheFirstMatch) {
+  const std::string ellipsis = "\u2026";
+  const struct Row {
+    const char* name;
+    std::string contents;
+    const char* needle;
+    std::string line;
+  } rows[] = {
+      {"first line, at the start of the read", "Needle first\nneedle again\n", "needle", "Needle first"},
+      {"last line, at the end of the file", "one\ntwo\nthe NEEDLE", "needle", "the NEEDLE"},
+      {"CR LF line ends", "one\r\nhas needle\r\nthree\r\n", "needle", "has needle"},
+      {"a lone CR stays", "has needle\r", "needle", "has needle\r"},
+      {"byte-order mark left out", "\xEF\xBB\xBFneedle\n", "needle", "needle"},
+      {"invalid bytes as U+FFFD", "x\nbad \xFF needle \xC3\n", "needle", "bad \uFFFD needle \uFFFD"},
+      {"letters beyond ASCII", "a\nDer \u00C4RGER war gro\u00DF\n", "\u00E4rger", "Der \u00C4RGER war gro\u00DF"},
+      {"a needle across lines is in none", "one\ntwo needle", "e\ntwo", ""},
+      {"long line cut around the match", std::string(1000, 'x') + "needle" + std::string(1000, 'y') + "\nz", "needle",
+       ellipsis + std::string(100, 'x') + "needle" + std::string(194, 'y') + ellipsis},
+      {"first match far into many short lines", [] {
+         std::string text;
+         for (int i = 0; i < 20000; ++i) text += "line " + std::to_string(i) + "\n";
+         return text + "a needle\nneedle\n";
+       }(), "needle", "a needle"},
+      {"line going on past the read: cut at the read", "a\nneedle " + std::string(kRead, 'y'), "needle",
+       "needle " + std::string(293, 'y') + ellipsis},
+  };
+  for (const Row& row : rows) {
+    const std::string path = write("line.txt", row.contents);
+    std::string line = "unset";
+    EXPECT_TRUE(fileContains(path, row.needle, static_cast<std::int64_t>(row.contents.size()), running_, scratch_, false,
+                             &line))
+        << row.name;
+    EXPECT_EQ(line, row.line) << row.name;
+  }
+  // With accents ignored the line is the one the list of matches gives.
+  const std::string contents = "x\nLa R\u00E9union, enfin\n";
+  const std::string path = write("accents.txt", contents);
+  std::string line;
+  EXPECT_TRUE(fileContains(path, "reunion", static_cast<std::int64_t>(contents.size()), running_, scratch_, true, &line));
+  EXPECT_EQ(line, "La R\u00E9union, enfin");
+}
+
+// A line begun in the read before is cut within it: for a match across
+// the two reads (or just after them) the end of the first read that is
+// still held begins the line, which ends in the next read.
+TEST_F(FileContains, GivesTheLineOfAMatchNearTheStartOfARead) {
+  for (const int shift : {-5, -3, -1, 0, 10}) {
+    const std::string contents = "start\n" + std::string(kRead - 6 + shift, 'x') + "NEEDLE tail\nnext needle\n";
+    const std::string path = write("seam.txt", contents);
+    std::string line;
+    EXPECT_TRUE(fileContains(path, "needle", static_cast<std::int64_t>(contents.size()), running_, scratch_, false, &line));
+    EXPECT_TRUE(line.ends_with("xNEEDLE tail")) << "match at " << shift << " from the read: " << line;
+    EXPECT_EQ(line.find_first_not_of('x'), line.size() - 11) << "match at " << shift << " from the read: " << line;
   }
 }
 

@@ -96,6 +96,23 @@ TEST(ExportRecords, TextColumnsNeverStartAFormulaAndOtherColumnsStayAsTheyAre) {
   EXPECT_EQ(out.joined(), want);
 }
 
+// A content search's hits end with the line that matched, quoted and kept
+// from formulas like the other text.
+TEST(ExportRecords, ContentHitsEndWithTheirFirstMatch) {
+  const std::vector<Result> hits = {
+      {.Name = "a.txt", .Dir = "/d", .Size = 3, .Modified = 1, .Created = 2, .Line = "say \"needle\", twice"},
+      {.Name = "b.txt", .Dir = "/d", .Size = 4, .Modified = 1, .Created = 2, .Line = "=needle()"},
+  };
+  RecordingSink out;
+  ASSERT_TRUE(writeExportRecords(hits, out.sink()).ok());
+
+  std::string want = "Name,Folder,Full path,Size (bytes),Modified,Created,Duplicate group,First match\n";
+  want += "a.txt,/d," + joinPath({"/d", "a.txt"}) + ",3," + timeText(1) + "," + timeText(2) +
+          ",,\"say \"\"needle\"\", twice\"\n";
+  want += "b.txt,/d," + joinPath({"/d", "b.txt"}) + ",4," + timeText(1) + "," + timeText(2) + ",,'=needle()\n";
+  EXPECT_EQ(out.joined(), want);
+}
+
 std::vector<Result> manyHits(size_t count) {
   std::vector<Result> hits(count);
   for (size_t i = 0; i < count; ++i)

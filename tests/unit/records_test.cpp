@@ -156,6 +156,9 @@ TEST(RecordsJson, ResultForms) {
       {"a name and a folder that are not UTF-8 come again as their bytes",
        {.Name = "caf\xE9", .Dir = "C:\\x\xED\xA0\x80", .IsDir = true},
        R"({"n":"caf\ufffd","d":"C:\\x\ufffd\ufffd\ufffd","s":0,"m":0,"c":0,"f":true,"n64":"Y2Fm6Q==","d64":"QzpceO2ggA=="})"},
+      {"a content hit's line comes after the group, before the bytes",
+       {.Name = "n\xFF", .Dir = "/x", .Group = 2, .Line = "a \"Needle\" line"},
+       R"({"n":"n\ufffd","d":"/x","s":0,"m":0,"c":0,"g":2,"l":"a \"Needle\" line","n64":"bv8="})"},
       {"largest values",
        {.Name = "",
         .Dir = "",
@@ -243,6 +246,30 @@ TEST(RecordsJson, PackedListCarriesTheBytesOfTextThatIsNotUtf8) {
       {"places count from the range's start", 2, 3,
        R"({"hits":[["ok",0,0,0,0]],"dirs":["/t\ufffd"],"dirs64":[[0,"L3T+"]]})"},
       {"exact text carries nothing more", 0, 1, R"({"hits":[["ok",0,0,0,0]],"dirs":["/top"]})"},
+  };
+  for (const Row& row : rows) {
+    std::string out = "x";
+    appendPackedResultListJson(out, hits, row.begin, row.end);
+    EXPECT_EQ(out, "x" + row.want) << row.name;
+  }
+}
+
+// A content hit's line is the last element: what stands before it is
+// written out, a name's bytes as 0 when the name is exact.
+TEST(RecordsJson, PackedListEndsAContentHitWithItsLine) {
+  const std::vector<Result> hits = {
+      {.Name = "a", .Dir = "/top", .Line = "first \"needle\""},
+      {.Name = "\xFF", .Dir = "/top", .Group = 2, .Line = "needle"},
+      {.Name = "b", .Dir = "/top"},
+  };
+  struct Row {
+    const char* name;
+    size_t begin, end;
+    std::string want;
+  } rows[] = {
+      {"exact name, inexact name, no line", 0, 3,
+       R"({"hits":[["a",0,0,0,0,0,0,0,"first \"needle\""],["\ufffd",0,0,0,0,0,2,"/w==","needle"],["b",0,0,0,0]],)"
+       R"("dirs":["/top"]})"},
   };
   for (const Row& row : rows) {
     std::string out = "x";

@@ -22,6 +22,8 @@ test('Seekwell.com prints the paths found, waits, and says by its status whether
   assert.deepEqual(await search('--name', 'report', winPath(tree)),
     { status: 0, out: `${winPath(join(tree, 'docs', 'report.pdf'))}\n`, err: '' });
   assert.deepEqual(await search('--content', 'NEEDLE', '--count', winPath(tree)), { status: 0, out: '1\n', err: '' });
+  const found = await search('--json', '--content', 'NEEDLE', winPath(tree));
+  assert.deepEqual((({ n, l }) => ({ n, l }))(JSON.parse(found.out)), { n: 'notes.txt', l: 'a needle' }, 'with its line');
   assert.deepEqual(await search('--name', 'nothing like it', winPath(tree)), { status: 1, out: '', err: '' });
   assert.deepEqual(await search('--sort', 'sideways', winPath(tree)),
     { status: 2, out: '', err: 'seekwell: --sort takes name, size or modified, not "sideways"\n' });

@@ -28,6 +28,9 @@ class HitStore {
     // The bytes of a hit's path in base64, for the few whose name or folder
     // is not UTF-8, by id.
     this.pathBytes = new Map();
+    // The line that a content hit's file matched first, as the server cut
+    // it, by id: only a search for text inside files has them.
+    this.lines = new Map();
     // The folder table: each folder's path and its lower-cased path, and a
     // folder's id by its path.
     this.folders = [];
@@ -82,8 +85,9 @@ class HitStore {
     this.capacity = capacity;
   }
 
-  // Appends a hit; `bytes` is its path's bytes in base64, or undefined.
-  append(name, folder, size, modified, created, isFolder, group, bytes) {
+  // Appends a hit; `bytes` is its path's bytes in base64, or undefined,
+  // and `line` a content hit's first matching line (or undefined).
+  append(name, folder, size, modified, created, isFolder, group, bytes, line) {
     const id = this.length;
     this.reserve(id + 1);
     this.names.push(name);
@@ -96,16 +100,19 @@ class HitStore {
     this.groups[id] = group;
     if (group > this.maxGroup) this.maxGroup = group;
     if (bytes !== undefined) this.pathBytes.set(id, bytes);
+    if (typeof line === 'string' && line) this.lines.set(id, line);
     this.length = id + 1;
   }
 
   // The hit as the page reads it: name n, folder d, size s, modified m,
-  // created c, folder flag f, duplicate group g (0 for none) and its path's
-  // bytes r (or undefined), with its id.
+  // created c, folder flag f, duplicate group g (0 for none), its path's
+  // bytes r (or undefined) and a content hit's line l (or undefined), with
+  // its id.
   hit(id) {
     return {
       id, n: this.names[id], d: this.folders[this.folderOf[id]], s: this.sizes[id], m: this.modified[id],
       c: this.created[id], f: (this.flags[id] & FOLDER_FLAG) !== 0, g: this.groups[id], r: this.pathBytes.get(id),
+      l: this.lines.get(id),
     };
   }
 
@@ -142,4 +149,9 @@ class HitStore {
     this.extsUpTo = Math.max(this.extsUpTo, upTo);
     return this.extIdOf;
   }
+}
+
+// The line of a content hit's file that matched first; '' for any other hit.
+function hitLine(hit) {
+  return hit.l || '';
 }

@@ -82,9 +82,18 @@ function typeCell(hit) {
   const ext = extOf(hit.n);
   return ext ? esc(ext.toUpperCase()) : 'File';
 }
-// What a screen reader says for a row: name, folder, size and date.
+// What a screen reader says for a row: name, folder, size and date, and
+// the line a content hit matched.
 function rowLabel(hit) {
-  return [hit.n, hit.d, hit.f ? 'Folder' : fmtSize(hit.s, false), fmtDate(hit.m)].join(', ');
+  const parts = [hit.n, hit.d, hit.f ? 'Folder' : fmtSize(hit.s, false), fmtDate(hit.m)];
+  if (hitLine(hit)) parts.push(hitLine(hit));
+  return parts.join(', ');
+}
+// A content hit shows the line that matched under its name.
+function nameHtml(hit) {
+  const line = hitLine(hit);
+  if (!line) return '<span class="nm"></span>';
+  return `<span class="nmw"><span class="nm"></span><span class="ln" title="${esc(line)}"></span></span>`;
 }
 // A row counts its position from the header row, which is row 1, so a
 // virtualised row still reports where it stands in the whole list. The
@@ -97,19 +106,35 @@ function rowHtml(hit, i, now) {
   return `<div class="tr cols${i % 2 ? ' odd' : ''}${sel ? ' sel' : ''}${cur ? ' cur' : ''}" role="row" ` +
     `aria-rowindex="${i + 2}" aria-selected="${sel}"${cur ? ' id="selRow"' : ''} aria-label="${esc(rowLabel(hit))}" ` +
     `data-i="${i}" draggable="true" style="top:${i * ROW}px">` +
-    `<div class="cell cn" role="gridcell" title="${esc(hit.n)}">${badge(hit)}<span class="nm"></span></div>` +
+    `<div class="cell cn" role="gridcell" title="${esc(hit.n)}">${badge(hit)}${nameHtml(hit)}</div>` +
     `<div class="cell cd" role="gridcell" title="${esc(hit.d)}">${esc(fitFolder(hit.d))}</div>` +
     `<div class="cell cs" role="gridcell">${fmtSize(hit.s, hit.f)}</div>` +
     `<div class="cell cm" role="gridcell" title="${fmtDate(hit.m)}">${fmtShortDate(hit.m, now)}</div>` +
     `<div class="cell cx" role="gridcell">${typeCell(hit)}</div></div>`;
 }
-// Names go into the drawn rows as text, with what the search's name
-// matched marked.
+// Names, and the lines that content hits matched, go into the drawn rows
+// as text, with what the search matched marked.
 function fillNames() {
   for (const row of $('spacer').children) {
-    const name = state.results.names[state.view[Number(row.dataset.i)]];
+    const id = state.view[Number(row.dataset.i)];
+    const name = state.results.names[id];
     fillMarked(row.querySelector('.nm'), name, nameSpans(name, state.searchCrit));
+    const line = row.querySelector('.ln');
+    if (!line) continue;
+    const text = state.results.lines.get(id) || '';
+    const needle = state.searchCrit ? state.searchCrit.content : '';
+    const shown = matchInSight(text, findAll(text, needle, true, state.searchCrit?.accents === false));
+    fillMarked(line, shown.text, shown.spans);
   }
+}
+// The name column is narrow: a line whose first match stands far in is
+// shown from a little before it, "…" where it was cut.
+const LINE_LEAD = 20;
+function matchInSight(text, spans) {
+  if (!spans.length || spans[0][0] <= LINE_LEAD) return { text, spans };
+  let cut = spans[0][0] - LINE_LEAD;
+  if (/[\udc00-\udfff]/.test(text[cut])) cut++;
+  return { text: '…' + text.slice(cut), spans: spans.map(([s, e]) => [s - cut + 1, e - cut + 1]) };
 }
 function markHeaders() {
   for (const cell of $('theadRow').children) {

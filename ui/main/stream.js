@@ -105,8 +105,9 @@ function hitQueue(onHits) {
     const folders = dirs.map((dir) => into.folderId(dir));
     for (const hit of hits) {
       const place = hit[1];
+      // A name's bytes stand as 0 when only a content hit's line follows them.
       into.append(hit[0], folders[place], hit[2], hit[3], hit[4], hit[5] === 1, hit[6] || 0,
-        pathBytes(hit[0], hit[7], dirs[place], dirBytes.get(place)));
+        pathBytes(hit[0], hit[7] || undefined, dirs[place], dirBytes.get(place)), hit[8]);
     }
   };
   const slice = () => {
