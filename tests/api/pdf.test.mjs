@@ -41,6 +41,14 @@ test('"docs" reads every readable PDF by its text and skips the locked and the b
   assert.deepEqual(await hits({ content: 'needle' }), ['broken.pdf']);
 });
 
+test('a PDF hit carries its first matching line, the first the list of matches gives', async () => {
+  const { events } = await runSearch(app, { roots: [tree], content: 'NEEDLE', docs: true });
+  const found = events.filter((e) => e.event === 'r').flatMap((e) => e.data);
+  assert.equal(found.length, readablePdfs.length);
+  for (const hit of found) assert.equal(hit.l, (await matches(hit.n, 'needle')).lines[0].t, hit.n);
+  assert.equal(found.find((h) => h.n === 'pages.pdf').l, 'Page two holds the needle');
+});
+
 test('"docs" finds text as a reader sees it: CJK, accents, ligatures as letters, spaces between words', async () => {
   const rows = [
     ['CJK through a CID font', '東京の報告書', ['cjk.pdf']],
