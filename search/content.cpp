@@ -97,8 +97,7 @@ std::string_view lineHolding(std::string_view text, std::size_t from, std::size_
 }
 
 // Whether text holds the finder's needle, which holds no line feed; when
-// it does, the first line that holds it as matchLine shows it (empty should
-// matchLine see none). A line ends at a line feed or at the end of text. At
+// it does, the first line that holds it as shownLine shows it. A line ends at a line feed or at the end of text. At
 // the start of a file a byte-order mark is no part of the first line.
 std::optional<std::string> firstMatchingLine(std::string_view text, bool fileStart, const LoweredFinder& finder,
                                              std::string& scratch) {
@@ -110,8 +109,7 @@ std::optional<std::string> firstMatchingLine(std::string_view text, bool fileSta
       std::string_view line = lineHolding(text, pos, end, finder, scratch);
       if (fileStart && line.data() == text.data() && line.starts_with(kByteOrderMark))
         line.remove_prefix(kByteOrderMark.size());
-      std::optional<MatchLine> shown = matchLine(0, line, finder.needle(), finder.ignoresAccents());
-      return shown ? std::move(shown->text) : std::string();
+      return shownLine(line, finder.needle(), finder.ignoresAccents());
     }
     pos = end + 1;
   }

@@ -1,7 +1,5 @@
 #include "search/document_content.h"
 
-#include <optional>
-
 #include "search/match_line.h"
 #include "search/office_text.h"
 #include "search/pdf_text.h"
@@ -13,10 +11,7 @@ bool documentContains(const std::string& path, std::string_view needle, const Ca
   if (needle.empty()) return false;
   bool found = false;
   // A hit carries the paragraph or line as the list of matches shows it.
-  const auto keep = [&](std::string_view shown) {
-    std::optional<MatchLine> line = matchLine(0, shown, needle, ignoreAccents);
-    *firstParagraph = line ? std::move(line->text) : std::string();
-  };
+  const auto keep = [&](std::string_view shown) { *firstParagraph = shownLine(shown, needle, ignoreAccents); };
   if (isPdfDocument(path)) {
     forEachPdfLine(path, cancel, [&](const PdfLine& line) {
       found = textContains(line.text, needle, scratch, ignoreAccents);

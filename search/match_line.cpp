@@ -102,3 +102,10 @@ std::optional<MatchLine> matchLine(std::int64_t number, std::string_view line, s
   }
   return out;
 }
+
+std::string shownLine(std::string_view line, std::string_view needle, bool ignoreAccents) {
+  // No more bytes than the width means no more code points either.
+  if (line.size() <= kMatchLineWidth) return shownPart(line, 0, kMatchLineWidth);
+  std::optional<MatchLine> shown = matchLine(0, line, needle, ignoreAccents);
+  return shown ? std::move(shown->text) : std::string();
+}

@@ -35,3 +35,9 @@ struct MatchLine {
 // without overlapping, those partly cut off by their visible part.
 std::optional<MatchLine> matchLine(std::int64_t number, std::string_view line, std::string_view needle,
                                    bool ignoreAccents = false);
+
+// The text of matchLine's answer for a line that holds needle, without
+// placing the matches: a line too short to be cut is shown whole (invalid
+// bytes as U+FFFD) without being searched again. For a hit that carries its
+// line; empty when the line does not hold needle after all.
+std::string shownLine(std::string_view line, std::string_view needle, bool ignoreAccents);
