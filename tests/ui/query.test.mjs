@@ -1,29 +1,21 @@
 // The name box's query in the page: the sidebar's types and size and the
 // query are one state, a fault shows under the box, and a folder that
 // cannot be opened is said where it is listed.
-import { test, before, after, beforeEach } from 'node:test';
+import { test, beforeEach } from 'node:test';
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
-import { launchBrowser, startWithPage, rowNames } from './helpers.mjs';
+import { pageForAllTests, rowNames } from './helpers.mjs';
 
 const files = {
   'names/report.txt': 'r', 'names/report-2.pdf': 'p', 'names/invoice.pdf': 'i', 'names/Letter to Bob.txt': 'l',
 };
 
-let browser;
+const shared = pageForAllTests({ files });
 let app;
 let page;
-before(async () => {
-  browser = await launchBrowser();
-  app = await startWithPage(browser, { files });
-  page = app.page;
-});
 beforeEach(async () => {
+  ({ app, page } = shared);
   await page.evaluate(() => command('new'));
-});
-after(async () => {
-  await app?.close();
-  await browser?.close();
 });
 
 async function runQuery(text, root = join(app.tree, 'names')) {

@@ -15,15 +15,18 @@ using Spans = std::vector<std::pair<std::size_t, std::size_t>>;
 
 const std::string kDots = "\xE2\x80\xA6";
 
+// A line, the text asked for in it, and what is shown with the matches marked.
+struct LineRow {
+  const char* name;
+  std::string line;
+  std::string text;  // as the request gives it
+  std::string shown;
+  Spans at;
+};
+
 TEST(MatchLine, MarksEveryMatchInCodePointsOfTheShownLine) {
   const std::string b400(400, 'b');
-  const struct Row {
-    const char* name;
-    std::string line;
-    std::string text;  // as the request gives it
-    std::string shown;
-    Spans at;
-  } rows[] = {
+  const LineRow rows[] = {
       {"several matches, case ignored", "Foo foo FOO", "foo", "Foo foo FOO", {{0, 3}, {4, 3}, {8, 3}}},
       {"matches do not overlap", "aaaa", "aa", "aaaa", {{0, 2}, {2, 2}}},
       {"multi-byte characters before the match", "Ärger über Öl", "öl", "Ärger über Öl", {{11, 2}}},
@@ -56,7 +59,7 @@ TEST(MatchLine, MarksEveryMatchInCodePointsOfTheShownLine) {
        kDots + std::string(298, 'b') + "ké",
        {{299, 2}}},
   };
-  for (const Row& row : rows) {
+  for (const LineRow& row : rows) {
     const std::optional<MatchLine> got = matchLine(7, row.line, toLower(row.text));
     ASSERT_TRUE(got) << row.name;
     EXPECT_EQ(got->number, 7) << row.name;
@@ -70,13 +73,7 @@ TEST(MatchLine, MarksEveryMatchInCodePointsOfTheShownLine) {
 // mark before a match's first letter does not.
 TEST(MatchLine, AccentsIgnoredMarkTheOriginalLetters) {
   const std::string b400(400, 'b');
-  const struct Row {
-    const char* name;
-    std::string line;
-    std::string text;  // as the request gives it
-    std::string shown;
-    Spans at;
-  } rows[] = {
+  const LineRow rows[] = {
       {"precomposed", "La Réunion, REUNION", "reunion", "La Réunion, REUNION", {{3, 7}, {12, 7}}},
       {"decomposed letters take their marks", "Re\u0301union x", "réunion", "Re\u0301union x", {{0, 8}}},
       {"marks after the last letter", "jo\u0301ga\u0308\u0301!", "JOGA", "jo\u0301ga\u0308\u0301!", {{0, 7}}},
@@ -90,7 +87,7 @@ TEST(MatchLine, AccentsIgnoredMarkTheOriginalLetters) {
        kDots + std::string(295, 'b') + "e\u0301te\u0301",
        {{296, 5}}},
   };
-  for (const Row& row : rows) {
+  for (const LineRow& row : rows) {
     const std::optional<MatchLine> got = matchLine(3, row.line, toUnaccented(row.text, true), true);
     ASSERT_TRUE(got) << row.name;
     EXPECT_EQ(got->text, row.shown) << row.name;
