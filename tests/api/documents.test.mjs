@@ -2,7 +2,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { startApp, request, scratchDir, openStream, privateEnv, runSearch, peakMemoryGrowth } from './helpers.mjs';
+import { startApp, request, scratchDir, openStream, privateEnv, runSearch, peakMemoryGrowth, memoryScale } from './helpers.mjs';
 import { docx, xlsx, pptx, odt, ods, odp } from './office.mjs';
 
 let app;
@@ -157,7 +157,8 @@ test('a long paragraph is found by "docs" as before, a phrase across the cut of 
 
 test('/api/matches shows a long paragraph in short lines and holds little memory for it', async () => {
   const dots = '\u2026';
-  const bound = 200 * MB;
+  // Before the pieces, 650 MB to 3 GB.
+  const bound = 200 * MB * memoryScale;
   const rows = [
     ['16 MB of text', 'long.docx', { lines: [{ n: 1, t: `${dots}${'a'.repeat(100)}needle${'a'.repeat(194)}${dots}`, at: [[101, 6]] }], more: false }],
     ['700,000 runs of spaces', 'spaces.odt', { lines: [{ n: 1, t: `${dots}${' '.repeat(100)}needle${' '.repeat(194)}${dots}`, at: [[101, 6]] }], more: false }],

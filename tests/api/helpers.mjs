@@ -9,6 +9,9 @@ import http from 'node:http';
 const root = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
 export const binary =
   process.env.SK_BINARY || join(process.env.SK_BUILD_ROOT || join(root, 'build'), 'linux', 'seekwell');
+// The checked builds (scripts/build asan or tsan) keep shadow memory beside
+// the program's own, some times its size: a bound on memory grows with it.
+export const memoryScale = /\/(asan|tsan)\/seekwell$/.test(binary) ? 4 : 1;
 export const standInDir = join(dirname(fileURLToPath(import.meta.url)), 'stand-in');
 
 export function scratchDir(prefix = 'sk-api-') {
