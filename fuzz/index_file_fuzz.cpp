@@ -1,7 +1,9 @@
 // The saved index as another user or a damaged disk may leave it: the
 // input is the file's payload, given the header whose checksum it needs,
 // so that the parser itself is reached. A file that is taken holds only
-// names an entry can have, and writes back to exactly its own bytes.
+// names an entry can have, and what it writes back reads as the same and
+// writes back to its own bytes (the values of an entry without information
+// mean nothing and are not kept).
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -29,6 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::optional<std::vector<SavedPlace>> places = decodeIndex(file);
   if (!places) return 0;
   for (const SavedPlace& place : *places) checkNames(*place.tree, true);
-  if (encodeIndex(*places) != file) std::abort();
+  const std::string written = encodeIndex(*places);
+  const std::optional<std::vector<SavedPlace>> again = decodeIndex(written);
+  if (!again || encodeIndex(*again) != written) std::abort();
   return 0;
 }
