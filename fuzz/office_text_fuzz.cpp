@@ -6,10 +6,7 @@
 // between, those that a part left unfinished, which come whole as none); the
 // preview's extract of the same file keeps to its code-point limit and
 // says it was cut only there.
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -17,34 +14,12 @@
 #include <vector>
 
 #include "files/document_peek.h"
+#include "fuzz/input_file.h"
 #include "platform/unicode.h"
 #include "platform/utf.h"
 #include "search/office_text.h"
 
 namespace {
-
-// One archive file per kind and fuzzing process, rewritten for every input.
-const std::string& archivePath(const char* extension) {
-  static std::string paths[6];
-  static const char* const kExtensions[] = {".docx", ".xlsx", ".pptx", ".odt", ".ods", ".odp"};
-  for (int i = 0; i < 6; ++i) {
-    if (std::string_view(kExtensions[i]) != extension) continue;
-    if (paths[i].empty()) {
-      const char* dir = std::getenv("TMPDIR");
-      std::string pattern = std::string(dir && *dir ? dir : "/tmp") + "/sk-office-fuzz-XXXXXX" + extension;
-      const int fd = mkstemps(pattern.data(), static_cast<int>(std::string_view(extension).size()));
-      if (fd < 0) std::abort();
-      close(fd);
-      paths[i] = pattern;
-      std::atexit([] {
-        for (const std::string& path : paths)
-          if (!path.empty()) std::remove(path.c_str());
-      });
-    }
-    return paths[i];
-  }
-  std::abort();
-}
 
 // A small piece size, so that many paragraphs are cut.
 constexpr std::size_t kFuzzPieceBytes = 5;
@@ -93,11 +68,8 @@ void checkPeek(const std::string& path) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   for (const char* extension : {".docx", ".xlsx", ".pptx", ".odt", ".ods", ".odp"}) {
-    const std::string& path = archivePath(extension);
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) std::abort();
-    if (size != 0 && std::fwrite(data, 1, size, file) != size) std::abort();
-    std::fclose(file);
+    const std::string& path = inputFile(extension);
+    writeInput(path, data, size);
     const Cancellation running;
     std::size_t total = 0;
     std::vector<Paragraph> whole;
