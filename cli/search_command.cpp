@@ -181,7 +181,7 @@ int runSearchCommand(const std::vector<std::string>& args) {
   // be used (another user's) is worth a word, as the index is then never
   // asked; one that cannot be made is not, since a search needs none.
   if (const ConfigFolder config = configFolder(); !config.ok() && pathExists(config.path))
-    writeStderr("seekwell: " + config.error + "; the quick index is not asked\n");
+    sayError(config.error + "; the quick index is not asked");
   const std::optional<IndexedFolders> indexed = savedIndexFor(normaliseRoots(criteria.Roots));
   const FolderSource& folders = indexed ? *indexed->folders : diskFolders();
   // Said one line at a time, whichever walker finds the folder.
