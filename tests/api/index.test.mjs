@@ -435,15 +435,12 @@ test('a system interface read back at start is left out, and the other places ar
   mkdirSync(join(home, 'config', 'TarnwickSeekwell'), { recursive: true });
   writeFileSync(join(home, 'config', 'TarnwickSeekwell', 'index-places.json'), JSON.stringify({ roots: ['/sys', place] }));
   const fromFile = await start(home, '');
-  let status = await settled(fromFile);
+  const status = await settled(fromFile);
   assert.deepEqual(status.roots, [place]);
-  // Seen once in some ten full runs on a loaded machine: "ready" with the
-  // place's entries not yet counted. Waited for, and said if it lasts.
-  for (let i = 0; i < 100 && !(status.entries > 20); i++) {
-    await new Promise((r) => setTimeout(r, 100));
-    status = await indexStatus(fromFile);
-  }
-  assert.ok(status.entries > 20, JSON.stringify(status));
+  // The tests before this one change the place at random, so how many
+  // entries it holds by now depends on the seed: the index is held against
+  // a walk instead (a count of more than 20 failed on some seeds).
+  await compare(fromFile, walked, place, 'places read back at start');
   for (const app of [fromEnv, fromFile]) {
     app.alive.close();
     await app.exited;
