@@ -2,7 +2,7 @@
 // first, with what it would move; the trash is a private XDG_DATA_HOME's.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { existsSync, readdirSync, rmSync } from 'node:fs';
+import { existsSync, readFileSync, readdirSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
 import { launchBrowser, startWithPage, searchFor, rowNames } from './helpers.mjs';
 
@@ -63,6 +63,11 @@ test('Delete asks first: Cancel keeps the file, the menu\'s Move sends it to the
   await page.waitForFunction(() => document.getElementById('toast').textContent === 'Moved 1 item to the Recycle Bin');
   assert.equal(await page.textContent('#count'), '3 results');
   assert.equal(await page.textContent('#stSel'), '', 'nothing is selected any more');
+  await page.click('#btnExport');
+  await page.waitForFunction(() => /^Saved to /.test(document.getElementById('toast').textContent));
+  const exported = readFileSync((await page.textContent('#toast')).slice('Saved to '.length), 'utf8');
+  assert.deepEqual(exported.trim().split('\n').slice(1).map((line) => line.split(',')[0]).sort(),
+    ['in.jpg', 'keep.txt', 'vanish.txt'], 'the export leaves the moved file out');
 
   // A new order or a filter builds the view again, still without it.
   await page.click('#theadRow [data-k="s"]');

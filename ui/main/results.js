@@ -196,9 +196,8 @@ function actSel(action) {
   if (action === 'export') exportResults(true);
   else act(action, pickedHits());
 }
-// The hits chosen as the export names them: runs of ascending numbers.
-function pickedRuns() {
-  const ids = Uint32Array.from(state.picked).sort();
+// Hit numbers, ascending, as the export names them: runs.
+function runsOf(ids) {
   const runs = [];
   for (const id of ids) {
     const run = runs[runs.length - 1];
@@ -207,9 +206,21 @@ function pickedRuns() {
   }
   return runs;
 }
+// Every hit still in the table: those moved to the Recycle Bin are gone
+// from the disk, while the server keeps the search's hits as they came.
+function* keptIds() {
+  const gone = removedIds();
+  for (let id = 0; id < state.results.length; id++) if (!gone.has(id)) yield id;
+}
 // Every hit of the search to a CSV file, or only the hits chosen.
 function exportResults(chosen = false) {
-  api('/api/export', chosen ? { runs: pickedRuns(), of: state.results.length } : {})
+  const runs = chosen ? runsOf(Uint32Array.from(state.picked).sort())
+    : removedIds().size > 0 ? runsOf(keptIds()) : null;
+  if (runs && runs.length === 0) {
+    toast('No results to export');
+    return;
+  }
+  api('/api/export', runs ? { runs, of: state.results.length } : {})
     .then((r) => toast(r.ok ? 'Saved to ' + r.path : r.error || 'Export failed'))
     .catch(() => toast('Export failed'));
 }
