@@ -2,7 +2,7 @@
 // large number of hits into the real page, in the window the program opens
 // itself (bench/app_window.mjs), then scrolls the table.
 //
-// usage: node bench/ui.mjs [--files N] [--sort KEY] [--name TEXT] [--feed N]
+// usage: node bench/ui.mjs [--files N] [--sort KEY] [--name TEXT] [--feed N [--groups G]]
 //   --files N   hits to stream (default 300000; the tree is made once, in
 //               build/bench-ui-tree-N, and reused)
 //   --sort KEY  a header to sort by while the hits stream (n, d, s, m, x)
@@ -12,6 +12,9 @@
 //               is answered in the page by a stream of N made-up hits in
 //               the packed form (folders of 1,000), as fast as the page
 //               reads it; for more hits than a search may send
+//   --groups G  with --feed: a duplicates search whose made-up hits come
+//               in G groups of equal size, one after another, largest
+//               first, as the server sends them
 //
 // Reports: the time from the last "r" event to the final redraw, the longest
 // main-thread task while the hits stream (from the browser's long-task
@@ -27,9 +30,14 @@ import { ensureWebSocket, openAppWindow } from './app_window.mjs';
 
 const { values } = parseArgs({ options: {
   files: { type: 'string', default: '300000' }, sort: { type: 'string' }, name: { type: 'string', default: '' },
-  feed: { type: 'string' },
+  feed: { type: 'string' }, groups: { type: 'string' },
 } });
 const feed = values.feed ? Number(values.feed) : 0;
+const groups = values.groups ? Number(values.groups) : 0;
+if (groups && !feed) {
+  console.error('--groups needs --feed');
+  process.exit(2);
+}
 const total = Number(values.files);
 const root = join(dirname(fileURLToPath(import.meta.url)), '..');
 const tree = join(root, 'build', `bench-ui-tree-${total}`);
@@ -53,9 +61,10 @@ const percentile = (list, p) => list.slice().sort((a, b) => a - b)[Math.min(list
 
 // Stands in, inside the page, for the server's answer to the page's search
 // request: `count` hits in "r" events of 500 (as the server batches them),
-// folders of 1,000, names in no order and some with capitals, then "done".
-// The page reads it through its own reader, chunk by chunk as it asks.
-function feedInPage(count) {
+// folders of 1,000, names in no order and some with capitals, then "done";
+// in `groups` duplicate groups when that is not 0. The page reads it
+// through its own reader, chunk by chunk as it asks.
+function feedInPage({ count, groups }) {
   const exts = ['txt', 'pdf', 'jpg', 'mp3', 'zip', 'js', 'docx', 'png', 'log', 'bin'];
   const prefixes = ['item-', 'Photo ', 'IMG_', 'report-'];
   const encoder = new TextEncoder();
@@ -69,8 +78,10 @@ function feedInPage(count) {
       if (dirs.length === 0 || dirs[dirs.length - 1] !== folder) dirs.push(folder);
       const number = (Math.imul(sent, 2654435761) >>> 0) % 10000000;
       const name = prefixes[folder % 4] + number + '.' + exts[sent % 10];
-      hits.push(`[${JSON.stringify(name)},${dirs.length - 1},${(sent * 7919) % 1000003},` +
-        `${1600000000000 + ((sent * 104729) % 100000000) * 1000},1500000000000]`);
+      const group = groups ? Math.floor((sent * groups) / count) + 1 : 0;
+      const size = groups ? (groups - group + 1) * 1024 : (sent * 7919) % 1000003;
+      hits.push(`[${JSON.stringify(name)},${dirs.length - 1},${size},` +
+        `${1600000000000 + ((sent * 104729) % 100000000) * 1000},1500000000000${groups ? `,0,${group}` : ''}]`);
     }
     const folders = dirs.map((f) => JSON.stringify(`/feed/folder-${String(f).padStart(4, '0')}`));
     return `event: r\ndata: {"hits":[${hits.join(',')}],"dirs":[${folders.join(',')}]}\n\n`;
@@ -111,14 +122,15 @@ const app = await openAppWindow();
 // first seconds, in a renderer of its own) would otherwise share the
 // machine with the search.
 await new Promise((r) => setTimeout(r, 3000));
-if (feed) await app.evaluate(feedInPage, feed);
+if (feed) await app.evaluate(feedInPage, { count: feed, groups });
 const heapBefore = await heapNow(app);
-const stats = await app.evaluate(async ({ folder, sort, name }) => {
+const stats = await app.evaluate(async ({ folder, sort, name, duplicates }) => {
   const longTasks = [];
   new PerformanceObserver((list) => { for (const e of list.getEntries()) longTasks.push(e.duration); })
     .observe({ type: 'longtask' });
   setRoots([folder]);
   document.getElementById('qName').value = name;
+  document.getElementById('optDup').checked = duplicates;
   if (sort) headerClick(sort);
   let lastR = 0;
   let rEvents = 0;
@@ -149,7 +161,7 @@ const stats = await app.evaluate(async ({ folder, sort, name }) => {
     doneToRedraw: painted - doneAt, longest: Math.max(0, ...longTasks), longTasks: longTasks.length,
     status: document.getElementById('stText').textContent,
   };
-}, { folder: feed ? '/feed' : tree, sort: values.sort || null, name: values.name });
+}, { folder: feed ? '/feed' : tree, sort: values.sort || null, name: values.name, duplicates: groups > 0 });
 const heapAfter = await heapNow(app);
 
 // A header click by each column, first order then the other; the view is
@@ -201,12 +213,13 @@ const scroll = await app.evaluate(async () => {
     };
     requestAnimationFrame(step);
   });
-  return { frames, rowsInDocument: document.querySelectorAll('#spacer .tr').length };
+  return { frames, rowsInDocument: document.querySelectorAll('#spacer > *').length };
 });
 
 const f = scroll.frames;
 const perHit = (heap, part) => ((heap[part] - heapBefore[part]) / stats.hits).toFixed(1);
 console.log(`hits streamed:                     ${stats.hits} in ${stats.rEvents} "r" events (${stats.status})`);
+if (groups) console.log(`duplicate groups:                  ${groups}`);
 console.log(`search start to "done" handled:    ${stats.streamMs.toFixed(0)} ms`);
 console.log(`last "r" event to final redraw:    ${stats.lastRToRedraw.toFixed(0)} ms (of which after "done": ${stats.doneToRedraw.toFixed(0)} ms)`);
 console.log(`longest main-thread task (stream): ${stats.longTasks ? stats.longest.toFixed(0) + ' ms' : 'none over 50 ms'} (${stats.longTasks} over 50 ms)`);

@@ -56,6 +56,7 @@ const mainFiles = {
   'docs/photo.png': png1x1,
   'docs/sub/notes.md': '# notes',
   'docs/plan.csv': 'a,b\n1,2\n',
+  'docs/sub/plan copy.csv': 'a,b\n1,2\n',
   // One file of every type group, for the badges' colours.
   ...Object.fromEntries(['pdf', 'jpg', 'mp4', 'mp3', 'zip', 'exe', 'js', 'ttf', 'xyz'].map((e) => [`docs/kind.${e}`, e])),
 };
@@ -82,6 +83,12 @@ test('the main page has no serious axe faults in any state, in either theme', as
         await checkAxe(page, `${theme}, empty`, faults);
         await searchFor(page, join(app.tree, 'docs'));
         await checkAxe(page, `${theme}, with results`, faults);
+        await page.check('#optDup');
+        await searchFor(page, join(app.tree, 'docs'));
+        await page.waitForSelector('#spacer .gh');
+        await checkAxe(page, `${theme}, duplicate groups`, faults);
+        await page.uncheck('#optDup');
+        await searchFor(page, join(app.tree, 'docs'));
         await page.click('#spacer .tr:has(.nm:text-is("letter.txt"))');
         await page.waitForSelector('#pv pre');
         await checkAxe(page, `${theme}, text preview`, faults);

@@ -1,9 +1,10 @@
-// Duplicate groups in the results table: the space their extra copies
-// waste, picking those copies by the rule chosen, and sending them to the
-// recycle bin of a private XDG_DATA_HOME.
+// Duplicate groups in the results table: a header row above each group's
+// copies, the space their extra copies waste, picking those copies by the
+// rule chosen, and sending them to the recycle bin of a private
+// XDG_DATA_HOME.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { existsSync, readdirSync, rmSync, utimesSync } from 'node:fs';
+import { existsSync, readFileSync, readdirSync, rmSync, utimesSync } from 'node:fs';
 import { join } from 'node:path';
 import { launchBrowser, startWithPage, searchFor, rowNames } from './helpers.mjs';
 
@@ -70,6 +71,164 @@ test('"Select extra copies" picks all but the copy the rule keeps in each group'
   await page.click('#spacer .tr[data-i="0"]');
   assert.equal((await pickedNames()).length, 1);
   assert.equal(await page.textContent('#stSel'), '1 selected');
+});
+
+// The table's rows as drawn: a group's header by its text, a hit by its name.
+const tableRows = () => page.$$eval('#spacer > *', (rows) =>
+  rows.map((r) => (r.classList.contains('gh') ? r.textContent : r.querySelector('.nm').textContent)));
+const H1 = 'Group 1: 3 copies of 300 B · 600 B wasted';
+const H2 = 'Group 2: 2 copies of 200 B · 200 B wasted';
+const sortBy = (k, dir) => page.evaluate(([key, d]) => { state.sortK = key; state.sortDir = d; applyView(); }, [k, dir]);
+
+test('each group\'s copies stand under a header row that names the group, whichever column sorts the table', async () => {
+  await searchFor(page, join(app.tree, 'dups'), '');
+  const shown = await tableRows();
+  assert.deepEqual([shown[0], shown[4]], [H1, H2]);
+  assert.deepEqual(shown.slice(1, 4).sort(), ['a1.bin', 'a2.bin', 'a3.bin']);
+  // A sort orders the copies within each group and the groups by the copy
+  // that sorts first.
+  const rows = [
+    { k: 'm', dir: -1, rows: [H1, 'a2.bin', 'a1.bin', 'a3.bin', H2, 'b1.bin', 'b2.bin'] },
+    { k: 'm', dir: 1, rows: [H2, 'b2.bin', 'b1.bin', H1, 'a3.bin', 'a1.bin', 'a2.bin'] },
+    { k: 'n', dir: 1, rows: [H1, 'a1.bin', 'a2.bin', 'a3.bin', H2, 'b1.bin', 'b2.bin'] },
+    { k: 'n', dir: -1, rows: [H2, 'b2.bin', 'b1.bin', H1, 'a3.bin', 'a2.bin', 'a1.bin'] },
+    { k: 'd', dir: -1, rows: [H1, 'a3.bin', 'a2.bin', 'a1.bin', H2, 'b2.bin', 'b1.bin'] },
+  ];
+  try {
+    for (const row of rows) {
+      await sortBy(row.k, row.dir);
+      assert.deepEqual(await tableRows(), row.rows, `sorted by ${row.k} ${row.dir}`);
+    }
+    // The grid counts the header rows among its rows; each header is a row
+    // named by its one cell across the columns shown, and is not selectable.
+    const grid = () => page.evaluate(() => ({
+      rowcount: document.getElementById('tbody').getAttribute('aria-rowcount'),
+      indexes: [...document.querySelectorAll('#spacer > *')].map((r) => r.getAttribute('aria-rowindex')),
+      headers: [...document.querySelectorAll('#spacer .gh')].map((r) => ({
+        role: r.getAttribute('role'), selected: r.getAttribute('aria-selected'),
+        cell: r.firstElementChild.getAttribute('role'), span: r.firstElementChild.getAttribute('aria-colspan'),
+      })),
+      label: document.querySelector('#spacer .tr').getAttribute('aria-label'),
+    }));
+    let g = await grid();
+    assert.equal(g.rowcount, '8');
+    assert.deepEqual(g.indexes, ['2', '3', '4', '5', '6', '7', '8']);
+    assert.deepEqual(g.headers, Array(2).fill({ role: 'row', selected: null, cell: 'rowheader', span: '4' }));
+    assert.match(g.label, /^a3\.bin, .*, group 1, copy 1 of 3$/);
+    // Hiding a column narrows the headers' cell with the rows.
+    await page.click('#theadRow [data-k="d"]', { button: 'right' });
+    await page.click('#colMenu [data-col="d"]');
+    g = await grid();
+    assert.deepEqual(g.headers.map((h) => h.span), ['3', '3']);
+    assert.deepEqual(await tableRows(), rows[rows.length - 1].rows);
+    await page.click('#theadRow [data-k="n"]', { button: 'right' });
+    await page.click('#colMenu [data-col="d"]');
+  } finally {
+    await sortBy(null, 1);
+  }
+});
+
+test('the keys pass over the header rows, and a click on one chooses its group\'s copies', async () => {
+  await searchFor(page, join(app.tree, 'dups'), '');
+  await page.focus('#tbody');
+  const cursor = () => page.evaluate(() => ({
+    row: document.getElementById('selRow')?.getAttribute('aria-rowindex'),
+    chosen: document.getElementById('stSel').textContent,
+    headersChosen: document.querySelectorAll('#spacer .gh.sel, #spacer .gh[aria-selected=true]').length,
+  }));
+  // Rows 2 and 6 of the grid are the headers.
+  const steps = [
+    { key: 'ArrowDown', row: '3', chosen: '1 selected' },
+    { key: 'ArrowDown', row: '4', chosen: '1 selected' },
+    { key: 'ArrowDown', row: '5', chosen: '1 selected' },
+    { key: 'ArrowDown', row: '7', chosen: '1 selected' },
+    { key: 'ArrowUp', row: '5', chosen: '1 selected' },
+    { key: 'Shift+ArrowDown', row: '7', chosen: '2 selected' },
+    { key: 'Shift+ArrowDown', row: '8', chosen: '3 selected' },
+    { key: 'Home', row: '3', chosen: '1 selected' },
+    { key: 'End', row: '8', chosen: '1 selected' },
+    { key: 'PageUp', row: '3', chosen: '1 selected' },
+    { key: 'Control+A', row: '3', chosen: '5 selected' },
+  ];
+  for (const step of steps) {
+    await page.keyboard.press(step.key);
+    assert.deepEqual(await cursor(), { row: step.row, chosen: step.chosen, headersChosen: 0 }, step.key);
+  }
+  await page.click('#spacer .gh:has-text("Group 2")');
+  assert.deepEqual(await pickedNames(), ['b1.bin', 'b2.bin']);
+  assert.equal((await cursor()).chosen, '2 selected');
+  await page.click('#spacer .gh:has-text("Group 1")', { modifiers: ['Control'] });
+  assert.equal((await cursor()).chosen, '5 selected');
+  // A double click on a header opens nothing.
+  app.clearOpened();
+  await page.dblclick('#spacer .gh:has-text("Group 1")');
+  await page.waitForTimeout(300);
+  assert.deepEqual(app.opened(), []);
+
+  // 100,000 groups: only the rows in sight exist, and a row deep inside
+  // tells its place among the hits and the headers.
+  const deep = await page.evaluate(() => {
+    const store = new HitStore();
+    const folder = store.folderId('/far');
+    for (let g = 1; g <= 100000; g++) {
+      store.append(`g${g}-a.bin`, folder, g, 0, 0, false, g, undefined);
+      store.append(`g${g}-b.bin`, folder, g, 0, 0, false, g, undefined);
+    }
+    state.results = store;
+    clearSelection();
+    applyView();
+    return document.getElementById('tbody').getAttribute('aria-rowcount');
+  });
+  assert.equal(deep, '300001');
+  await page.focus('#tbody');
+  await page.keyboard.press('End');
+  assert.equal((await cursor()).row, '300001');
+  await page.keyboard.press('ArrowUp');
+  await page.keyboard.press('ArrowUp');
+  assert.equal((await cursor()).row, '299998');
+  assert.equal(await page.textContent('#selRow .nm'), 'g99999-b.bin');
+  const drawn = await tableRows();
+  assert.ok(drawn.length < 60, `${drawn.length} rows exist`);
+  assert.ok(drawn.includes('Group 100000: 2 copies of 98 KB · 98 KB wasted'), drawn.join(' | '));
+});
+
+test('an export names the copies chosen, never a header', async () => {
+  await searchFor(page, join(app.tree, 'dups'), '');
+  const exported = async (run) => {
+    await page.evaluate(() => { document.getElementById('toast').textContent = ''; });
+    await run();
+    await page.waitForFunction(() => document.getElementById('toast').textContent.startsWith('Saved to '));
+    const path = (await page.textContent('#toast')).slice('Saved to '.length);
+    return readFileSync(path, 'utf8').trim().split(/\r?\n/).slice(1).map((line) => line.split(',')[0]).sort();
+  };
+  await page.click('#spacer .gh:has-text("Group 1")');
+  assert.deepEqual(await exported(() => page.evaluate(() => actSel('export'))), ['a1.bin', 'a2.bin', 'a3.bin']);
+  await page.focus('#tbody');
+  await page.keyboard.press('Control+A');
+  const all = ['a1.bin', 'a2.bin', 'a3.bin', 'b1.bin', 'b2.bin'];
+  assert.deepEqual(await exported(() => page.evaluate(() => actSel('export'))), all);
+  assert.deepEqual(await exported(() => page.click('#btnExport')), all);
+});
+
+test('the filter leaves out the header of a group whose copies it all hides', async () => {
+  await searchFor(page, join(app.tree, 'dups'), '');
+  const rows = [
+    { filter: 'long/', rows: ['Group 2: 1 copy of 200 B · 0 B wasted', 'b2.bin'], count: '1 duplicate files in 1 groups' },
+    { filter: 'a3', rows: ['Group 1: 1 copy of 300 B · 0 B wasted', 'a3.bin'], count: '1 duplicate files in 1 groups' },
+    { filter: 'b1.bin', rows: ['Group 2: 1 copy of 200 B · 0 B wasted', 'b1.bin'], count: '1 duplicate files in 1 groups' },
+    { filter: 'nothing-like-this', rows: [], count: '0 duplicate files in 0 groups' },
+  ];
+  try {
+    for (const row of rows) {
+      await page.fill('#filterIn', row.filter);
+      assert.deepEqual(await tableRows(), row.rows, row.filter);
+      assert.equal(await page.textContent('#count'), row.count, row.filter);
+      assert.equal(await page.getAttribute('#tbody', 'aria-rowcount'), String(row.rows.length + 1), row.filter);
+    }
+  } finally {
+    await page.fill('#filterIn', '');
+  }
+  assert.equal((await tableRows()).length, 7);
 });
 
 test('the extra copies go to the recycle bin together and the waste is gone', async () => {

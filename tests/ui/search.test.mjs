@@ -299,9 +299,21 @@ test('a sorted, filtered view that grows batch by batch, or is built at once, eq
       for (const dir of [1, -1]) for (const filter of ['', 'a.', 'ς/a', '//a', 'σ']) cases.push({ k, dir, filter });
     }
     cases.push({ k: null, dir: 1, filter: '', dup: true }, { k: null, dir: 1, filter: 'x/', dup: true });
+    for (const k of ['n', 'm', 'x']) for (const dir of [1, -1]) cases.push({ k, dir, filter: 'a.', dup: true });
+    // A duplicates search keeps each group's hits together where its first
+    // hit stands in the sorted list.
+    const gathered = (ids, all) => {
+      const runs = new Map();
+      for (const id of ids) {
+        if (!runs.has(all[id].g)) runs.set(all[id].g, []);
+        runs.get(all[id].g).push(id);
+      }
+      return [...runs.values()].flat();
+    };
     const bad = [];
     const check = (what, all, { k, dir, filter, dup }) => {
-      const expected = sortedFully(all, keys[k || 'g'], k ? dir : 1);
+      const sorted = sortedFully(all, keys[k || 'g'], k ? dir : 1);
+      const expected = dup ? gathered(sorted, all) : sorted;
       const label = `${what}, sorted by ${k} ${dir} filter "${filter}"`;
       if (JSON.stringify(Array.from(state.view)) !== JSON.stringify(expected)) bad.push(`order ${label}`);
       const groups = new Set(expected.map((id) => all[id].g)).size;

@@ -116,18 +116,6 @@ class HitStore {
     };
   }
 
-  // How many duplicate groups the hits of `ids` belong to.
-  groupsIn(ids) {
-    const seen = new Uint8Array(this.maxGroup + 1);
-    let count = 0;
-    for (let i = 0; i < ids.length; i++) {
-      const group = this.groups[ids[i]];
-      count += 1 - seen[group];
-      seen[group] = 1;
-    }
-    return count;
-  }
-
   // Each hit's extension (extOf of its name) as an id in `exts`, for every
   // hit before `upTo`.
   extsTo(upTo) {

@@ -10,10 +10,7 @@ for (const t of TYPES) for (const e of t.exts.split(' ')) EXTCOLOR.set(e, t.colo
 function countText(filter) {
   const { results, view } = state;
   if (results.length === 0) return state.stream ? 'Searching…' : 'No results';
-  if (state.isDup) {
-    const groups = results.groupsIn(view);
-    return fmtN(view.length) + ' duplicate files in ' + fmtN(groups) + ' groups';
-  }
+  if (state.isDup) return fmtN(view.length) + ' duplicate files in ' + fmtN(groupCount()) + ' groups';
   return fmtN(view.length) + (filter ? ' of ' + fmtN(keptCount()) : '') + (view.length === 1 ? ' result' : ' results');
 }
 
@@ -58,7 +55,7 @@ function showView(filter) {
   followSelection();
   showDupStats();
   $('count').textContent = countText(filter);
-  $('spacer').style.height = state.view.length * ROW + 'px';
+  $('spacer').style.height = tableRows() * ROW + 'px';
   for (const cell of $('theadRow').children) {
     const k = cell.dataset.k;
     const label = COLS.find((c) => c[0] === k)[1];
@@ -76,17 +73,23 @@ function badge(hit) {
   return `<span class="badge" aria-hidden="true" style="background:${color}">` +
     `${esc(ext ? [...ext].slice(0, 4).join('') : '—')}</span>`;
 }
-function typeCell(hit) {
-  if (hit.g > 0) return `<span class="grp" title="${esc(groupText(hit.g))}">#${hit.g}</span>`;
+// `k` is the group shown whose run holds the hit, or -1.
+function typeCell(hit, k) {
+  if (hit.g > 0 && k >= 0) return `<span class="grp" title="${esc(groupText(k))}">#${hit.g}</span>`;
   if (hit.f) return 'Folder';
   const ext = extOf(hit.n);
   return ext ? esc(ext.toUpperCase()) : 'File';
 }
-// What a screen reader says for a row: name, folder, size and date, and
-// the line a content hit matched.
-function rowLabel(hit) {
+// What a screen reader says for a row: name, folder, size and date, the
+// line a content hit matched, and which copy of which group a duplicate
+// is (the keys pass the group's header by, so it is said here too).
+function rowLabel(hit, i, k) {
   const parts = [hit.n, hit.d, hit.f ? 'Folder' : fmtSize(hit.s, false), fmtDate(hit.m)];
   if (hitLine(hit)) parts.push(hitLine(hit));
+  if (k >= 0) {
+    const { g, copies } = groupFacts(k);
+    parts.push(`group ${g}, copy ${fmtN(i - state.groupStarts[k] + 1)} of ${fmtN(copies)}`);
+  }
   return parts.join(', ');
 }
 // A content hit shows the line that matched under its name.
@@ -99,23 +102,30 @@ function nameHtml(hit) {
 // virtualised row still reports where it stands in the whole list. The
 // row under the cursor of the keys is the grid's active one. A folder too
 // long for its column is cut in the middle, a date shown short, both
-// whole in the tooltip.
-function rowHtml(hit, i, now) {
+// whole in the tooltip. The hit is at place i of the view, in table row r,
+// in the run of group k (or -1).
+function rowHtml(hit, i, r, k, now) {
   const sel = state.picked.has(state.view[i]);
   const cur = i === state.selIdx;
   return `<div class="tr cols${i % 2 ? ' odd' : ''}${sel ? ' sel' : ''}${cur ? ' cur' : ''}" role="row" ` +
-    `aria-rowindex="${i + 2}" aria-selected="${sel}"${cur ? ' id="selRow"' : ''} aria-label="${esc(rowLabel(hit))}" ` +
-    `data-i="${i}" draggable="true" style="top:${i * ROW}px">` +
+    `aria-rowindex="${r + 2}" aria-selected="${sel}"${cur ? ' id="selRow"' : ''} aria-label="${esc(rowLabel(hit, i, k))}" ` +
+    `data-i="${i}" draggable="true" style="top:${r * ROW}px">` +
     `<div class="cell cn" role="gridcell" title="${esc(hit.n)}">${badge(hit)}${nameHtml(hit)}</div>` +
     `<div class="cell cd" role="gridcell" title="${esc(hit.d)}">${esc(fitFolder(hit.d))}</div>` +
     `<div class="cell cs" role="gridcell">${fmtSize(hit.s, hit.f)}</div>` +
     `<div class="cell cm" role="gridcell" title="${fmtDate(hit.m)}">${fmtShortDate(hit.m, now)}</div>` +
-    `<div class="cell cx" role="gridcell">${typeCell(hit)}</div></div>`;
+    `<div class="cell cx" role="gridcell">${typeCell(hit, k)}</div></div>`;
+}
+// The header of group k, in table row r: one cell across the columns
+// shown, which names the row. It is neither selectable nor a file.
+function groupRowHtml(k, r) {
+  return `<div class="gh" role="row" aria-rowindex="${r + 2}" data-group="${k}" style="top:${r * ROW}px">` +
+    `<div class="cell" role="rowheader" aria-colspan="${shownColumns().length}">${esc(groupText(k))}</div></div>`;
 }
 // Names, and the lines that content hits matched, go into the drawn rows
 // as text, with what the search matched marked.
 function fillNames() {
-  for (const row of $('spacer').children) {
+  for (const row of $('spacer').querySelectorAll('.tr')) {
     const id = state.view[Number(row.dataset.i)];
     const name = state.results.names[id];
     fillMarked(row.querySelector('.nm'), name, nameSpans(name, state.searchCrit));
@@ -146,16 +156,21 @@ function draw() {
   const chosen = chosenCount();
   $('stSel').textContent = chosen > 0 ? fmtN(chosen) + ' selected' : '';
   const body = $('tbody');
-  const view = state.view;
+  const rows = tableRows();
   const first = Math.max(0, Math.floor(body.scrollTop / ROW) - 5);
-  const last = Math.min(view.length, Math.ceil((body.scrollTop + body.clientHeight) / ROW) + 5);
+  const last = Math.min(rows, Math.ceil((body.scrollTop + body.clientHeight) / ROW) + 5);
   refitCuts();
   const now = new Date();
   let html = '';
-  for (let i = first; i < last; i++) html += rowHtml(viewHit(i), i, now);
+  let k = groupAtRow(first);
+  for (let r = first; r < last; r++) {
+    if (isGroupHeader(r, k + 1)) k++;
+    if (isGroupHeader(r, k)) html += groupRowHtml(k, r);
+    else html += rowHtml(viewHit(r - k - 1), r - k - 1, r, k, now);
+  }
   $('spacer').innerHTML = html;
   fillNames();
-  body.setAttribute('aria-rowcount', view.length + 1);
+  body.setAttribute('aria-rowcount', rows + 1);
   if ($('selRow')) body.setAttribute('aria-activedescendant', 'selRow');
   else body.removeAttribute('aria-activedescendant');
   markHeaders();
@@ -262,6 +277,11 @@ function rowAt(e) {
   const row = e.target.closest('.tr');
   return row ? Number(row.dataset.i) : -1;
 }
+// The group whose header row the event is on, or -1.
+function groupHeaderAt(e) {
+  const row = e.target.closest('.gh');
+  return row ? Number(row.dataset.group) : -1;
+}
 function select(i) {
   setSelection(i);
   draw();
@@ -281,13 +301,25 @@ function pageRows() {
   const body = $('tbody');
   return Math.max(1, Math.floor((body.clientHeight - $('thead').offsetHeight) / ROW) - 1);
 }
-// Scrolls the body just enough to show row i below the header.
+// Scrolls the body just enough to show the row of the hit at place i below
+// the header, and above a group's first copy the group's own header.
 function scrollToRow(i) {
   const body = $('tbody');
-  const top = i * ROW;
+  const r = rowOfHit(i);
+  const bottom = (r + 1) * ROW;
+  const top = isGroupHeader(r - 1, groupOfHit(i)) ? bottom - 2 * ROW : bottom - ROW;
   const room = body.clientHeight - $('thead').offsetHeight;
   if (top < body.scrollTop) body.scrollTop = top;
-  else if (top + ROW > body.scrollTop + room) body.scrollTop = top + ROW - room;
+  else if (bottom > body.scrollTop + room) body.scrollTop = bottom - room;
+}
+// Where a key takes the cursor, or null for a key that does not move it:
+// the steps go through the table's rows, a group's header row passed over
+// in the key's direction.
+function keyTarget(key) {
+  const at = state.selIdx >= 0 ? rowOfHit(state.selIdx) : -1;
+  const to = listStep(key, at, tableRows(), { page: pageRows() });
+  if (to === null) return null;
+  return hitNearRow(to, key === 'ArrowUp' || key === 'PageUp' ? -1 : 1);
 }
 function tableKey(e) {
   // Down in the name box has already moved into the grid.
@@ -317,7 +349,7 @@ function tableKey(e) {
     showCtxMenu(box.left + 40, box.bottom);
     return;
   }
-  const next = listStep(e.key, state.selIdx, view.length, { page: pageRows() });
+  const next = keyTarget(e.key);
   if (next === null) return;
   e.preventDefault();
   scrollToRow(next);
@@ -377,6 +409,13 @@ function installTable() {
   });
   body.addEventListener('click', (e) => {
     if (e.target.closest('#thead')) return;
+    const k = groupHeaderAt(e);
+    if (k >= 0) {
+      chooseGroup(k, e.ctrlKey || e.metaKey);
+      draw();
+      showPreview(viewHit(state.selIdx));
+      return;
+    }
     const i = rowAt(e);
     clickRow(e, i);
     if (i >= 0) showPreview(viewHit(i));
@@ -390,6 +429,13 @@ function installTable() {
     if (e.target.closest('#thead')) {
       fillColumnMenu();
       showCtxMenu(e.clientX, e.clientY, $('colMenu'));
+      return;
+    }
+    const k = groupHeaderAt(e);
+    if (k >= 0) {
+      chooseGroup(k, false);
+      draw();
+      showCtxMenu(e.clientX, e.clientY);
       return;
     }
     const i = rowAt(e);

@@ -17,6 +17,10 @@ const state = {
   // The ids of the hits shown, filtered and in the table's order (a
   // Uint32Array): the view model's.
   view: new Uint32Array(0),
+  // In a duplicates search, where each group's run of hits begins in
+  // `view`, the groups in the view's order, and after them the view's
+  // length (a Uint32Array); empty otherwise. The view model's.
+  groupStarts: new Uint32Array(0),
   // The column the view is sorted by ('n', 'd', 's', 'm', 'x') or null for
   // arrival order, and 1 or -1 for its direction; written by the view model.
   sortK: null,

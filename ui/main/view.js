@@ -2,22 +2,40 @@
 // ======================================================================
 // Results view model: the hits shown, in their order, and the one chosen
 // ======================================================================
-// Writes `view`, `sortK`, `sortDir`, `selIdx` and `selId` of the state;
-// draws nothing.
+// Writes `view`, `groupStarts`, `sortK`, `sortDir`, `selIdx` and `selId`
+// of the state; draws nothing.
 
-// The view is a list of hit ids (a Uint32Array), the first part of a
-// buffer that grows as hits are merged in.
+// The hits shown in their order, a list of hit ids (a Uint32Array), the
+// first part of a buffer that grows as hits are merged in. The view is
+// this list, or in a duplicates search this list with each group's hits
+// gathered (groupedIds).
 let viewRoom = new Uint32Array(0);
+let sortedView = viewRoom;
 function setView(ids, length) {
   viewRoom = ids;
-  state.view = ids.subarray(0, length);
+  sortedView = ids.subarray(0, length);
 }
-// Room in the view's buffer for `length` ids, those in the view kept.
+// Room in the buffer for `length` ids, those in the sorted list kept.
 function makeViewRoom(length) {
   if (length <= viewRoom.length) return;
   const next = new Uint32Array(Math.max(length, 4096, Math.ceil(viewRoom.length * 1.5)));
-  next.set(state.view);
+  next.set(sortedView);
   viewRoom = next;
+}
+const NO_GROUPS = new Uint32Array(0);
+// The view from the sorted list, which stays as it is for the next merge:
+// a duplicates search's groups are gathered again after each call that
+// merges hits in, one pass over the list, since a newcomer that sorts
+// before its group's copies moves the whole group.
+function gatherView() {
+  if (state.isDup) {
+    const { ids, starts } = groupedIds(sortedView);
+    state.view = ids;
+    state.groupStarts = starts;
+  } else {
+    state.view = sortedView;
+    state.groupStarts = NO_GROUPS;
+  }
 }
 
 // The order the view is kept in, or null for arrival order: a column's key
@@ -143,7 +161,7 @@ function rebuildView(filter, order) {
 // view, into it in place.
 function mergeIn(from, to, filter, order) {
   const fresh = idsBetween(from, to, filter);
-  const length = state.view.length;
+  const length = sortedView.length;
   makeViewRoom(length + fresh.length);
   if (order) layIn(sortedIds(fresh, order, to), length, comparer(order, to), order.dir);
   else viewRoom.set(fresh, length);
@@ -195,10 +213,15 @@ function buildView(filter) {
   const order = viewOrder();
   const same = built && built.source === results && built.filter === filter && built.sortK === sortK &&
     built.sortDir === sortDir && built.isDup === isDup && built.upTo <= results.length;
-  if (same) return extendView(filter, order);
-  built = { source: results, filter, sortK, sortDir, isDup, upTo: results.length, verdicts: [] };
-  rebuildView(filter, order);
-  return true;
+  let complete = true;
+  if (same) {
+    complete = extendView(filter, order);
+  } else {
+    built = { source: results, filter, sortK, sortDir, isDup, upTo: results.length, verdicts: [] };
+    rebuildView(filter, order);
+  }
+  gatherView();
+  return complete;
 }
 // Three states per column: its first order (largest and newest first for
 // size and date), the other order, then arrival order again.
@@ -272,6 +295,14 @@ function viewHit(i) {
 function pickIds(ids) {
   setSelection(ids.length > 0 ? state.view.indexOf(ids[0]) : -1);
   state.picked = new Set(ids);
+}
+// Chooses the hits at places `from` to `to` (not included) of the view, the
+// cursor on the first: alone, or `besides` those chosen.
+function pickPlaces(from, to, besides) {
+  const kept = besides ? state.picked : new Set();
+  setSelection(from);
+  for (let i = from; i < to; i++) kept.add(state.view[i]);
+  state.picked = kept;
 }
 // Hits that left the disk (moved to the recycle bin), by id, and the store
 // they are of: the view leaves them out from then on.
