@@ -157,8 +157,13 @@ test('/api/query answers what a query folds into the criteria, or its fault and 
     criteria: { name: 'report', exts: ['docx', 'pdf'], minSize: 1048576, maxSize: 5242880, dateField: 'modified',
       from: '2026-03-01', to: '2026-03-31', folders: false, content: '' },
     tree: false,
+    datesInTree: false,
+    words: ['report'],
   });
-  assert.equal((await ask('a|b ext:pdf')).tree, true);
+  // What stays in the tree, and the words a name found holds, for the page's marks.
+  const mixed = await ask('a|b ext:pdf !c "d e" dm:2026 dc:2025');
+  assert.deepEqual([mixed.tree, mixed.datesInTree, mixed.words], [true, true, ['a', 'b', 'd e']]);
+  assert.equal((await ask('a dm:2026|x')).datesInTree, true);
   assert.deepEqual(await ask('ext:pdf dm:soon'), {
     error: 'dm: takes today, yesterday, thisweek, a year (2026), a month (2026-03), a day (2026-03-01) or a..b of those',
     at: 11,

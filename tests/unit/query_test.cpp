@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "search/matcher.h"
 
@@ -164,6 +165,27 @@ TEST(QueryParse, FaultsArePlacedInCodePoints) {
   ASSERT_TRUE(q.error);
   EXPECT_EQ(q.error->at, 10u);
   EXPECT_EQ(codePointsBefore(text, q.error->at), 8u);
+}
+
+// The words a hit's name holds where the query found it: every name test
+// of every alternative, none that a "!" is over, no wildcard or path word.
+TEST(QueryParse, NameWordsAreThoseAHitHolds) {
+  const struct {
+    const char* text;
+    std::vector<std::string> want;
+  } rows[] = {
+      {"big report", {"big", "report"}},
+      {"\"Letter to\" x|y", {"Letter to", "x", "y"}},
+      {"a !b *.pdf path:c folder:src ext:pdf", {"a", "src"}},
+      {"!a|b", {"b"}},
+      {"!!a", {"a"}},
+      {"content:\"to do\" size:>1k", {}},
+  };
+  for (const auto& row : rows) {
+    const ParsedQuery q = parseQuery(row.text, kToday);
+    ASSERT_FALSE(q.error) << row.text;
+    EXPECT_EQ(q.tree ? nameWordsOf(*q.tree) : std::vector<std::string>(), row.want) << row.text;
+  }
 }
 
 // What each query leaves in the request's fields and in its tree, from a
