@@ -46,13 +46,32 @@ std::string_view lowered(std::string_view text) {
   return buffer;
 }
 
-// A name as the name test compares it: lowered unless case matters, and
-// without accents when they are ignored. Same lifetime as lowered().
+// How the name and path tests see a text, the user's words and each
+// entry's name and path alike: lowered unless case matters, and without
+// accents when they are ignored.
+void appendComparedForm(std::string& out, std::string_view text, bool matchCase, bool ignoreAccents) {
+  if (ignoreAccents) {
+    appendUnaccented(out, text, !matchCase);
+  } else if (matchCase) {
+    out.append(text);
+  } else {
+    appendLower(out, text);
+  }
+}
+
+std::string comparedForm(std::string_view text, bool matchCase, bool ignoreAccents) {
+  std::string out;
+  appendComparedForm(out, text, matchCase, ignoreAccents);
+  return out;
+}
+
+// An entry's name in its compared form, without a copy when it is that
+// already. Same lifetime as lowered().
 std::string_view comparedName(std::string_view name, bool matchCase, bool ignoreAccents) {
-  if (!ignoreAccents) return matchCase ? name : lowered(name);
+  if (matchCase && !ignoreAccents) return name;
   thread_local std::string buffer;
   buffer.clear();
-  appendUnaccented(buffer, name, !matchCase);
+  appendComparedForm(buffer, name, matchCase, ignoreAccents);
   return buffer;
 }
 
@@ -126,6 +145,13 @@ std::optional<std::int64_t> queryBound(std::int64_t bound) {
 
 bool dateFits(std::int64_t t, const std::optional<std::int64_t>& fromMs, const std::optional<std::int64_t>& toMs) {
   return (!fromMs || t >= *fromMs) && (!toMs || t < *toMs);
+}
+
+// The name a pattern is matched against: case is the pattern's own
+// option, so only the accents go when they are ignored. Same lifetime as
+// lowered().
+std::string_view patternCandidate(std::string_view name, bool ignoreAccents) {
+  return ignoreAccents ? comparedName(name, true, true) : asValidUtf8(name);
 }
 
 // Each character stands for itself except "*" and "?"; a byte that is not
@@ -248,11 +274,11 @@ std::optional<std::int64_t> localMidnightMs(std::string_view text) {
 }  // namespace
 
 // A query's tree with everything that depends only on the request made
-// once: case-folded words, compiled wildcards, date instants.
+// once: words in their compared form, compiled wildcards, date instants.
 struct QueryTest {
   QueryNode::Kind kind = QueryNode::Kind::all;
   std::vector<QueryTest> children;
-  std::string text;  // name and path words, lower-cased unless case matters
+  std::string text;  // name and path words as comparedForm makes them
   std::shared_ptr<const re2::RE2> re;
   std::vector<std::string> exts;
   std::int64_t minSize = -1;
@@ -266,40 +292,42 @@ namespace {
 
 // `error` is set when a wildcard does not compile: it always does but for
 // its size, which a long command-line query can reach.
-QueryTest compileQuery(const QueryNode& node, bool matchCase, std::optional<std::string>& error) {
+QueryTest compileQuery(const QueryNode& node, bool matchCase, bool ignoreAccents, std::optional<std::string>& error) {
   QueryTest t{.kind = node.kind,
-              .text = matchCase ? node.text : toLower(node.text),
+              .text = comparedForm(node.text, matchCase, ignoreAccents),
               .exts = node.exts,
               .minSize = node.minSize,
               .maxSize = node.maxSize,
               .created = node.field == DateField::created,
               .fromMs = localMidnightMs(node.from)};
   if (const auto to = localMidnightMs(node.to)) t.toMs = *to + kDayMs;
-  if (node.kind == QueryNode::Kind::wildcard && !error && compilePattern(wildcardPattern(node.text), matchCase, t.re))
+  if (node.kind == QueryNode::Kind::wildcard && !error &&
+      compilePattern(wildcardPattern(comparedForm(node.text, true, ignoreAccents)), matchCase, t.re))
     error = "a wildcard is too long for the pattern engine";
-  for (const QueryNode& child : node.children) t.children.push_back(compileQuery(child, matchCase, error));
+  for (const QueryNode& child : node.children)
+    t.children.push_back(compileQuery(child, matchCase, ignoreAccents, error));
   return t;
 }
 
-// The entry a query's tree is put to; its name and path are lower-cased
-// once, when a test first asks (buffers apart from lowered()'s).
+// The entry a query's tree is put to; its name and path are brought to
+// their compared form once, when a test first asks (buffers apart from
+// lowered()'s).
 struct QueryEntry {
   std::string_view name;
   std::string_view path;
   const FileInfo& info;
   bool matchCase;
-  std::optional<std::string_view> lowerName{};
-  std::optional<std::string_view> lowerPath{};
+  bool ignoreAccents;
+  std::optional<std::string_view> foldedName{};
+  std::optional<std::string_view> foldedPath{};
 
-  std::string_view caseName() {
-    if (matchCase) return name;
-    if (!lowerName) lowerName = lowerInto(nameBuffer(), name);
-    return *lowerName;
+  std::string_view comparedName() {
+    if (!foldedName) foldedName = foldInto(nameBuffer(), name);
+    return *foldedName;
   }
-  std::string_view casePath() {
-    if (matchCase) return path;
-    if (!lowerPath) lowerPath = lowerInto(pathBuffer(), path);
-    return *lowerPath;
+  std::string_view comparedPath() {
+    if (!foldedPath) foldedPath = foldInto(pathBuffer(), path);
+    return *foldedPath;
   }
 
  private:
@@ -311,9 +339,10 @@ struct QueryEntry {
     thread_local std::string buffer;
     return buffer;
   }
-  static std::string_view lowerInto(std::string& buffer, std::string_view text) {
+  std::string_view foldInto(std::string& buffer, std::string_view text) const {
+    if (matchCase && !ignoreAccents) return text;
     buffer.clear();
-    appendLower(buffer, text);
+    appendComparedForm(buffer, text, matchCase, ignoreAccents);
     return buffer;
   }
 };
@@ -326,9 +355,9 @@ bool holds(const QueryTest& t, QueryEntry& e) {
     case Kind::any:
       return std::any_of(t.children.begin(), t.children.end(), [&](const QueryTest& c) { return holds(c, e); });
     case Kind::negate: return !holds(t.children.front(), e);
-    case Kind::name: return e.caseName().find(t.text) != npos;
-    case Kind::wildcard: return RE2::PartialMatch(asValidUtf8(e.name), *t.re);
-    case Kind::path: return e.casePath().find(t.text) != npos;
+    case Kind::name: return e.comparedName().find(t.text) != npos;
+    case Kind::wildcard: return RE2::PartialMatch(patternCandidate(e.name, e.ignoreAccents), *t.re);
+    case Kind::path: return e.comparedPath().find(t.text) != npos;
     case Kind::ext: return !e.info.isDir && hasExtension(e.name, t.exts);
     case Kind::size: return sizeFits(e.info, queryBound(t.minSize), queryBound(t.maxSize));
     case Kind::date: return dateFits(t.created ? e.info.createdMs : e.info.modifiedMs, t.fromMs, t.toMs);
@@ -350,7 +379,7 @@ MatcherOrError newMatcher(const Criteria& request) {
       return {std::nullopt, "query: " + error->message, codePointsBefore(request.Query, error->at)};
     if (folded.tree) {
       std::optional<std::string> error;
-      query = std::make_shared<const QueryTest>(compileQuery(*folded.tree, c.MatchCase, error));
+      query = std::make_shared<const QueryTest>(compileQuery(*folded.tree, c.MatchCase, !c.Accents, error));
       if (error) return {std::nullopt, "query: " + *error};
     }
   }
@@ -367,10 +396,10 @@ MatcherOrError newMatcher(const Criteria& request) {
 
   // Without accents the user's text loses them as every candidate does,
   // patterns included: "é" in an expression then finds "e" and "é" alike.
-  const std::string unaccentedName = m.ignoreAccents_ ? toUnaccented(c.Name, false) : std::string();
-  const std::string& name = m.ignoreAccents_ ? unaccentedName : c.Name;
+  // A pattern keeps its case, which is the engine's option.
+  const std::string name = comparedForm(c.Name, true, m.ignoreAccents_);
   const std::string_view trimmed = trimWhiteSpace(name);
-  m.name_ = c.MatchCase ? std::string(trimmed) : toLower(trimmed);
+  m.name_ = comparedForm(trimmed, c.MatchCase, false);
   if (!m.name_.empty()) {
     // A word that names no mode reads as contains, the page's default.
     const NameMode mode = readNameMode(c.NameMode).value_or(NameMode::contains);
@@ -418,7 +447,7 @@ bool Matcher::matchName(std::string_view name) const {
   if (name_.empty()) return true;
   // Case is the pattern's own "(?i)" flag, never a lower-cased candidate.
   if (re_)
-    return RE2::PartialMatch(ignoreAccents_ ? comparedName(name, true, true) : asValidUtf8(name), *re_);
+    return RE2::PartialMatch(patternCandidate(name, ignoreAccents_), *re_);
   const std::string_view candidate = comparedName(name, matchCase_, ignoreAccents_);
   switch (mode_) {
     case NameMode::starts: return candidate.starts_with(name_);
@@ -457,6 +486,7 @@ bool Matcher::matchTypeSizeDate(std::string_view name, const FileInfo& info) con
 
 bool Matcher::matchQuery(std::string_view name, std::string_view fullPath, const FileInfo& info) const {
   if (!query_) return true;
-  QueryEntry entry{.name = name, .path = fullPath, .info = info, .matchCase = matchCase_};
+  QueryEntry entry{
+      .name = name, .path = fullPath, .info = info, .matchCase = matchCase_, .ignoreAccents = ignoreAccents_};
   return holds(*query_, entry);
 }

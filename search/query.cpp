@@ -1,6 +1,7 @@
 #include "search/query.h"
 
 #include <algorithm>
+#include <iterator>
 #include <limits>
 #include <utility>
 
@@ -395,6 +396,23 @@ FoldedQuery foldQuery(const ParsedQuery& query, Criteria& base) {
   }
   out.tree = std::move(rest);
   return out;
+}
+
+std::vector<std::string> nameWordsOf(const QueryNode& tree) {
+  std::vector<std::string> words;
+  if (tree.kind == Kind::name) words.push_back(tree.text);
+  if (tree.kind == Kind::negate) return words;
+  for (const QueryNode& child : tree.children) {
+    std::vector<std::string> inner = nameWordsOf(child);
+    words.insert(words.end(), std::make_move_iterator(inner.begin()), std::make_move_iterator(inner.end()));
+  }
+  return words;
+}
+
+bool treeHolds(const QueryNode& tree, QueryNode::Kind kind) {
+  return tree.kind == kind ||
+         std::any_of(tree.children.begin(), tree.children.end(),
+                     [&](const QueryNode& child) { return treeHolds(child, kind); });
 }
 
 bool queryReadsContent(std::string_view text) {

@@ -90,6 +90,15 @@ struct FoldedQuery {
 // folder. An error when content is asked both ways (`base` then unusable).
 FoldedQuery foldQuery(const ParsedQuery& query, Criteria& base);
 
+// The words and phrases, as written, that an entry's name holds where the
+// tree found it: its name tests (folder: and file: words too) in every
+// alternative that no "!" is over. What a page marks in a hit's name;
+// wildcards and path words are not among them.
+std::vector<std::string> nameWordsOf(const QueryNode& tree);
+
+// True when the tree holds a test of that kind anywhere.
+bool treeHolds(const QueryNode& tree, QueryNode::Kind kind);
+
 // True when the query asks for a text inside files (content:), which a
 // search reads from the disk whatever lists the folders.
 bool queryReadsContent(std::string_view text);

@@ -24,5 +24,7 @@ void handleQuery(const httplib::Request& req, httplib::Response& res) {
                     {"to", c.To},
                     {"folders", c.Folders},
                     {"content", c.Content}}},
-                  {"tree", folded.tree.has_value()}});
+                  {"tree", folded.tree.has_value()},
+                  {"datesInTree", folded.tree && treeHolds(*folded.tree, QueryNode::Kind::date)},
+                  {"words", parsed.tree ? nameWordsOf(*parsed.tree) : std::vector<std::string>()}});
 }

@@ -34,6 +34,11 @@ before(async () => {
     'projects/notes.txt': 'plain',
     'projects/sub/invoice.txt': 'TODO',
     'archive/old.log': 'x',
+    'accents/Caf\u00E9.md': 'x',
+    'accents/cafe plain.md': 'x',
+    'accents/R\u00E9sum\u00E9 final.md': 'x',
+    'accents/Re\u0301sume\u0301 draft.md': 'x',
+    'accents/\u00C9t\u00E9/notes.md': 'x',
   };
   for (const [path, text] of Object.entries(files)) {
     mkdirSync(join(tree, path, '..'), { recursive: true });
@@ -80,7 +85,8 @@ const rows = [
   ['size range', 'size:2k..10k', { minSize: 2048, maxSize: 10240 }, ['/Receipt.PDF']],
   ['dates', 'dm:2021', { from: '2021-01-01', to: '2021-12-31' }, ['/archive/old.log']],
   ['content', 'content:"to do"', { content: 'to do' }, ['/Letter to Bob.txt']],
-  ['folders only', 'folder:', null, ['/archive/', '/projects/', '/projects/sub/']],
+  ['folders only', 'folder:', null,
+    ['/accents/', '/accents/\u00C9t\u00E9/', '/archive/', '/projects/', '/projects/sub/']],
   ['or', 'invoice|receipt', null,
     ['/Receipt.PDF', '/invoice-2023.pdf', '/invoice-2024.pdf', '/projects/sub/invoice.txt', '/receipt.docx']],
   ['not', 'invoice !2024', null, ['/invoice-2023.pdf', '/projects/sub/invoice.txt']],
@@ -88,14 +94,25 @@ const rows = [
   ['path words', 'path:projects path:sub', null, ['/projects/sub/invoice.txt']],
   ['all at once', 'invoice|receipt !ext:docx size:<1k', null,
     ['/invoice-2023.pdf', '/invoice-2024.pdf', '/projects/sub/invoice.txt']],
+  // Ignoring accents, each kind of word in the tree loses them as the name does.
+  ['or, accents ignored', 'cafe|resume', null,
+    ['/accents/Caf\u00E9.md', '/accents/Re\u0301sume\u0301 draft.md', '/accents/R\u00E9sum\u00E9 final.md',
+      '/accents/cafe plain.md'], { accents: false }],
+  ['or, accents kept', 'cafe|resume', null, ['/accents/cafe plain.md']],
+  ['phrase, accents ignored', '"resume final"', null, ['/accents/R\u00E9sum\u00E9 final.md'], { accents: false }],
+  ['wildcard, accents ignored', 'r\u00E9sum\u00E9*', null,
+    ['/accents/Re\u0301sume\u0301 draft.md', '/accents/R\u00E9sum\u00E9 final.md'], { accents: false }],
+  ['path word, accents ignored', 'path:ete', null, ['/accents/\u00C9t\u00E9/notes.md'], { accents: false }],
+  ['not, accents ignored', 'path:accents !resume', null,
+    ['/accents/Caf\u00E9.md', '/accents/cafe plain.md', '/accents/\u00C9t\u00E9/notes.md'], { accents: false }],
 ];
 
 test('a query finds what the same search written as criteria finds, walked and from the index', async () => {
-  for (const [label, query, criteria, want] of rows) {
-    const byQuery = await hits(walked, { ...base(), query });
+  for (const [label, query, criteria, want, fields] of rows) {
+    const byQuery = await hits(walked, { ...base(), ...fields, query });
     assert.deepEqual(byQuery.paths, want, label);
     if (criteria) assert.deepEqual((await hits(walked, { ...base(), ...criteria })).paths, want, `${label} as criteria`);
-    const fromIndex = await hits(indexed, { ...base(), query });
+    const fromIndex = await hits(indexed, { ...base(), ...fields, query });
     assert.equal(fromIndex.indexed, true, `${label} from the index`);
     assert.deepEqual(fromIndex.paths, want, `${label} from the index`);
   }
@@ -140,8 +157,13 @@ test('/api/query answers what a query folds into the criteria, or its fault and 
     criteria: { name: 'report', exts: ['docx', 'pdf'], minSize: 1048576, maxSize: 5242880, dateField: 'modified',
       from: '2026-03-01', to: '2026-03-31', folders: false, content: '' },
     tree: false,
+    datesInTree: false,
+    words: ['report'],
   });
-  assert.equal((await ask('a|b ext:pdf')).tree, true);
+  // What stays in the tree, and the words a name found holds, for the page's marks.
+  const mixed = await ask('a|b ext:pdf !c "d e" dm:2026 dc:2025');
+  assert.deepEqual([mixed.tree, mixed.datesInTree, mixed.words], [true, true, ['a', 'b', 'd e']]);
+  assert.equal((await ask('a dm:2026|x')).datesInTree, true);
   assert.deepEqual(await ask('ext:pdf dm:soon'), {
     error: 'dm: takes today, yesterday, thisweek, a year (2026), a month (2026-03), a day (2026-03-01) or a..b of those',
     at: 11,

@@ -281,6 +281,24 @@ test('Ignore accents: on by default, sent with every search, and the marks follo
   }
 });
 
+test('a query\'s words and its content: are marked as the search found them, ignoring accents', async () => {
+  const nameMarks = () => page.$$eval('#spacer .tr .nm', (cells) =>
+    Object.fromEntries(cells.map((c) => [c.textContent, [...c.querySelectorAll('mark')].map((m) => m.textContent)])));
+  await searchFor(page, join(app.tree, 'accents'), 'REUNION|nothing !plain');
+  await page.waitForFunction(() => document.querySelectorAll('#spacer .nm mark').length === 2);
+  assert.deepEqual(await nameMarks(), { 'R\u00E9union.txt': ['R\u00E9union'], 'Re\u0301union nfd.txt': ['Re\u0301union'] });
+  await searchFor(page, join(app.tree, 'accents'), '"re\u0301union nfd"|zzz');
+  await page.waitForSelector('#spacer .nm mark');
+  assert.deepEqual(await nameMarks(), { 'Re\u0301union nfd.txt': ['Re\u0301union nfd'] });
+
+  await searchFor(page, join(app.tree, 'accents'), 'content:"JOGA"');
+  assert.deepEqual(await names(), ['R\u00E9union.txt']);
+  await page.waitForSelector('#spacer .ln mark');
+  assert.deepEqual(await page.$$eval('#spacer .ln mark', (m) => m.map((x) => x.textContent)), ['jo\u0301ga']);
+  await preview('R\u00E9union.txt');
+  assert.deepEqual((await matches()).lines, [{ n: 'Line 2', t: 'Re\u0301union et jo\u0301ga', marks: ['jo\u0301ga'] }]);
+});
+
 test('a line, a text or a name that holds markup is shown as text', async () => {
   await contentSearch('found', 'needle');
   await preview('evil.txt');

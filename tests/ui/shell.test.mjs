@@ -268,11 +268,13 @@ test('the folder list is kept, and the search form builds the criteria', async (
   await page.fill('#maxSize', '2');
   await page.selectOption('#maxUnit', 'GB');
   await page.selectOption('#datePreset', 'year');
-  // In the default mode the box's query carries the sidebar's types and size.
+  // In the default mode the box's query carries the sidebar's types, size and dates.
   const inQuery = await page.evaluate(() => criteria());
+  const [first, last] = await page.evaluate(() => presetDays('year'));
   assert.equal(inQuery.query,
-    'ext:ttf;otf;woff;woff2;fon;mp3;wav;aac;flac;ogg;m4a;wma;opus;amr;mid;pdf;docx;cdr;* size:1536kb..2gb');
-  assert.deepEqual([inQuery.name, inQuery.exts, inQuery.minSize, inQuery.maxSize], ['', [], 0, 0]);
+    `ext:ttf;otf;woff;woff2;fon;mp3;wav;aac;flac;ogg;m4a;wma;opus;amr;mid;pdf;docx;cdr;* size:1536kb..2gb dm:${first}..${last}`);
+  assert.deepEqual([inQuery.name, inQuery.exts, inQuery.minSize, inQuery.maxSize, inQuery.from, inQuery.to],
+    ['', [], 0, 0, '', '']);
   // In the other modes the box is a pattern, and the sidebar goes as fields.
   await page.selectOption('#qMode', 'starts');
   assert.equal(await page.inputValue('#qName'), '');

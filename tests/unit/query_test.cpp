@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "search/matcher.h"
 
@@ -166,6 +167,27 @@ TEST(QueryParse, FaultsArePlacedInCodePoints) {
   EXPECT_EQ(codePointsBefore(text, q.error->at), 8u);
 }
 
+// The words a hit's name holds where the query found it: every name test
+// of every alternative, none that a "!" is over, no wildcard or path word.
+TEST(QueryParse, NameWordsAreThoseAHitHolds) {
+  const struct {
+    const char* text;
+    std::vector<std::string> want;
+  } rows[] = {
+      {"big report", {"big", "report"}},
+      {"\"Letter to\" x|y", {"Letter to", "x", "y"}},
+      {"a !b *.pdf path:c folder:src ext:pdf", {"a", "src"}},
+      {"!a|b", {"b"}},
+      {"!!a", {"a"}},
+      {"content:\"to do\" size:>1k", {}},
+  };
+  for (const auto& row : rows) {
+    const ParsedQuery q = parseQuery(row.text, kToday);
+    ASSERT_FALSE(q.error) << row.text;
+    EXPECT_EQ(q.tree ? nameWordsOf(*q.tree) : std::vector<std::string>(), row.want) << row.text;
+  }
+}
+
 // What each query leaves in the request's fields and in its tree, from a
 // request as the page sends it with nothing set.
 TEST(QueryFold, FieldsTakeWhatTheyCanSayAndTheTreeTheRest) {
@@ -266,6 +288,51 @@ TEST(QueryMatch, TreeAndFieldsAnswerEachEntry) {
     const MatcherOrError built = newMatcher({.MatchCase = row.matchCase, .Query = row.query});
     ASSERT_TRUE(built.matcher) << row.query << ": " << built.error;
     EXPECT_EQ(matches(*built.matcher, row.name, row.info, row.path), row.want) << row.query << " / " << row.name;
+  }
+}
+
+// Ignoring accents, every kind of word in the tree loses them as the name
+// does, whether the word or the name holds them, composed or decomposed;
+// with accents kept each finds only its own letters.
+TEST(QueryMatch, EveryKindOfWordIgnoresAccentsWhenAsked) {
+  const struct {
+    const char* kind;
+    const char* query;
+    bool matchCase;
+    const char* name;
+    FileInfo info;
+    const char* path;
+    bool ignoring;  // with "accents": false
+    bool kept;      // with accents compared
+  } rows[] = {
+      {"plain, accented name", "cafe|resume", false, "Caf\u00E9.txt", fileOf(1), "", true, false},
+      {"plain, decomposed name", "cafe|resume", false, "Re\u0301sume\u0301.pdf", fileOf(1), "", true, false},
+      {"plain, accented word", "r\u00E9sum\u00E9|zzz", false, "RESUME.pdf", fileOf(1), "", true, false},
+      {"plain, its own letters", "caf\u00E9|zzz", false, "CAF\u00C9.txt", fileOf(1), "", true, true},
+      {"phrase, accented name", "\"cafe noir\"", false, "Caf\u00E9 Noir.txt", fileOf(1), "", true, false},
+      {"phrase, accented word, decomposed name", "\"caf\u00E9 noir\"", false, "Cafe\u0301 noir.txt", fileOf(1), "",
+       true, false},
+      {"phrase, case kept", "\"Cafe\"", true, "Caf\u00E9.txt", fileOf(1), "", true, false},
+      {"phrase, case kept, other case", "\"Cafe\"", true, "caf\u00E9.txt", fileOf(1), "", false, false},
+      {"wildcard, accented name", "cafe*", false, "Caf\u00E9.txt", fileOf(1), "", true, false},
+      {"wildcard, accented word", "CAF\u00C9?.txt", false, "cafe1.txt", fileOf(1), "", true, false},
+      {"wildcard, decomposed name", "caf?.txt", false, "Cafe\u0301.txt", fileOf(1), "", true, false},
+      {"wildcard, case kept", "Cafe*", true, "caf\u00E9.txt", fileOf(1), "", false, false},
+      {"path word, accented folder", "path:ete", false, "notes.txt", fileOf(1), "/home/u/\u00C9t\u00E9/notes.txt",
+       true, false},
+      {"path word, accented word, decomposed folder", "path:\u00E9t\u00E9", false, "notes.txt", fileOf(1),
+       "/home/u/E\u0301te\u0301/notes.txt", true, false},
+      {"not, accented name", "!cafe", false, "Caf\u00E9.txt", fileOf(1), "", false, true},
+      {"not, accented word", "notes !r\u00E9sum\u00E9", false, "resume notes.txt", fileOf(1), "", false, true},
+      {"folder word, accented folder", "folder:ete", false, "\u00C9t\u00E9", kFolder, "", true, false},
+  };
+  for (const auto& row : rows) {
+    for (const bool accents : {true, false}) {
+      const MatcherOrError built = newMatcher({.MatchCase = row.matchCase, .Query = row.query, .Accents = accents});
+      ASSERT_TRUE(built.matcher) << row.kind << ": " << built.error;
+      EXPECT_EQ(matches(*built.matcher, row.name, row.info, row.path), accents ? row.kept : row.ignoring)
+          << row.kind << (accents ? ", accents kept" : ", accents ignored");
+    }
   }
 }
 

@@ -101,12 +101,14 @@ function fillMarked(el, text, spans) {
 
 // The parts of a name that a search's name text matched, by the rules of
 // the server's name test; none for wildcard and regular-expression
-// patterns, whose matches the page cannot tell.
+// patterns, whose matches the page cannot tell. A query's search marks
+// the words the server read in it (`words`), each wherever it occurs.
 function nameSpans(name, crit) {
+  const fold = crit && !crit.matchCase;
+  const ignoreAccents = crit?.accents === false;
+  if (crit?.words) return mergeSpans(crit.words.flatMap((word) => findAll(name, word, fold, ignoreAccents)));
   const want = crit ? crit.name.trim() : '';
   if (!want) return [];
-  const fold = !crit.matchCase;
-  const ignoreAccents = crit.accents === false;
   const how = { lower: fold, accents: !ignoreAccents };
   const prepare = (text) => (fold || ignoreAccents ? foldCase(text, how) : { low: text, at: null });
   const wanted = prepare(want).low;

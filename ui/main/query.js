@@ -1,12 +1,14 @@
 'use strict';
 // ======================================================================
-// The name box's query: one state with the sidebar's type and size
+// The name box's query: one state with the sidebar's type, size and dates
 // ======================================================================
 // In the default mode ("Contains words") the name box holds a query that
-// the server reads (ext:, size:, dm:, |, ! …). The sidebar's types and size
-// are written into it as ext: and size: terms, and read back from it by the
-// server's own reader (/api/query), so the two never disagree; the search
-// then sends the query alone for them.
+// the server reads (ext:, size:, dm:, |, ! …). The sidebar's types, size
+// and dates are written into it as ext:, size: and dm: or dc: terms, and
+// read back from it by the server's own reader (/api/query), so the two
+// never disagree; the search then sends the query alone for them. Dates
+// the sidebar cannot show (under | or !, or a second date) stay the box's
+// alone, and the date fields say so and wait until the box lets them go.
 let queryAsked = 0;
 let queryReadTimer = 0;
 const QUERY_READ_DELAY_MS = 250;
@@ -28,20 +30,29 @@ function sizeTerm(min, max) {
   if (max > 0) return 'size:<=' + sizeWord(max);
   return '';
 }
-// The box's own text without its top-level ext: and size: terms, which
-// stand for the sidebar.
-const FILTER_TERM = /(^|\s)(?:ext|size):(?:"[^"]*"|[^\s|"]*)(?=\s|$)/gi;
+// The date list's choice as a term: a day's word, else its days.
+function dateTerm() {
+  const key = $('dateField').value === 'created' ? 'dc:' : 'dm:';
+  const preset = $('datePreset').value;
+  if (preset === 'today' || preset === 'yesterday') return key + preset;
+  const [from, to] = dateBounds();
+  if (!from && !to) return '';
+  return key + (from === to ? from : from + '..' + to);
+}
+function datesInQuery() {
+  return $('datePreset').value === 'query';
+}
+
+// The box's own text without its top-level terms that stand for the
+// sidebar: ext: and size:, and dm: and dc: while the sidebar shows them.
+function filterTerm(withDates) {
+  return new RegExp('(^|\\s)(?:ext|size' + (withDates ? '|dm|dc' : '') + '):(?:"[^"]*"|[^\\s|"]*)(?=\\s|$)', 'gi');
+}
 function queryWithoutFilters(text) {
-  return text.replace(FILTER_TERM, '$1').replace(/\s+/g, ' ').trim();
+  return text.replace(filterTerm(!datesInQuery()), '$1').replace(/\s+/g, ' ').trim();
 }
 
-// The query's plain words, which every name found holds: the words the
-// table marks.
-function plainWords(text) {
-  return text.split(/\s+/).filter((w) => w && !/[:|!"*?]/.test(w)).join(' ');
-}
-
-// Writes the sidebar's types, extensions and size into the box.
+// Writes the sidebar's types, extensions, size and dates into the box.
 function writeFiltersIntoQuery() {
   if (!queryMode()) return;
   const exts = [...new Set(extList().map((e) => e.toLowerCase()))];
@@ -49,8 +60,34 @@ function writeFiltersIntoQuery() {
   const terms = [queryWithoutFilters($('qName').value)];
   if (exts.length > 0) terms.push('ext:' + exts.join(';'));
   terms.push(sizeTerm(min, max));
+  if (!datesInQuery()) terms.push(dateTerm());
   $('qName').value = terms.filter(Boolean).join(' ');
   clearQueryError();
+}
+
+// Sets the date fields from the days the server read in the query: a
+// range of the list when the days are one, else the custom range; or,
+// with `inTree`, the note that the query's dates are its own.
+function showDatesOf(c, inTree) {
+  $('dateField').disabled = inTree;
+  $('datePreset').disabled = inTree;
+  $('dateNote').hidden = !inTree;
+  let preset = 'query';
+  if (!inTree) {
+    if (c.from || c.to) $('dateField').value = c.dateField === 'created' ? 'created' : 'modified';
+    const isRange = (p) => {
+      const days = presetDays(p);
+      return days !== null && days[0] === c.from && days[1] === c.to;
+    };
+    const ranges = Array.from($('datePreset').options, (o) => o.value);
+    preset = !c.from && !c.to ? 'any' : ranges.find(isRange) || 'custom';
+  }
+  $('datePreset').value = preset;
+  $('dateCustom').hidden = preset !== 'custom';
+  if (preset === 'custom') {
+    $('dFrom').value = c.from;
+    $('dTo').value = c.to;
+  }
 }
 
 // Sets the chips, the extension box and the size from what the server
@@ -79,6 +116,17 @@ function showFiltersOf(c) {
   }
 }
 
+// Gives a search shown the words its query found in names, and its
+// content: text, for the marks of the table and the preview.
+function readQueryMarks(shown) {
+  api('/api/query?text=' + encodeURIComponent(shown.query)).then((reply) => {
+    if (state.searchCrit !== shown || !reply.criteria) return;
+    shown.words = reply.words;
+    shown.content = shown.content || reply.criteria.content;
+    fillNames();
+  }).catch(() => {});
+}
+
 // Asks the server what the box's query says, a moment after the typing
 // stops; only the answer to the latest question is shown.
 function readQueryIntoFilters() {
@@ -93,6 +141,7 @@ function readQueryIntoFilters() {
       else {
         clearQueryError();
         showFiltersOf(reply.criteria);
+        showDatesOf(reply.criteria, reply.datesInTree);
       }
     }).catch(() => {});
   }, QUERY_READ_DELAY_MS);
@@ -125,10 +174,17 @@ function installQuery() {
   });
   $('typeChips').addEventListener('click', writeFiltersIntoQuery);
   for (const id of ['customExt', 'minSize', 'maxSize']) $(id).addEventListener('input', writeFiltersIntoQuery);
-  for (const id of ['sizePreset', 'minUnit', 'maxUnit']) $(id).addEventListener('change', writeFiltersIntoQuery);
+  for (const id of ['sizePreset', 'minUnit', 'maxUnit', 'dateField', 'datePreset', 'dFrom', 'dTo']) {
+    $(id).addEventListener('change', writeFiltersIntoQuery);
+  }
   $('qMode').addEventListener('change', () => {
     clearQueryError();
-    if (queryMode()) writeFiltersIntoQuery();
-    else $('qName').value = queryWithoutFilters($('qName').value);
+    if (queryMode()) {
+      writeFiltersIntoQuery();
+      return;
+    }
+    $('qName').value = queryWithoutFilters($('qName').value);
+    // Outside the query the fields are the search's dates again.
+    if (datesInQuery()) showDatesOf({ from: '', to: '' }, false);
   });
 }

@@ -62,17 +62,22 @@ function daysAgo(n) {
   d.setDate(d.getDate() - n);
   return ymd(d);
 }
-function dateBounds() {
-  const preset = $('datePreset').value;
+// The first and last day of one of the date list's ranges, as of today;
+// none for a choice that is not a range of its own.
+function presetDays(preset) {
   const today = ymd(new Date());
   switch (preset) {
     case 'today': return [today, today];
     case 'yesterday': return [daysAgo(1), daysAgo(1)];
     case '7': case '30': case '365': return [daysAgo(Number(preset)), today];
     case 'year': return [new Date().getFullYear() + '-01-01', today];
-    case 'custom': return [$('dFrom').value, $('dTo').value];
-    default: return ['', ''];
+    default: return null;
   }
+}
+function dateBounds() {
+  const preset = $('datePreset').value;
+  if (preset === 'custom') return [$('dFrom').value, $('dTo').value];
+  return presetDays(preset) || ['', ''];
 }
 
 function criteria() {
@@ -98,8 +103,8 @@ function criteria() {
     // Sent either way: a request without it keeps accents apart.
     accents: !prefs().ignoreAccents,
   };
-  // The query carries the sidebar's types and size (query.js).
-  if (queryMode()) Object.assign(crit, { name: '', query: crit.name, exts: [], minSize: 0, maxSize: 0 });
+  // The query carries the sidebar's types, size and dates (query.js).
+  if (queryMode()) Object.assign(crit, { name: '', query: crit.name, exts: [], minSize: 0, maxSize: 0, from: '', to: '' });
   // Only a search for a text looks inside documents; a stored preference
   // of any other type still sends a boolean, which the server insists on.
   if (crit.content || /content:/i.test(crit.query || '')) crit.docs = Boolean(prefs().docs);
@@ -318,8 +323,10 @@ function showSearch(stream, crit, typed) {
   if (typed) recentTimer = setTimeout(() => addRecent(text), RECENT_STOOD_MS);
   else addRecent(text);
   setTitle(text);
-  // What the table marks in the names: the query's plain words.
-  state.searchCrit = crit.query === undefined ? crit : { ...crit, name: plainWords(crit.query) };
+  // A query stands as the search's name; the table marks in the names the
+  // words the server read in it, once it has.
+  state.searchCrit = crit.query === undefined ? crit : { ...crit, name: crit.query, words: [] };
+  if (crit.query !== undefined) readQueryMarks(state.searchCrit);
   state.isDup = crit.duplicates;
   state.results = new HitStore();
   clearSelection();
@@ -374,9 +381,8 @@ function resetFilters() {
     chip.setAttribute('aria-pressed', 'false');
   }
   $('sizePreset').value = 'any';
-  $('datePreset').value = 'any';
+  showDatesOf({ from: '', to: '' }, false);
   $('sizeCustom').hidden = true;
-  $('dateCustom').hidden = true;
   $('optSub').checked = true;
   for (const id of ['optFolders', 'optHidden', 'optCase', 'optDup']) $(id).checked = false;
 }
