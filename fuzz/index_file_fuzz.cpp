@@ -15,10 +15,10 @@
 namespace {
 
 void checkNames(const FolderNode& node, bool top) {
-  if (!top && !isEntryName(node.name)) std::abort();
-  for (size_t i = 0; i < node.contents->size(); ++i)
-    if (!isEntryName(node.contents->name(i))) std::abort();
-  for (const NodePtr& sub : node.subs) checkNames(*sub, false);
+  if (!top && !isEntryName(node.name())) std::abort();
+  for (size_t i = 0; i < node.contents().size(); ++i)
+    if (!isEntryName(node.contents().name(i))) std::abort();
+  for (const NodePtr& sub : node.subs()) checkNames(*sub, false);
 }
 
 }  // namespace

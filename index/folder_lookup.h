@@ -33,12 +33,12 @@ struct NodeTree {
       }
       bool operator!=(const Iterator& other) const { return at != other.at; }
     };
-    const std::vector<NodePtr>& nodes;
+    std::span<const NodePtr> nodes;
     Iterator begin() const { return {nodes.data()}; }
     Iterator end() const { return {nodes.data() + nodes.size()}; }
   };
-  static Subs subs(Folder folder) { return {folder->subs}; }
-  static std::string_view name(Folder folder) { return folder->name; }
+  static Subs subs(Folder folder) { return {folder->subs()}; }
+  static std::string_view name(Folder folder) { return folder->name(); }
   static bool stale(Folder folder) { return folder->stale; }
   static bool staleBelow(Folder folder) { return folder->staleBelow; }
 };

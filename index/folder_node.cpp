@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <new>
 
 #include "index/folder_lookup.h"
 #include "platform/paths.h"
@@ -108,36 +109,56 @@ struct FolderContents::Layout {
   }
 };
 
-FolderContents::FolderContents(std::span<const IndexRecord> records, std::string_view names) {
-  count_ = static_cast<std::uint32_t>(records.size());
-  if (records.empty()) return;
-  // Entries whose information could not be read hold none: they count
-  // for no folder's smallest or largest number.
-  std::array<std::int64_t, 3> low{}, high{};
-  bool any = false;
-  for (const IndexRecord& r : records) {
-    if (!r.hasInfo()) continue;
-    const auto n = numbersOf(r);
-    for (size_t j = 0; j < 3; ++j) {
-      low[j] = any ? std::min(low[j], n[j]) : n[j];
-      high[j] = any ? std::max(high[j], n[j]) : n[j];
+// Where the numbers of a folder's records go in its block, and how large
+// the block is.
+struct FolderContents::Packing {
+  Packing(std::span<const IndexRecord> records, std::string_view names) {
+    if (records.empty()) return;
+    // Entries whose information could not be read hold none: they count
+    // for no folder's smallest or largest number.
+    std::array<std::int64_t, 3> high{};
+    bool any = false;
+    for (const IndexRecord& r : records) {
+      if (!r.hasInfo()) continue;
+      const auto n = numbersOf(r);
+      for (size_t j = 0; j < 3; ++j) {
+        low[j] = any ? std::min(low[j], n[j]) : n[j];
+        high[j] = any ? std::max(high[j], n[j]) : n[j];
+      }
+      any = true;
     }
-    any = true;
+    layout.nameWidth = names.size() <= UINT8_MAX ? 1 : names.size() <= UINT16_MAX ? 2 : 4;
+    for (size_t j = 0; j < 3; ++j) {
+      // Unsigned arithmetic: the difference of any two 64-bit numbers fits.
+      layout.width[j] = static_cast<std::uint8_t>(
+          bytesFor(static_cast<std::uint64_t>(high[j]) - static_cast<std::uint64_t>(low[j])));
+      layout.baseWidth[j] = static_cast<std::uint8_t>(bytesFor(storedBase(low, j)));
+    }
+    bytes = layout.headerBytes() + records.size() * layout.stride() + names.size();
   }
+
   Layout layout{};
-  layout.nameWidth = names.size() <= UINT8_MAX ? 1 : names.size() <= UINT16_MAX ? 2 : 4;
-  for (size_t j = 0; j < 3; ++j) {
-    // Unsigned arithmetic: the difference of any two 64-bit numbers fits.
-    layout.width[j] = static_cast<std::uint8_t>(
-        bytesFor(static_cast<std::uint64_t>(high[j]) - static_cast<std::uint64_t>(low[j])));
-    layout.baseWidth[j] = static_cast<std::uint8_t>(bytesFor(storedBase(low, j)));
-  }
-  const size_t header = layout.headerBytes(), stride = layout.stride();
-  headerBytes_ = static_cast<std::uint8_t>(header);
-  stride_ = static_cast<std::uint8_t>(stride);
+  std::array<std::int64_t, 3> low{};
+  size_t bytes = 0;  // 0 for a folder without entries, which needs no block
+};
+
+FolderContents::FolderContents(std::span<const IndexRecord> records, std::string_view names) {
+  const Packing packing(records, names);
+  if (packing.bytes == 0) return;
+  write(new std::byte[packing.bytes], packing, records, names);
+  owned_ = true;
+}
+
+void FolderContents::write(std::byte* at, const Packing& packing, std::span<const IndexRecord> records,
+                           std::string_view names) {
+  count_ = static_cast<std::uint32_t>(records.size());
+  if (packing.bytes == 0) return;
+  const Layout& layout = packing.layout;
+  const auto& low = packing.low;
+  headerBytes_ = static_cast<std::uint8_t>(layout.headerBytes());
+  stride_ = static_cast<std::uint8_t>(layout.stride());
   nameWidth_ = layout.nameWidth;
-  data_ = std::make_unique_for_overwrite<std::byte[]>(header + records.size() * stride + names.size());
-  std::byte* at = data_.get();
+  data_ = at;
   std::memcpy(at, &layout.nameWidth, 1);
   std::memcpy(at + 1, layout.width.data(), 3);
   std::memcpy(at + 4, layout.baseWidth.data(), 3);
@@ -165,9 +186,9 @@ FolderContents::FolderContents(std::span<const IndexRecord> records, std::string
 FolderContents::FolderContents(const FolderContents& other)
     : count_(other.count_), headerBytes_(other.headerBytes_), stride_(other.stride_), nameWidth_(other.nameWidth_) {
   if (!other.data_) return;
-  const size_t bytes = headerBytes_ + size_t{count_} * stride_ + other.names().size();
-  data_ = std::make_unique_for_overwrite<std::byte[]>(bytes);
-  std::memcpy(data_.get(), other.data_.get(), bytes);
+  data_ = new std::byte[other.blockBytes()];
+  owned_ = true;
+  std::memcpy(data_, other.data_, other.blockBytes());
 }
 
 FolderContents& FolderContents::operator=(const FolderContents& other) {
@@ -175,10 +196,51 @@ FolderContents& FolderContents::operator=(const FolderContents& other) {
   return *this;
 }
 
+FolderContents::FolderContents(FolderContents&& other) noexcept
+    : data_(std::exchange(other.data_, nullptr)),
+      count_(std::exchange(other.count_, 0)),
+      headerBytes_(other.headerBytes_),
+      stride_(other.stride_),
+      nameWidth_(other.nameWidth_),
+      owned_(std::exchange(other.owned_, false)) {}
+
+FolderContents& FolderContents::operator=(FolderContents&& other) noexcept {
+  if (this == &other) return *this;
+  if (owned_) delete[] data_;
+  data_ = std::exchange(other.data_, nullptr);
+  count_ = std::exchange(other.count_, 0);
+  headerBytes_ = other.headerBytes_;
+  stride_ = other.stride_;
+  nameWidth_ = other.nameWidth_;
+  owned_ = std::exchange(other.owned_, false);
+  return *this;
+}
+
+FolderContents::~FolderContents() {
+  if (owned_) delete[] data_;
+}
+
+size_t FolderContents::blockBytes() const {
+  return data_ ? headerBytes_ + size_t{count_} * stride_ + names().size() : 0;
+}
+
+FolderContents FolderContents::placedAt(std::byte* at) const {
+  FolderContents out;
+  out.count_ = count_;
+  out.headerBytes_ = headerBytes_;
+  out.stride_ = stride_;
+  out.nameWidth_ = nameWidth_;
+  if (data_) {
+    std::memcpy(at, data_, blockBytes());
+    out.data_ = at;
+  }
+  return out;
+}
+
 const FolderContents::Layout& FolderContents::layout() const {
   // Only the fixed bytes are read through it; they are single bytes, so
   // any address will do.
-  return *reinterpret_cast<const Layout*>(data_.get());
+  return *reinterpret_cast<const Layout*>(data_);
 }
 
 const char* FolderContents::nameData() const {
@@ -207,7 +269,7 @@ IndexRecord FolderContents::record(size_t index) const {
   if (!r.hasInfo()) return r;
   std::array<std::int64_t, 3> n;
   for (size_t j = 0; j < 3; ++j) {
-    n[j] = static_cast<std::int64_t>(static_cast<std::uint64_t>(l.base(data_.get(), j)) +
+    n[j] = static_cast<std::int64_t>(static_cast<std::uint64_t>(l.base(data_, j)) +
                                      readUnsigned(at, l.width[j]));
     at += l.width[j];
   }
@@ -259,13 +321,13 @@ void FolderContents::setInfo(size_t index, const IndexRecord& record) {
   // In place while the numbers fit the folder's widths, as they do when
   // what was read again is what the listing read.
   const Layout& l = layout();
-  std::byte* at = data_.get() + headerBytes_ + index * stride_ + nameWidth_;
+  std::byte* at = data_ + headerBytes_ + index * stride_ + nameWidth_;
   std::array<std::uint64_t, 3> diffs{};
   bool fits = true;
   if (changed.hasInfo()) {
     const auto n = numbersOf(changed);
     for (size_t j = 0; j < 3; ++j) {
-      const std::int64_t base = l.base(data_.get(), j);
+      const std::int64_t base = l.base(data_, j);
       diffs[j] = static_cast<std::uint64_t>(n[j]) - static_cast<std::uint64_t>(base);
       fits = fits && n[j] >= base && bytesFor(diffs[j]) <= l.width[j];
     }
@@ -284,8 +346,8 @@ void FolderContents::setInfo(size_t index, const IndexRecord& record) {
   }
 }
 
-std::optional<FolderContents> readFolder(const std::string& folder, std::string* whyNot, const DirHandle* parent,
-                                         std::shared_ptr<const DirHandle>* opened) {
+std::optional<FolderListing> readFolder(const std::string& folder, std::string* whyNot, const DirHandle* parent,
+                                        std::shared_ptr<const DirHandle>* opened) {
   const std::unique_ptr<DirListing> listing = DirListing::open(folder, parent, whyNot);
   if (!listing) return std::nullopt;
   if (opened) *opened = listing->handle();
@@ -294,41 +356,101 @@ std::optional<FolderContents> readFolder(const std::string& folder, std::string*
   for (const DirEntry& e : entries) bytes += e.name.size();
   // Offsets are 32 bits: a folder whose names alone pass 4 GiB is not kept.
   if (bytes > UINT32_MAX) return std::nullopt;
-  std::vector<IndexRecord> records(entries.size());
-  std::string names;
-  names.reserve(bytes);
+  FolderListing out;
+  out.records.resize(entries.size());
+  out.names.reserve(bytes);
   for (size_t i = 0; i < entries.size(); ++i) {
     FileInfo info;
     const bool known = listing->entryInfo(i, info);
-    names += entries[i].name;
-    records[i] = makeRecord(entries[i].kind, known ? std::optional(info) : std::nullopt);
-    records[i].nameEnd = static_cast<std::uint32_t>(names.size());
+    out.names += entries[i].name;
+    out.records[i] = makeRecord(entries[i].kind, known ? std::optional(info) : std::nullopt);
+    out.records[i].nameEnd = static_cast<std::uint32_t>(out.names.size());
   }
-  return FolderContents(records, names);
+  return out;
+}
+
+NodePtr FolderNode::create(std::string_view name, size_t contentBytes, std::span<const NodePtr> subs,
+                           size_t room) {
+  room = std::max(room, subs.size());
+  const size_t bytes = sizeof(FolderNode) + room * sizeof(NodePtr) + name.size() + contentBytes;
+  NodePtr out(new (::operator new(bytes)) FolderNode());
+  FolderNode& node = *out.node_;
+  node.subCount_ = static_cast<std::uint32_t>(room);
+  NodePtr* slots = node.slots();
+  for (size_t i = 0; i < room; ++i) new (slots + i) NodePtr(i < subs.size() ? subs[i] : nullptr);
+  std::ranges::copy(name, reinterpret_cast<char*>(slots + room));
+  node.nameSize_ = static_cast<std::uint32_t>(name.size());
+  return out;
+}
+
+std::byte* FolderNode::contentsRoom() { return reinterpret_cast<std::byte*>(slots() + subCount_) + nameSize_; }
+
+NodePtr FolderNode::make(std::string_view name, const FolderContents& contents, std::span<const NodePtr> subs,
+                         bool stale, std::uint32_t unreadableSubs) {
+  NodePtr out = create(name, contents.blockBytes(), subs, subs.size());
+  FolderNode& node = *out.node_;
+  node.contents_ = contents.placedAt(node.contentsRoom());
+  node.stale = stale;
+  node.unreadableSubs = unreadableSubs;
+  node.sumUp();
+  return out;
+}
+
+NodePtr FolderNode::draft(std::string_view name, std::span<const IndexRecord> records, std::string_view names,
+                          size_t room) {
+  const FolderContents::Packing packing(records, names);
+  NodePtr out = create(name, packing.bytes, {}, room);
+  FolderNode& node = *out.node_;
+  node.contents_.write(node.contentsRoom(), packing, records, names);
+  return out;
+}
+
+FolderNode::~FolderNode() {
+  NodePtr* slots = this->slots();
+  for (size_t i = 0; i < subCount_; ++i) slots[i].~NodePtr();
+}
+
+NodePtr FolderNode::staleCopy() const { return make(name(), contents_, subs(), true, unreadableSubs); }
+
+void FolderNode::finish() {
+  NodePtr* slots = this->slots();
+  const auto kept = static_cast<std::uint32_t>(std::remove(slots, slots + subCount_, nullptr) - slots);
+  if (kept < subCount_) {
+    // The name and the contents follow the slots kept; the empty slots
+    // hold nothing to destroy. Contents moved out (setInfo) stay there.
+    const bool placed = contents_.data_ && !contents_.owned_;
+    const auto* from = reinterpret_cast<const std::byte*>(slots + subCount_);
+    auto* to = reinterpret_cast<std::byte*>(slots + kept);
+    std::memmove(to, from, nameSize_ + (placed ? contents_.blockBytes() : 0));
+    if (placed) contents_.data_ = to + nameSize_;
+    subCount_ = kept;
+  }
+  sumUp();
 }
 
 size_t FolderNode::childIndex(std::string_view wanted) const {
-  const auto it = std::lower_bound(subs.begin(), subs.end(), wanted,
-                                   [](const NodePtr& node, std::string_view n) { return node->name < n; });
-  return it != subs.end() && (*it)->name == wanted ? static_cast<size_t>(it - subs.begin()) : subs.size();
+  const std::span<const NodePtr> all = subs();
+  const auto it = std::lower_bound(all.begin(), all.end(), wanted,
+                                   [](const NodePtr& node, std::string_view n) { return node->name() < n; });
+  return it != all.end() && (*it)->name() == wanted ? static_cast<size_t>(it - all.begin()) : all.size();
 }
 
 const FolderNode* FolderNode::child(std::string_view wanted) const {
   const size_t i = childIndex(wanted);
-  return i < subs.size() ? subs[i].get() : nullptr;
+  return i < subCount_ ? subs()[i].get() : nullptr;
 }
 
-void sumUp(FolderNode& node) {
-  std::uint64_t total = node.contents ? node.contents->size() : 0;
-  std::uint64_t unreadable = node.unreadableSubs;
-  node.staleBelow = node.stale;
-  for (const NodePtr& sub : node.subs) {
-    total += sub->total;
-    unreadable += sub->unreadable;
-    node.staleBelow = node.staleBelow || sub->staleBelow;
+void FolderNode::sumUp() {
+  std::uint64_t all = contents_.size();
+  std::uint64_t unreadableHere = unreadableSubs;
+  staleBelow = stale;
+  for (const NodePtr& sub : subs()) {
+    all += sub->total;
+    unreadableHere += sub->unreadable;
+    staleBelow = staleBelow || sub->staleBelow;
   }
-  node.total = static_cast<std::uint32_t>(std::min<std::uint64_t>(total, UINT32_MAX));
-  node.unreadable = static_cast<std::uint32_t>(std::min<std::uint64_t>(unreadable, UINT32_MAX));
+  total = static_cast<std::uint32_t>(std::min<std::uint64_t>(all, UINT32_MAX));
+  unreadable = static_cast<std::uint32_t>(std::min<std::uint64_t>(unreadableHere, UINT32_MAX));
 }
 
 bool equalIgnoringCase(std::string_view a, std::string_view b) { return a == b || toLower(a) == toLower(b); }
@@ -370,31 +492,29 @@ NodePtr replaceBelow(const FolderNode& node, const std::vector<std::string_view>
                      const NodePtr& replacement) {
   const std::string_view name = elements[depth];
   const size_t i = node.childIndex(name);
-  auto copy = std::make_shared<FolderNode>(node);
+  std::vector<NodePtr> subs(node.subs().begin(), node.subs().end());
   if (depth + 1 == elements.size()) {
-    if (i < copy->subs.size()) {
+    if (i < subs.size()) {
       if (replacement) {
-        copy->subs[i] = replacement;
+        subs[i] = replacement;
       } else {
-        copy->subs.erase(copy->subs.begin() + static_cast<std::ptrdiff_t>(i));
+        subs.erase(subs.begin() + static_cast<std::ptrdiff_t>(i));
       }
     } else {
-      const size_t at = node.contents ? node.contents->find(name) : 0;
-      if (!replacement || !node.contents || at == node.contents->size() ||
-          !node.contents->record(at).isWalkedFolder())
-        return nullptr;
-      const auto pos = std::lower_bound(copy->subs.begin(), copy->subs.end(), name,
-                                        [](const NodePtr& n, std::string_view w) { return n->name < w; });
-      copy->subs.insert(pos, replacement);
+      const FolderContents& contents = node.contents();
+      const size_t at = contents.find(name);
+      if (!replacement || at == contents.size() || !contents.record(at).isWalkedFolder()) return nullptr;
+      const auto pos = std::lower_bound(subs.begin(), subs.end(), name,
+                                        [](const NodePtr& n, std::string_view w) { return n->name() < w; });
+      subs.insert(pos, replacement);
     }
   } else {
-    if (i == node.subs.size()) return nullptr;
-    NodePtr sub = replaceBelow(*node.subs[i], elements, depth + 1, replacement);
+    if (i == subs.size()) return nullptr;
+    NodePtr sub = replaceBelow(*subs[i], elements, depth + 1, replacement);
     if (!sub) return nullptr;
-    copy->subs[i] = std::move(sub);
+    subs[i] = std::move(sub);
   }
-  sumUp(*copy);
-  return copy;
+  return FolderNode::make(node.name(), node.contents(), subs, node.stale, node.unreadableSubs);
 }
 
 }  // namespace

@@ -45,9 +45,9 @@ void putText(std::string& out, std::string_view text) {
 }
 
 void putNode(std::string& out, const FolderNode& node) {
-  putText(out, node.name);
+  putText(out, node.name());
   put<std::uint8_t>(out, node.stale ? 1 : 0);
-  const FolderContents& c = *node.contents;
+  const FolderContents& c = node.contents();
   put<std::uint32_t>(out, static_cast<std::uint32_t>(c.size()));
   putText(out, c.names());
   for (size_t i = 0; i < c.size(); ++i) {
@@ -59,8 +59,8 @@ void putNode(std::string& out, const FolderNode& node) {
     put(out, static_cast<std::uint8_t>(r.kind));
     put(out, r.flags);
   }
-  put<std::uint32_t>(out, static_cast<std::uint32_t>(node.subs.size()));
-  for (const NodePtr& sub : node.subs) putNode(out, *sub);
+  put<std::uint32_t>(out, static_cast<std::uint32_t>(node.subs().size()));
+  for (const NodePtr& sub : node.subs()) putNode(out, *sub);
 }
 
 class Reader {
@@ -317,14 +317,10 @@ std::optional<SavedIndexFile> SavedIndexFile::open(const std::string& path, std:
 namespace {
 
 NodePtr nodeOf(const IndexFileView& view, IndexFileView::Folder folder) {
-  auto node = std::make_shared<FolderNode>();
-  node->name = view.name(folder);
-  node->stale = view.stale(folder);
-  node->contents = view.contents(folder);
-  node->subs.reserve(view.subs(folder).size());
-  for (IndexFileView::Folder sub : view.subs(folder)) node->subs.push_back(nodeOf(view, sub));
-  sumUp(*node);
-  return node;
+  std::vector<NodePtr> subs;
+  subs.reserve(view.subs(folder).size());
+  for (IndexFileView::Folder sub : view.subs(folder)) subs.push_back(nodeOf(view, sub));
+  return FolderNode::make(view.name(folder), view.contents(folder), subs, view.stale(folder));
 }
 
 }  // namespace

@@ -63,7 +63,7 @@ class IndexSnapshot final : public FolderSource, public std::enable_shared_from_
     last.path = folder;
     last.node = node;
     // The snapshot holds every node of its trees.
-    return indexEntries(std::shared_ptr<const FolderContents>(shared_from_this(), &*node->contents), folder);
+    return indexEntries(std::shared_ptr<const FolderContents>(shared_from_this(), &node->contents()), folder);
   }
 
   // Only a folder read from the disk hands out a parent to open below.
@@ -96,8 +96,7 @@ class IndexSnapshot final : public FolderSource, public std::enable_shared_from_
       name.remove_prefix(1);
     }
     if (name.empty() || name.find(pathSeparator()) != std::string_view::npos) return nullptr;
-    const FolderNode* node = last.node->child(name);
-    return node && node->contents ? node : nullptr;
+    return last.node->child(name);
   }
 
   bool onDisk(const std::string& folder) const {
@@ -110,7 +109,7 @@ class IndexSnapshot final : public FolderSource, public std::enable_shared_from_
       const auto elements = relativeElements(root.path, folder, false);
       if (!elements) continue;
       const FolderNode* node = findNode(*root.node, *elements, false);
-      if (node && node->contents) return node;
+      if (node) return node;
     }
     return nullptr;
   }

@@ -47,23 +47,21 @@ std::string pathOf(const std::string& root, const std::vector<std::string_view>&
 
 // Whether a refreshed node holds anything its old copy did not.
 bool changed(const FolderNode& before, const FolderNode& after) {
-  if (before.stale != after.stale || before.subs.size() != after.subs.size()) return true;
-  if (!before.contents || !after.contents || !before.contents->sameAs(*after.contents)) return true;
-  for (size_t i = 0; i < before.subs.size(); ++i)
-    if (before.subs[i] != after.subs[i]) return true;
-  return false;
+  return before.stale != after.stale || !before.contents().sameAs(after.contents()) ||
+         !std::ranges::equal(before.subs(), after.subs());
 }
 
 // Whether `after`, a new copy of `before`, differs only in the entries of
 // the folder itself and of its sub-folder `listed`: every folder below
 // those two is the same node as before.
 bool onlyListingsDiffer(const FolderNode& before, const FolderNode& after, std::string_view listed) {
-  if (before.stale != after.stale || before.subs.size() != after.subs.size()) return false;
-  for (size_t i = 0; i < before.subs.size(); ++i) {
-    const FolderNode& a = *before.subs[i];
-    const FolderNode& b = *after.subs[i];
+  if (before.stale != after.stale || before.subs().size() != after.subs().size()) return false;
+  for (size_t i = 0; i < before.subs().size(); ++i) {
+    const FolderNode& a = *before.subs()[i];
+    const FolderNode& b = *after.subs()[i];
     if (&a == &b) continue;
-    if (a.name != listed || b.name != listed || a.stale != b.stale || a.subs != b.subs) return false;
+    if (a.name() != listed || b.name() != listed || a.stale != b.stale || !std::ranges::equal(a.subs(), b.subs()))
+      return false;
   }
   return true;
 }
@@ -387,10 +385,7 @@ void QuickIndex::installScans() {
       NodePtr tree = job->result;
       if (tree && !place.watched) {
         // Built all the same, but never trusted to answer a search.
-        auto marked = std::make_shared<FolderNode>(*tree);
-        marked->stale = true;
-        sumUp(*marked);
-        tree = std::move(marked);
+        tree = tree->staleCopy();
       }
       publish(place, std::move(tree));
     } else if (place.tree) {
@@ -505,7 +500,7 @@ void QuickIndex::refresh(const std::shared_ptr<Place>& shared, const std::string
   const std::string listedName = hasParent ? std::string(elements.back()) : std::string();
   if (hasParent) elements.pop_back();
   const FolderNode* old = findNode(*place.tree, elements, false);
-  NodePtr fresh = scanTree(pathOf(place.root, elements), old->name, old, options);
+  NodePtr fresh = scanTree(pathOf(place.root, elements), std::string(old->name()), old, options);
   if (fresh && !changed(*old, *fresh)) return;
   if (elements.empty() && !fresh) {
     // The place's root went away: rebuilt, and walked meanwhile.
@@ -531,9 +526,9 @@ void collectStale(const FolderNode& node, const std::string& path, size_t limit,
     out.push_back(path);
     return;
   }
-  for (const NodePtr& sub : node.subs) {
+  for (const NodePtr& sub : node.subs()) {
     std::string below = path;
-    appendElement(below, sub->name);
+    appendElement(below, sub->name());
     collectStale(*sub, below, limit, out);
   }
 }
@@ -587,10 +582,7 @@ void QuickIndex::markStale(const std::shared_ptr<Place>& shared, const std::stri
   Place& place = *shared;
   const auto elements = knownElements(place.root, *place.tree, folder);
   const FolderNode* old = findNode(*place.tree, elements, false);
-  auto marked = std::make_shared<FolderNode>(*old);
-  marked->stale = true;
-  sumUp(*marked);
-  queueScan(shared, pathOf(place.root, elements), marked, elements);
+  queueScan(shared, pathOf(place.root, elements), old->staleCopy(), elements);
 }
 
 void QuickIndex::queueScan(const std::shared_ptr<Place>& shared, const std::string& folder, NodePtr marked,

@@ -15,7 +15,8 @@ constexpr size_t kReturnMemoryAfter = 4096;
 
 struct ScanTask {
   std::string path;
-  FolderNode* node;       // filled by the task; owned by its parent's subs (or the scan's top)
+  std::string name;       // in its parent; a place's root holds its path
+  NodePtr* slot;          // where the task puts the folder's node: its parent's slot (or the scan's top)
   const FolderNode* old;  // the earlier copy, or nullptr
   bool deep;
   FolderNode* parent = nullptr;  // nullptr for the scan's top
@@ -49,10 +50,8 @@ class TreeScan {
 
   NodePtr run(const std::string& path, const std::string& name, const FolderNode* old) {
     if (leftOut(path)) return nullptr;
-    auto top = std::make_shared<FolderNode>();
-    top->name = name;
-    created_.push_back(top.get());
-    WorkStack<ScanTask> tasks({{path, top.get(), old, options_.deep || !old || old->stale}}, options_.cancel);
+    NodePtr top;
+    WorkStack<ScanTask> tasks({{path, name, &top, old, options_.deep || !old || old->stale}}, options_.cancel);
     const auto work = [this](const ScanTask& task, std::vector<ScanTask>& found) { list(task, found); };
     const int threads = std::max(1, options_.threads);
     if (threads == 1) {
@@ -67,12 +66,8 @@ class TreeScan {
     applyRereads();
     // Children were created after their parents: backwards, every node's
     // subs are final before the node itself is summed up.
-    for (auto it = created_.rbegin(); it != created_.rend(); ++it) {
-      FolderNode& node = **it;
-      std::erase_if(node.subs, [](const NodePtr& sub) { return !sub->contents; });
-      sumUp(node);
-    }
-    return top->contents ? top : nullptr;
+    for (auto it = created_.rbegin(); it != created_.rend(); ++it) (*it)->unshared()->finish();
+    return top;
   }
   // Nodes this scan made.
   size_t made() const { return created_.size(); }
@@ -85,12 +80,10 @@ class TreeScan {
 
   // Lists the task's folder; its sub-folders to list are added to `found`.
   void list(const ScanTask& task, std::vector<ScanTask>& found) {
-    FolderNode& node = *task.node;
     const WatchStart watch = options_.beforeListing ? options_.beforeListing(task.path) : WatchStart::kept;
-    if (watch == WatchStart::refused) node.stale = true;
     std::string whyNot;
     std::shared_ptr<const DirHandle> handle;
-    std::optional<FolderContents> read = readFolder(task.path, &whyNot, task.parentHandle.get(), &handle);
+    const std::optional<FolderListing> read = readFolder(task.path, &whyNot, task.parentHandle.get(), &handle);
     if (!read) {
       // Left out of its parent's subs, but counted there.
       if (!whyNot.empty() && task.parent) {
@@ -99,48 +92,48 @@ class TreeScan {
       }
       return;
     }
-    // Its record in the parent was read before its changes were reported,
-    // and a change made in between would never be.
-    FileInfo self;
-    if (watch == WatchStart::began && task.parent && pathEntryInfo(task.path, self) && self.isDir) {
-      std::lock_guard lock(mu_);
-      rereads_.push_back({task.parent, node.name, self});
-    }
-    node.contents = std::move(read);
-    const FolderContents& contents = *node.contents;
-    const FolderContents* oldContents = task.old && task.old->contents ? &*task.old->contents : nullptr;
     std::vector<size_t> folders;
-    for (size_t i = 0; i < contents.size(); ++i)
-      if (contents.record(i).isWalkedFolder()) folders.push_back(i);
-    // Kept for as long as the node: no room to spare.
-    node.subs.reserve(folders.size());
+    for (size_t i = 0; i < read->records.size(); ++i)
+      if (read->records[i].isWalkedFolder()) folders.push_back(i);
+    NodePtr made = FolderNode::draft(task.name, read->records, read->names, folders.size());
+    FolderNode& node = *made.unshared();
+    // Refused, it could not be watched: its copy cannot be trusted for long.
+    node.stale = watch == WatchStart::refused;
+    const FolderContents& contents = node.contents();
+    const FolderContents* oldContents = task.old ? &task.old->contents() : nullptr;
     std::string childPath;
-    for (size_t i : folders) {
+    for (size_t k = 0; k < folders.size(); ++k) {
+      const size_t i = folders[k];
       const std::string_view name = contents.name(i);
       const FolderNode* oldChild = task.old ? task.old->child(name) : nullptr;
       childPath = task.path;
       appendElement(childPath, name);
+      // Its slot stays empty, as does that of a folder that cannot be read.
       if (leftOut(childPath)) continue;
       if (!task.deep && childPath != options_.alwaysList && reusable(oldChild, oldContents, contents, i)) {
-        node.subs.push_back(task.old->subs[task.old->childIndex(name)]);
+        node.slot(k) = task.old->subs()[task.old->childIndex(name)];
         continue;
       }
-      auto child = std::make_shared<FolderNode>();
-      child->name = name;
-      found.push_back({childPath, child.get(), oldChild, task.deep || (oldChild && oldChild->stale), &node, handle});
-      node.subs.push_back(std::move(child));
+      found.push_back({childPath, std::string(name), &node.slot(k), oldChild,
+                       task.deep || (oldChild && oldChild->stale), &node, handle});
     }
-    if (found.empty()) return;
-    // Before they are handed over, so that a node's children come after it.
+    *task.slot = std::move(made);
+    // Its record in the parent was read before its changes were reported,
+    // and a change made in between would never be.
+    FileInfo self;
+    const bool reread = watch == WatchStart::began && task.parent && pathEntryInfo(task.path, self) && self.isDir;
+    // Before its sub-folders are handed over, so that a node's children
+    // come after it.
     std::lock_guard lock(mu_);
-    for (const ScanTask& sub : found) created_.push_back(sub.node);
+    if (reread) rereads_.push_back({task.parent, task.name, self});
+    created_.push_back(task.slot);
   }
 
   // Puts the records read again into their parents, which this scan made
   // and nobody reads yet.
   void applyRereads() {
     for (const Reread& r : rereads_) {
-      FolderContents& contents = *r.parent->contents;
+      FolderContents& contents = r.parent->contents();
       const size_t at = contents.find(r.name);
       if (at < contents.size()) contents.setInfo(at, makeRecord(contents.kind(at), r.info));
     }
@@ -148,7 +141,8 @@ class TreeScan {
 
   const ScanOptions& options_;
   std::mutex mu_;  // guards the two fields below and the unreadableSubs of the nodes being listed
-  std::vector<FolderNode*> created_;  // every node of this scan, parents before their children
+  // Where every node this scan listed is held, parents before their children.
+  std::vector<NodePtr*> created_;
   std::vector<Reread> rereads_;
 };
 

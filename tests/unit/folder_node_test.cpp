@@ -15,11 +15,12 @@ namespace {
 
 TEST(FolderNode, RecordsStayCompact) {
   static_assert(sizeof(IndexRecord) == 32);
+  static_assert(sizeof(FolderNode) == 40, "a folder's node, before its sub-folders, name and entries");
   const NodePtr n = folderNode("r", {}, {"b.txt", "a.txt", "c"});
-  EXPECT_EQ(n->contents->name(0), "a.txt");
-  EXPECT_EQ(n->contents->name(2), "c");
-  EXPECT_EQ(n->contents->find("b.txt"), 1u);
-  EXPECT_EQ(n->contents->find("b"), 3u);
+  EXPECT_EQ(n->contents().name(0), "a.txt");
+  EXPECT_EQ(n->contents().name(2), "c");
+  EXPECT_EQ(n->contents().find("b.txt"), 1u);
+  EXPECT_EQ(n->contents().find("b"), 3u);
 }
 
 // Entries in name order, each with the information it was made with.
@@ -189,7 +190,7 @@ TEST(FolderNode, ReplacingCopiesAncestorsAndSharesTheRest) {
   EXPECT_NE(updated->child("a"), a.get()) << "an ancestor is copied";
   EXPECT_EQ(updated->child("a")->child("deep"), newDeep.get());
   // The old snapshot is whole and unchanged.
-  EXPECT_EQ(root->child("a")->child("deep")->contents->size(), 1u);
+  EXPECT_EQ(root->child("a")->child("deep")->contents().size(), 1u);
   EXPECT_EQ(root->total, 7);
 
   const NodePtr removed = replaceNode(updated, {"a", "deep"}, nullptr);
@@ -207,10 +208,7 @@ TEST(FolderNode, ReplacingCopiesAncestorsAndSharesTheRest) {
 TEST(FolderNode, StaleMarksReachTheRootAndAreSeenOnTheWay) {
   const NodePtr deep = folderNode("deep", {}, {"x"});
   const NodePtr root = folderNode("/r", {folderNode("a", {deep}), folderNode("b", {})});
-  auto marked = std::make_shared<FolderNode>(*root->child("a"));
-  marked->stale = true;
-  sumUp(*marked);
-  const NodePtr updated = replaceNode(root, {"a"}, marked);
+  const NodePtr updated = replaceNode(root, {"a"}, root->child("a")->staleCopy());
   EXPECT_TRUE(updated->staleBelow);
   EXPECT_FALSE(updated->child("b")->staleBelow);
   bool stale = false;

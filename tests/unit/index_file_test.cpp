@@ -15,20 +15,18 @@
 namespace {
 
 std::vector<SavedPlace> sample() {
-  auto stale = std::make_shared<FolderNode>(*folderNode("b", {}, {"z"}));
-  stale->stale = true;
-  sumUp(*stale);
+  const NodePtr stale = folderNode("b", {}, {"z"})->staleCopy();
   return {{"/home/u", folderNode("/home/u", {folderNode("a", {}, {"x", "y"}), stale}, {"a.txt", ".dot"})},
           {"/data", folderNode("/data", {}, {})}};
 }
 
 void expectSame(const FolderNode& a, const FolderNode& b) {
-  EXPECT_EQ(a.name, b.name);
+  EXPECT_EQ(a.name(), b.name());
   EXPECT_EQ(a.stale, b.stale);
   EXPECT_EQ(a.total, b.total);
-  EXPECT_TRUE(a.contents->sameAs(*b.contents)) << a.name;
-  ASSERT_EQ(a.subs.size(), b.subs.size());
-  for (size_t i = 0; i < a.subs.size(); ++i) expectSame(*a.subs[i], *b.subs[i]);
+  EXPECT_TRUE(a.contents().sameAs(b.contents())) << a.name();
+  ASSERT_EQ(a.subs().size(), b.subs().size());
+  for (size_t i = 0; i < a.subs().size(); ++i) expectSame(*a.subs()[i], *b.subs()[i]);
 }
 
 TEST(IndexFile, WhatIsWrittenIsReadBack) {
@@ -66,18 +64,17 @@ TEST(IndexFile, DamagedTruncatedAndForeignFilesAreRefused) {
 // refused too: names out of order, a sub-folder its parent does not list.
 TEST(IndexFile, IllFormedTreesAreRefused) {
   const NodePtr unordered = [] {
-    auto n = std::make_shared<FolderNode>(*folderNode("/r", {}, {"a", "b"}));
-    std::string names(n->contents->names());
+    const NodePtr n = folderNode("/r", {}, {"a", "b"});
+    std::string names(n->contents().names());
     std::swap(names[0], names[1]);
     std::vector<IndexRecord> records;
-    for (size_t i = 0; i < n->contents->size(); ++i) records.push_back(n->contents->record(i));
-    n->contents = FolderContents(records, names);
-    return n;
+    for (size_t i = 0; i < n->contents().size(); ++i) records.push_back(n->contents().record(i));
+    return FolderNode::make("/r", FolderContents(records, names), {});
   }();
   const NodePtr unlisted = [] {
-    auto n = std::make_shared<FolderNode>(*folderNode("/r", {}, {"a"}));
-    n->subs.push_back(folderNode("a", {}, {}));  // "a" is a file
-    return n;
+    const NodePtr n = folderNode("/r", {}, {"a"});
+    const NodePtr a = folderNode("a", {}, {});  // "a" is a file
+    return FolderNode::make("/r", n->contents(), std::span(&a, 1));
   }();
   for (const NodePtr& tree : {unordered, unlisted}) EXPECT_FALSE(decodeIndex(encodeIndex({{"/r", tree}})));
 }

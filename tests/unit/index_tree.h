@@ -12,7 +12,7 @@
 // with its own size and times.
 inline NodePtr folderNode(std::string name, std::vector<NodePtr> subs, std::vector<std::string> files = {}) {
   std::vector<std::pair<std::string, bool>> entries;
-  for (const NodePtr& s : subs) entries.emplace_back(s->name, true);
+  for (const NodePtr& s : subs) entries.emplace_back(s->name(), true);
   for (std::string& f : files) entries.emplace_back(std::move(f), false);
   std::sort(entries.begin(), entries.end());
   std::vector<IndexRecord> records;
@@ -30,11 +30,6 @@ inline NodePtr folderNode(std::string name, std::vector<NodePtr> subs, std::vect
     r.nameEnd = static_cast<std::uint32_t>(names.size());
     records.push_back(r);
   }
-  auto node = std::make_shared<FolderNode>();
-  node->name = std::move(name);
-  node->contents = FolderContents(records, names);
-  std::sort(subs.begin(), subs.end(), [](const NodePtr& a, const NodePtr& b) { return a->name < b->name; });
-  node->subs = std::move(subs);
-  sumUp(*node);
-  return node;
+  std::sort(subs.begin(), subs.end(), [](const NodePtr& a, const NodePtr& b) { return a->name() < b->name(); });
+  return FolderNode::make(name, FolderContents(records, names), subs);
 }

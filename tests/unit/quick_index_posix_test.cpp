@@ -310,5 +310,24 @@ TEST_F(QuickIndexTest, MemoryPerEntryStaysUnderFortyEightBytes) {
   EXPECT_LE(static_cast<double>(after - before) / static_cast<double>(tree->total), 48.0);
 }
 
+// A home folder holds some six entries to a folder: what each folder costs
+// beside its entries (its node, its name, its place in its parent) weighs
+// as much as the entries themselves.
+TEST_F(QuickIndexTest, MemoryPerEntryOfSmallFoldersStaysUnderThirtyBytes) {
+  constexpr int kGroups = 50, kFolders = 1000, kFiles = 5;
+  for (int d = 0; d < kFolders; ++d) {
+    const fs::path folder = dir_ / ("group-" + std::to_string(d % kGroups)) / ("folder-" + std::to_string(d));
+    fs::create_directories(folder);
+    for (int f = 0; f < kFiles; ++f) std::ofstream(folder / ("f-" + std::to_string(f) + ".txt"));
+  }
+  ScanOptions options;
+  const size_t before = mallinfo2().uordblks;
+  NodePtr tree = scanTree(root_, root_, nullptr, options);
+  const size_t after = mallinfo2().uordblks;
+  ASSERT_TRUE(tree);
+  ASSERT_EQ(tree->total, kGroups + kFolders * (kFiles + 1));
+  EXPECT_LE(static_cast<double>(after - before) / static_cast<double>(tree->total), 30.0);
+}
+
 }  // namespace
 }  // namespace quick_index_test
