@@ -50,11 +50,15 @@ constexpr auto kLostPlaceInterval = std::chrono::seconds(1);
 
 // The folder itself, whatever path leads to it: a watch descriptor stands
 // for one inode, and a path is right for it only while it leads there.
+// The system's device numbers are 32 bits (12 for the major, 20 for the
+// minor), which is all a watched path keeps of them.
 struct Identity {
-  dev_t dev = 0;
+  std::uint32_t dev = 0;
   ino_t ino = 0;
   bool operator==(const Identity&) const = default;
 };
+
+Identity identityIn(const struct stat& st) { return {static_cast<std::uint32_t>(st.st_dev), st.st_ino}; }
 
 bool identityOf(const std::string& path, Identity& id) {
   const int fd = openPath(path, O_PATH | O_DIRECTORY | O_NOFOLLOW);
@@ -62,7 +66,7 @@ bool identityOf(const std::string& path, Identity& id) {
   struct stat st;
   const bool ok = fstat(fd, &st) == 0;
   close(fd);
-  if (ok) id = Identity{st.st_dev, st.st_ino};
+  if (ok) id = identityIn(st);
   return ok;
 }
 
@@ -88,17 +92,51 @@ struct Watched {
 // absolute ("/" or "/a/b").
 class WatchedPaths {
  public:
+  struct Node;
+  // A node's sub-elements in the order of their names: one block holding
+  // their count and then the nodes, so that a node takes one word for them
+  // (its block of 32 bytes and a short name then fits the allocator's
+  // block of 48, where 40 bytes took 64).
+  class Subs {
+   public:
+    std::size_t size() const { return block_ ? *block_ : 0; }
+    Node** begin() const { return block_ ? reinterpret_cast<Node**>(block_ + 1) : nullptr; }
+    Node** end() const { return begin() + size(); }
+    void insert(Node** at, Node* node) {
+      const std::size_t n = size();
+      auto* grown = static_cast<std::size_t*>(::operator new(sizeof(std::size_t) + (n + 1) * sizeof(Node*)));
+      *grown = n + 1;
+      Node** nodes = reinterpret_cast<Node**>(grown + 1);
+      Node** past = std::copy(begin(), at, nodes);
+      *past = node;
+      std::copy(at, end(), past + 1);
+      release();
+      block_ = grown;
+    }
+    void erase(Node** at) {
+      std::copy(at + 1, end(), at);
+      if (--*block_ == 0) release();
+    }
+    void release() {
+      ::operator delete(block_);
+      block_ = nullptr;
+    }
+
+   private:
+    std::size_t* block_ = nullptr;  // the count, then the nodes
+  };
   struct Node {
     Node* parent;
-    Node** subs;  // subCount elements in the order of their names
-    Identity id;
+    Subs subs;
+    ino_t ino;
     int wd;  // -1: not watched, a folder on the way to watched ones
-    std::uint32_t subCount;
+    std::uint32_t dev;
 
     // NUL-terminated behind the node: no name holds a NUL.
     std::string_view name() const { return reinterpret_cast<const char*>(this + 1); }
-    Watched watched() const { return {wd, id}; }
+    Watched watched() const { return {wd, Identity{dev, ino}}; }
   };
+  static_assert(sizeof(Node) == 32, "with its name, within the allocator's block of 48 bytes");
 
   WatchedPaths() : root_(make(nullptr, "")) {}
   ~WatchedPaths() { destroy(root_); }
@@ -126,7 +164,8 @@ class WatchedPaths {
   const Node* set(const std::string& path, const Watched& watched) {
     Node* node = walk(path, true);
     node->wd = watched.wd;
-    node->id = watched.id;
+    node->dev = watched.id.dev;
+    node->ino = watched.id.ino;
     return node;
   }
   // Forgets the path's watch, and the nodes that then lead to none.
@@ -134,14 +173,9 @@ class WatchedPaths {
     Node* node = walk(path, false);
     if (!node) return;
     node->wd = -1;
-    while (node->parent && node->wd < 0 && node->subCount == 0) {
+    while (node->parent && node->wd < 0 && node->subs.size() == 0) {
       Node* parent = node->parent;
-      Node** at = position(*parent, node->name());
-      std::copy(at + 1, parent->subs + parent->subCount, at);
-      if (--parent->subCount == 0) {
-        delete[] parent->subs;
-        parent->subs = nullptr;
-      }
+      parent->subs.erase(position(*parent, node->name()));
       destroy(node);
       node = parent;
     }
@@ -159,20 +193,20 @@ class WatchedPaths {
  private:
   static Node* make(Node* parent, std::string_view name) {
     void* block = ::operator new(sizeof(Node) + name.size() + 1);
-    Node* node = new (block) Node{parent, nullptr, Identity{}, -1, 0};
+    Node* node = new (block) Node{parent, {}, 0, -1, 0};
     char* text = reinterpret_cast<char*>(node + 1);
     std::copy(name.begin(), name.end(), text);
     text[name.size()] = '\0';
     return node;
   }
   static void destroy(Node* node) {
-    for (std::uint32_t i = 0; i < node->subCount; ++i) destroy(node->subs[i]);
-    delete[] node->subs;
+    for (Node* sub : node->subs) destroy(sub);
+    node->subs.release();
     node->~Node();
     ::operator delete(node);
   }
   static Node** position(Node& parent, std::string_view name) {
-    return std::lower_bound(parent.subs, parent.subs + parent.subCount, name,
+    return std::lower_bound(parent.subs.begin(), parent.subs.end(), name,
                             [](const Node* n, std::string_view w) { return n->name() < w; });
   }
   Node* walk(std::string_view path, bool make) {
@@ -185,18 +219,12 @@ class WatchedPaths {
       at = end + 1;
       if (name.empty()) continue;
       Node** it = position(*node, name);
-      if (it == node->subs + node->subCount || (*it)->name() != name) {
+      if (it == node->subs.end() || (*it)->name() != name) {
         if (!make) return nullptr;
         // Exactly as large as needed: most folders hold a few sub-folders.
-        const auto index = static_cast<size_t>(it - node->subs);
-        auto grown = std::make_unique<Node*[]>(node->subCount + 1);
-        std::copy(node->subs, it, grown.get());
-        grown[index] = WatchedPaths::make(node, name);
-        std::copy(it, node->subs + node->subCount, grown.get() + index + 1);
-        delete[] node->subs;
-        node->subs = grown.release();
-        ++node->subCount;
-        it = node->subs + index;
+        const auto index = it - node->subs.begin();
+        node->subs.insert(it, WatchedPaths::make(node, name));
+        it = node->subs.begin() + index;
       }
       node = *it;
     }
@@ -206,10 +234,10 @@ class WatchedPaths {
   static void visit(const Node& node, std::string& path, F& f) {
     if (node.wd >= 0) f(std::as_const(path), node.watched());
     const size_t length = path.size();
-    for (std::uint32_t i = 0; i < node.subCount; ++i) {
+    for (const Node* sub : node.subs) {
       if (path.empty() || path.back() != '/') path += '/';
-      path += node.subs[i]->name();
-      visit(*node.subs[i], path, f);
+      path += sub->name();
+      visit(*sub, path, f);
       path.resize(length);
     }
   }
@@ -375,7 +403,7 @@ std::optional<Watched> FolderWatch::Native::add(const std::string& path) const {
   close(fd);
   errno = saved;
   if (wd < 0) return std::nullopt;
-  return Watched{wd, Identity{st.st_dev, st.st_ino}};
+  return Watched{wd, identityIn(st)};
 }
 
 WatchStart FolderWatch::Native::record(const std::string& path, const Watched& added) {
