@@ -1,0 +1,69 @@
+// The grams of the content index: byte trigrams of a file's text, lowered
+// and folded as a search ignoring accents folds it, taken only inside runs
+// of characters that a needle can hold, so that a needle's grams are all
+// among the grams of every text that holds it.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// A gram is three bytes of folded text, the first in the high byte.
+using Gram = std::uint32_t;
+
+// True when the folded code point ends a run: C0 controls but TAB (so
+// NUL, LF and CR), DEL, U+FFFD (what an invalid byte reads as), and every
+// code point whose lowered form folds otherwise than itself, which a
+// search ignoring accents and one keeping them could see differently.
+bool isRunBreaker(char32_t cp);
+
+// Collects the grams of one file's text while it is read, as the walk
+// reads it: raw bytes lowered per code point (an invalid byte reads as
+// U+FFFD), or a document's paragraphs, at whose ends runs break. Its
+// buffers are kept from file to file; one thread at a time.
+class GramCollector {
+ public:
+  GramCollector();
+  ~GramCollector();
+  GramCollector(const GramCollector&) = delete;
+  GramCollector& operator=(const GramCollector&) = delete;
+
+  // The next bytes of a file, in order, cut anywhere (even inside a
+  // character, whose first bytes wait for the rest).
+  void addBytes(std::string_view raw);
+  // The file's bytes are all there: a character still cut reads as U+FFFD.
+  void endBytes();
+  // One whole paragraph of a document's text (UTF-8; an invalid byte reads
+  // as U+FFFD); no run goes on into the next.
+  void addParagraph(std::string_view utf8);
+  // Forgets everything collected, for the next file.
+  void clear();
+
+  // The distinct grams collected, ascending. Call after endBytes (or the
+  // last paragraph); more may be added after it.
+  const std::vector<Gram>& grams();
+  // The bytes of text taken since clear(): raw bytes or paragraph bytes.
+  std::int64_t textBytes() const { return textBytes_; }
+
+ private:
+  void takeFolded(std::string_view folded);
+  void breakRun() { run_ = 0; }
+
+  std::vector<Gram> grams_;
+  bool sorted_ = true;
+  // One bit per possible gram: whether it is in grams_ yet.
+  std::vector<std::uint64_t> seen_;
+  std::string pending_;  // a cut character's first bytes
+  std::string lowered_;
+  std::string folded_;
+  std::uint32_t window_ = 0;  // the last bytes of the current run
+  std::uint32_t run_ = 0;     // how many bytes the current run holds so far
+  std::int64_t textBytes_ = 0;
+};
+
+// The distinct grams, ascending, of a needle as Matcher::content() gives
+// it (lowered; folded too when ignoreAccents). nullopt when the index
+// cannot narrow it: fewer than three folded bytes, or a run breaker in it.
+std::optional<std::vector<Gram>> needleGrams(std::string_view needle, bool ignoreAccents);
