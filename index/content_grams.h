@@ -14,9 +14,11 @@
 using Gram = std::uint32_t;
 
 // True when the folded code point ends a run: C0 controls but TAB (so
-// NUL, LF and CR), DEL, U+FFFD (what an invalid byte reads as), and every
-// code point whose lowered form folds otherwise than itself, which a
-// search ignoring accents and one keeping them could see differently.
+// NUL, LF and CR), DEL and U+FFFD (what an invalid byte reads as). The
+// text is taken lowered per code point and then folded, which for every
+// code point is what folding it alone gives (a unit test proves it for all
+// of them): so a search ignoring accents sees exactly the folded text, and
+// one keeping them sees a text whose folded form is it.
 bool isRunBreaker(char32_t cp);
 
 // Collects the grams of one file's text while it is read, as the walk
@@ -48,16 +50,15 @@ class GramCollector {
   std::int64_t textBytes() const { return textBytes_; }
 
  private:
-  void takeFolded(std::string_view folded);
-  void breakRun() { run_ = 0; }
+  void takeText(std::string_view text);
+  void take(unsigned char byte);
 
   std::vector<Gram> grams_;
   bool sorted_ = true;
   // One bit per possible gram: whether it is in grams_ yet.
   std::vector<std::uint64_t> seen_;
   std::string pending_;  // a cut character's first bytes
-  std::string lowered_;
-  std::string folded_;
+  std::string form_;
   std::uint32_t window_ = 0;  // the last bytes of the current run
   std::uint32_t run_ = 0;     // how many bytes the current run holds so far
   std::int64_t textBytes_ = 0;
