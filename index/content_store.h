@@ -13,22 +13,14 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "index/content_file.h"
 #include "index/content_grams.h"
 #include "search/content_lookup.h"
-
-// A file as the quick index lists it: an entry is taken only for a file
-// listed with exactly these.
-struct ContentStamp {
-  std::int64_t size = 0;
-  std::int64_t modifiedMs = 0;
-  bool operator==(const ContentStamp&) const = default;
-};
 
 class ContentStore {
  public:

@@ -1,0 +1,649 @@
+#include "index/content_store.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "platform/file_ops.h"
+#include "platform/fs.h"
+#include "platform/mapped_file.h"
+#include "platform/paths.h"
+
+namespace {
+
+// The delta is spilled at this many bytes; with two spills under way and
+// the delta filling meanwhile, and each spill's inversion as large again,
+// the store's own memory stays below 32 MB.
+constexpr std::size_t kDefaultSpillBytes = 4 << 20;
+// A segment's numbers of its entries are twenty bits in the inversion.
+constexpr std::uint32_t kMaxDeltaEntries = 1 << 20;
+constexpr int kMaxSpillsUnderWay = 2;
+// So many segments of one size are merged into one of the next size: each
+// gram is written again a few times while a large tree is indexed, and a
+// search asks a few dozen segments at most.
+constexpr std::size_t kMergeFanIn = 8;
+constexpr int kMainTier = 1 << 20;
+
+struct StringHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view s) const { return static_cast<std::size_t>(pathHash(s)); }
+};
+template <typename V>
+using StringMap = std::unordered_map<std::string, V, StringHash, std::equal_to<>>;
+using StringSet = std::unordered_set<std::string, StringHash, std::equal_to<>>;
+
+// path is the folder, or lies below it.
+bool isBelow(std::string_view path, std::string_view folder) {
+  const char sep = pathSeparator();
+  if (!path.starts_with(folder)) return false;
+  return path.size() == folder.size() || (!folder.empty() && folder.back() == sep) || path[folder.size()] == sep;
+}
+
+// Every folder that path lies below (itself too) as isBelow says: the
+// prefixes that end before a separator or with one.
+template <typename Visit>
+bool anyFolderOf(std::string_view path, Visit&& visit) {
+  const char sep = pathSeparator();
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    if (path[i] != sep) continue;
+    if ((i > 0 && visit(path.substr(0, i))) || visit(path.substr(0, i + 1))) return true;
+  }
+  return visit(path);
+}
+
+// What one layer says of a path and kind.
+struct Found {
+  enum class What { nothing, entry, removed } what = What::nothing;
+  std::uint32_t index = 0;  // the entry's, in the layer's own numbering
+  ContentStamp stamp;
+};
+
+using Bits = std::vector<std::uint64_t>;
+bool bitSet(const Bits& bits, std::uint32_t i) { return (bits[i >> 6] >> (i & 63)) & 1; }
+void setBit(Bits& bits, std::uint32_t i) { bits[i >> 6] |= std::uint64_t{1} << (i & 63); }
+
+// One layer of the index, immutable once shared: a segment or the main
+// file on disk, or a delta in memory. Newer layers hide what older ones
+// say of the same path.
+class Layer {
+ public:
+  virtual ~Layer() = default;
+  virtual Found find(std::string_view path, EntryType type, std::uint64_t hash) const = 0;
+  // One bit for each of its entry numbers: set where that entry's grams
+  // hold every one of `grams`.
+  virtual Bits holdingAll(const std::vector<Gram>& grams) const = 0;
+  // Its files' entries (not what it forgets), with their numbers.
+  virtual void forEachFile(const std::function<void(std::uint32_t, const ContentEntry&)>& visit) const = 0;
+  virtual const ContentFile* file() const { return nullptr; }
+  virtual std::int64_t diskBytes() const { return 0; }
+  virtual std::int64_t residentBytes() const { return 0; }
+  int tier = 0;
+};
+
+// A file of the format, mapped. A segment's file is removed with its last
+// reader (on Windows a mapped file cannot be removed); the main file stays.
+class FileLayer : public Layer {
+ public:
+  FileLayer(MappedFile mapped, ContentFile file, std::string removeAtEnd)
+      : mapped_(std::move(mapped)), file_(file), removeAtEnd_(std::move(removeAtEnd)) {}
+  ~FileLayer() override {
+    mapped_.reset();
+    if (!removeAtEnd_.empty()) removeFile(removeAtEnd_);
+  }
+  static std::shared_ptr<FileLayer> open(const std::string& path, bool segment) {
+    std::optional<MappedFile> mapped = MappedFile::open(path);
+    if (!mapped) return nullptr;
+    std::optional<ContentFile> file = ContentFile::open(mapped->bytes());
+    if (!file) return nullptr;
+    return std::make_shared<FileLayer>(std::move(*mapped), *file, segment ? path : std::string());
+  }
+
+  Found find(std::string_view path, EntryType type, std::uint64_t hash) const override {
+    if (const std::optional<std::uint32_t> i = file_.find(path, type, entryHash(hash, type)))
+      return {Found::What::entry, *i, file_.entry(*i).stamp};
+    if (file_.find(path, EntryType::removed, entryHash(hash, EntryType::removed)) ||
+        (file_.removesBelow() && anyFolderOf(path, [&](std::string_view folder) {
+           return file_.find(folder, EntryType::removedBelow, entryHash(pathHash(folder), EntryType::removedBelow))
+               .has_value();
+         })))
+      return Found{Found::What::removed, 0, {}};
+    return {};
+  }
+  Bits holdingAll(const std::vector<Gram>& grams) const override {
+    Bits bits((file_.entryCount() + 63) / 64, 0);
+    for (const std::uint32_t i : file_.holdingAll(grams)) setBit(bits, i);
+    return bits;
+  }
+  void forEachFile(const std::function<void(std::uint32_t, const ContentEntry&)>& visit) const override {
+    for (std::uint32_t i = 0; i < file_.entryCount(); ++i) {
+      const ContentEntry e = file_.entry(i);
+      if (holdsGrams(e.type)) visit(i, e);
+    }
+  }
+  const ContentFile* file() const override { return &file_; }
+  std::int64_t diskBytes() const override { return static_cast<std::int64_t>(mapped_->bytes().size()); }
+  void keepFile() { removeAtEnd_.clear(); }
+
+ private:
+  std::optional<MappedFile> mapped_;
+  ContentFile file_;
+  std::string removeAtEnd_;
+};
+
+// The delta: what was put and removed since the last spill.
+class MemLayer : public Layer {
+ public:
+  struct Entry {
+    ContentStamp stamp;
+    std::int64_t textBytes = 0;
+    std::uint32_t number = 0;
+    std::uint32_t gramsAt = 0;
+    std::uint32_t gramCount = 0;
+  };
+
+  Found find(std::string_view path, EntryType type, std::uint64_t) const override {
+    const StringMap<Entry>& map = files_[static_cast<int>(type)];
+    if (const auto it = map.find(path); it != map.end()) return {Found::What::entry, it->second.number, it->second.stamp};
+    if (removed_.find(path) != removed_.end() ||
+        (!removedBelow_.empty() &&
+         anyFolderOf(path, [&](std::string_view folder) { return removedBelow_.find(folder) != removedBelow_.end(); })))
+      return Found{Found::What::removed, 0, {}};
+    return {};
+  }
+  Bits holdingAll(const std::vector<Gram>& grams) const override {
+    Bits bits((next_ + 63) / 64, 0);
+    for (const StringMap<Entry>& map : files_) {
+      for (const auto& [path, e] : map) {
+        const Gram* begin = arena_.data() + e.gramsAt;
+        if (std::includes(begin, begin + e.gramCount, grams.begin(), grams.end())) setBit(bits, e.number);
+      }
+    }
+    return bits;
+  }
+  void forEachFile(const std::function<void(std::uint32_t, const ContentEntry&)>& visit) const override {
+    for (int type = 0; type < 2; ++type)
+      for (const auto& [path, e] : files_[type])
+        visit(e.number, ContentEntry{path, static_cast<EntryType>(type), e.stamp, e.textBytes});
+  }
+  std::int64_t residentBytes() const override { return static_cast<std::int64_t>(bytes_); }
+
+  std::size_t entries() const { return files_[0].size() + files_[1].size(); }
+  bool empty() const { return entries() == 0 && removed_.empty() && removedBelow_.empty(); }
+
+  void put(std::string_view path, EntryType type, ContentStamp stamp, const std::vector<Gram>& grams,
+           std::int64_t textBytes) {
+    Entry e{stamp, textBytes, next_++, static_cast<std::uint32_t>(arena_.size()),
+            static_cast<std::uint32_t>(grams.size())};
+    arena_.insert(arena_.end(), grams.begin(), grams.end());
+    StringMap<Entry>& map = files_[static_cast<int>(type)];
+    if (const auto it = map.find(path); it != map.end()) {
+      it->second = e;
+    } else {
+      map.emplace(std::string(path), e);
+      bytes_ += kNodeBytes + path.size();
+    }
+    bytes_ += grams.size() * sizeof(Gram);
+  }
+  void remove(std::string_view path) {
+    for (StringMap<Entry>& map : files_)
+      if (const auto it = map.find(path); it != map.end()) map.erase(it);
+    if (removed_.emplace(path).second) bytes_ += kNodeBytes + path.size();
+  }
+  void removeBelow(std::string_view folder) {
+    for (StringMap<Entry>& map : files_)
+      std::erase_if(map, [&](const auto& item) { return isBelow(item.first, folder); });
+    std::erase_if(removed_, [&](const std::string& path) { return isBelow(path, folder); });
+    if (removedBelow_.emplace(folder).second) bytes_ += kNodeBytes + folder.size();
+  }
+
+  // The delta as a file's source: its files, then what it forgets.
+  ContentFileSource source(std::vector<std::uint32_t>& scratch) const;
+
+ private:
+  // A map node, its hash slot and the string's header, roughly.
+  static constexpr std::size_t kNodeBytes = 96;
+  StringMap<Entry> files_[2];
+  StringSet removed_;
+  StringSet removedBelow_;
+  std::vector<Gram> arena_;  // the grams of every entry put, replaced ones too, until spilled
+  std::uint32_t next_ = 0;
+  std::size_t bytes_ = 0;
+};
+
+ContentFileSource MemLayer::source(std::vector<std::uint32_t>& inverted) const {
+  ContentFileSource s;
+  s.entries = static_cast<std::uint32_t>(entries() + removed_.size() + removedBelow_.size());
+  s.forEachEntry = [this](const std::function<void(const ContentEntry&)>& visit) {
+    forEachFile([&](std::uint32_t, const ContentEntry& e) { visit(e); });
+    for (const std::string& path : removed_) visit(ContentEntry{path, EntryType::removed, {}, 0});
+    for (const std::string& folder : removedBelow_) visit(ContentEntry{folder, EntryType::removedBelow, {}, 0});
+  };
+  // The files' grams turned around, by a counting sort on a gram's high
+  // twelve bits and a sort of each bucket by the low twelve bits and the
+  // entry's number (twenty bits): four bytes for each gram put.
+  s.forEachGram = [this, &inverted](const std::function<void(Gram, const std::vector<std::uint32_t>&)>& visit) {
+    constexpr std::size_t kBuckets = 1 << 12;
+    std::vector<std::uint32_t> starts(kBuckets + 1, 0);
+    std::vector<const Entry*> order;
+    order.reserve(entries());
+    for (const StringMap<Entry>& map : files_)
+      for (const auto& item : map) order.push_back(&item.second);
+    for (const Entry* e : order)
+      for (std::uint32_t k = 0; k < e->gramCount; ++k) ++starts[(arena_[e->gramsAt + k] >> 12) + 1];
+    for (std::size_t b = 0; b < kBuckets; ++b) starts[b + 1] += starts[b];
+    inverted.assign(starts[kBuckets], 0);
+    std::vector<std::uint32_t> at(starts.begin(), starts.end() - 1);
+    for (std::uint32_t id = 0; id < order.size(); ++id) {
+      const Entry* e = order[id];
+      for (std::uint32_t k = 0; k < e->gramCount; ++k) {
+        const Gram g = arena_[e->gramsAt + k];
+        inverted[at[g >> 12]++] = ((g & 0xFFF) << 20) | id;
+      }
+    }
+    std::vector<std::uint32_t> ids;
+    for (std::size_t b = 0; b < kBuckets; ++b) {
+      const auto begin = inverted.begin() + starts[b], end = inverted.begin() + starts[b + 1];
+      std::sort(begin, end);
+      for (auto it = begin; it != end;) {
+        const std::uint32_t low = *it >> 20;
+        ids.clear();
+        for (; it != end && (*it >> 20) == low; ++it) ids.push_back(*it & (kMaxDeltaEntries - 1));
+        visit(static_cast<Gram>((b << 12) | low), ids);
+      }
+    }
+    inverted = {};
+  };
+  return s;
+}
+
+using LayerList = std::vector<std::shared_ptr<const Layer>>;
+
+// What the newest of layers[from, to) that knows path+type says of it.
+Found findIn(const LayerList& layers, std::size_t from, std::size_t to, std::string_view path, EntryType type,
+             std::uint64_t hash) {
+  for (std::size_t i = to; i-- > from;) {
+    const Found f = layers[i]->find(path, type, hash);
+    if (f.what != Found::What::nothing) return f;
+  }
+  return {};
+}
+
+// Every file entry of layers that no newer one hides, newest first.
+void forEachLive(const LayerList& layers, const std::function<void(const ContentEntry&)>& visit) {
+  for (std::size_t i = layers.size(); i-- > 0;) {
+    layers[i]->forEachFile([&](std::uint32_t, const ContentEntry& e) {
+      if (findIn(layers, i + 1, layers.size(), e.path, e.type, pathHash(e.path)).what == Found::What::nothing)
+        visit(e);
+    });
+  }
+}
+
+// Which files of a snapshot cannot hold one needle.
+class Candidates : public ContentCandidates {
+ public:
+  Candidates(LayerList layers, const std::vector<Gram>& grams) : layers_(std::move(layers)) {
+    holding_.reserve(layers_.size());
+    for (const auto& layer : layers_) holding_.push_back(layer->holdingAll(grams));
+  }
+  bool ruledOut(std::string_view path, std::int64_t size, std::int64_t modifiedMs, ContentKind kind) const override {
+    const EntryType type = entryTypeOf(kind);
+    const std::uint64_t hash = pathHash(path);
+    for (std::size_t i = layers_.size(); i-- > 0;) {
+      const Found f = layers_[i]->find(path, type, hash);
+      if (f.what == Found::What::removed) return false;
+      if (f.what == Found::What::entry)
+        return f.stamp == ContentStamp{size, modifiedMs} && !bitSet(holding_[i], f.index);
+    }
+    return false;
+  }
+
+ private:
+  LayerList layers_;
+  std::vector<Bits> holding_;
+};
+
+class Snapshot : public ContentLookup {
+ public:
+  explicit Snapshot(LayerList layers) : layers_(std::move(layers)) {}
+  std::unique_ptr<const ContentCandidates> candidates(std::string_view needle, bool ignoreAccents) const override {
+    const std::optional<std::vector<Gram>> grams = needleGrams(needle, ignoreAccents);
+    if (!grams) return nullptr;
+    return std::make_unique<Candidates>(layers_, *grams);
+  }
+  const LayerList& layers() const { return layers_; }
+
+ private:
+  LayerList layers_;
+};
+
+// The layers [from, to) of a list, all files, as one file's source: every
+// file entry that no layer among them hides, and, when older layers stay
+// beside the result, what they forget. Entry numbers run layer by layer,
+// oldest first, so each gram's lists come out ascending one after another.
+class MergeSource {
+ public:
+  MergeSource(const LayerList& layers, std::size_t from, std::size_t to, bool keepRemovals)
+      : layers_(layers.begin() + static_cast<std::ptrdiff_t>(from), layers.begin() + static_cast<std::ptrdiff_t>(to)),
+        keepRemovals_(keepRemovals) {
+    numbers_.resize(layers_.size());
+    for (std::size_t i = 0; i < layers_.size(); ++i) {
+      const ContentFile& f = *layers_[i]->file();
+      numbers_[i].assign(f.entryCount(), kHidden);
+      for (std::uint32_t e = 0; e < f.entryCount(); ++e) {
+        const ContentEntry entry = f.entry(e);
+        const bool kept = holdsGrams(entry.type)
+                              ? findIn(layers_, i + 1, layers_.size(), entry.path, entry.type, pathHash(entry.path))
+                                        .what == Found::What::nothing
+                              : keepRemovals_;
+        if (kept) numbers_[i][e] = count_++;
+      }
+    }
+  }
+  std::size_t memoryBytes() const { return static_cast<std::size_t>(count_) * 4 + (2 * count_ + 16) * 4; }
+
+  ContentFileSource source() {
+    ContentFileSource s;
+    s.entries = count_;
+    s.forEachEntry = [this](const std::function<void(const ContentEntry&)>& visit) {
+      for (std::size_t i = 0; i < layers_.size(); ++i) {
+        const ContentFile& f = *layers_[i]->file();
+        for (std::uint32_t e = 0; e < f.entryCount(); ++e)
+          if (numbers_[i][e] != kHidden) visit(f.entry(e));
+      }
+    };
+    s.forEachGram = [this](const std::function<void(Gram, const std::vector<std::uint32_t>&)>& visit) {
+      std::vector<ContentFile::GramCursor> cursors;
+      std::vector<bool> more;
+      for (const auto& layer : layers_) {
+        cursors.push_back(layer->file()->grams());
+        more.push_back(cursors.back().next());
+      }
+      std::vector<std::uint32_t> ids;
+      while (true) {
+        bool any = false;
+        Gram gram = 0;
+        for (std::size_t i = 0; i < cursors.size(); ++i)
+          if (more[i] && (!any || cursors[i].gram() < gram)) gram = cursors[i].gram(), any = true;
+        if (!any) break;
+        ids.clear();
+        for (std::size_t i = 0; i < cursors.size(); ++i) {
+          if (!more[i] || cursors[i].gram() != gram) continue;
+          const std::vector<std::uint32_t>& numbers = numbers_[i];
+          cursors[i].list().forEach([&](std::uint32_t id) {
+            if (numbers[id] != kHidden) ids.push_back(numbers[id]);
+            return true;
+          });
+          more[i] = cursors[i].next();
+        }
+        if (!ids.empty()) visit(gram, ids);
+      }
+    };
+    return s;
+  }
+
+ private:
+  static constexpr std::uint32_t kHidden = UINT32_MAX;
+  LayerList layers_;
+  bool keepRemovals_;
+  std::vector<std::vector<std::uint32_t>> numbers_;
+  std::uint32_t count_ = 0;
+};
+
+}  // namespace
+
+struct ContentStore::State {
+  explicit State(std::string p) : path(std::move(p)), parts(path + ".parts") {}
+
+  const std::string path;
+  const std::string parts;  // the folder of this run's segments
+
+  // Guards everything below it. Taken briefly: no file is written under it.
+  mutable std::mutex mutex;
+  std::condition_variable spilled;
+  LayerList layers;  // oldest first; the delta is newer than all
+  std::shared_ptr<MemLayer> delta = std::make_shared<MemLayer>();
+  int spillsUnderWay = 0;
+  std::uint64_t segmentsMade = 0;
+  std::size_t spillBytes = kDefaultSpillBytes;
+  bool saved = true;     // the file at path holds everything in layers and delta
+  bool renameDue = false;  // the main layer is still the file beside path
+
+  // One merge or save at a time; taken before `mutex`, never under it.
+  std::mutex maintenance;
+
+  std::atomic<std::int64_t> transientBytes{0};
+
+  // The delta, for changing: a copy when a snapshot shares it.
+  MemLayer& ownDelta() {
+    if (delta.use_count() > 1) delta = std::make_shared<MemLayer>(*delta);
+    saved = false;
+    return *delta;
+  }
+  LayerList snapshotLayers() const {
+    LayerList all = layers;
+    all.push_back(delta);
+    return all;
+  }
+  std::string newSegmentPath() { return joinPath({parts, "segment-" + std::to_string(segmentsMade++)}); }
+
+  void spillIfFull(std::unique_lock<std::mutex>& lock);
+  void mergeSegments();
+  std::shared_ptr<const Layer> writeLayer(const ContentFileSource& source, const std::string& to, bool segment,
+                                          std::size_t memory);
+};
+
+// Writes a layer's file and maps it; nullptr when that fails (a full
+// disk), and then nothing is left of it.
+std::shared_ptr<const Layer> ContentStore::State::writeLayer(const ContentFileSource& source, const std::string& to,
+                                                              bool segment, std::size_t memory) {
+  transientBytes += static_cast<std::int64_t>(memory);
+  removeFile(to);
+  const FileStatus status = writeContentFile(to, source);
+  transientBytes -= static_cast<std::int64_t>(memory);
+  std::shared_ptr<FileLayer> layer = status.ok() ? FileLayer::open(to, segment) : nullptr;
+  if (!layer) removeFile(to);
+  return layer;
+}
+
+void ContentStore::State::spillIfFull(std::unique_lock<std::mutex>& lock) {
+  if (delta->residentBytes() < static_cast<std::int64_t>(spillBytes) && delta->entries() < kMaxDeltaEntries) return;
+  spilled.wait(lock, [&] { return spillsUnderWay < kMaxSpillsUnderWay; });
+  if (delta->residentBytes() < static_cast<std::int64_t>(spillBytes) && delta->entries() < kMaxDeltaEntries) return;
+  std::shared_ptr<const Layer> frozen = std::move(delta);
+  delta = std::make_shared<MemLayer>();
+  layers.push_back(frozen);
+  ++spillsUnderWay;
+  const std::string to = newSegmentPath();
+  lock.unlock();
+  createDirectories(parts);
+  std::vector<std::uint32_t> inverted;
+  const auto& mem = static_cast<const MemLayer&>(*frozen);
+  std::shared_ptr<const Layer> written = writeLayer(mem.source(inverted), to, true, mem.residentBytes());
+  lock.lock();
+  // A segment that cannot be written leaves the delta in memory, a layer
+  // of its own, until save() writes it or fails too.
+  if (written) std::replace(layers.begin(), layers.end(), frozen, written);
+  --spillsUnderWay;
+  spilled.notify_all();
+  lock.unlock();
+  mergeSegments();
+  lock.lock();
+}
+
+// Size-tiered: whenever the newest layers are kMergeFanIn files of one
+// tier, they become one file of the next.
+void ContentStore::State::mergeSegments() {
+  std::unique_lock<std::mutex> busy(maintenance, std::try_to_lock);
+  if (!busy) return;
+  while (true) {
+    std::unique_lock<std::mutex> lock(mutex);
+    std::size_t end = layers.size();
+    while (end > 0 && !layers[end - 1]->file()) --end;
+    std::size_t from = end;
+    while (from > 0 && layers[from - 1]->file() && layers[from - 1]->tier == layers[end - 1]->tier &&
+           end - from < kMergeFanIn)
+      --from;
+    if (end == 0 || end - from < kMergeFanIn || layers[end - 1]->tier == kMainTier) return;
+    const LayerList merged(layers.begin() + static_cast<std::ptrdiff_t>(from),
+                           layers.begin() + static_cast<std::ptrdiff_t>(end));
+    const std::string to = newSegmentPath();
+    const int tier = merged.back()->tier + 1;
+    const bool keepRemovals = from > 0;
+    lock.unlock();
+    MergeSource source(merged, 0, merged.size(), keepRemovals);
+    std::shared_ptr<const Layer> written = writeLayer(source.source(), to, true, source.memoryBytes());
+    if (!written) return;
+    const_cast<Layer&>(*written).tier = tier;
+    lock.lock();
+    // Spills only add newer layers: the merged ones are where they were.
+    const auto at = std::find(layers.begin(), layers.end(), merged.front());
+    layers.erase(at + 1, at + static_cast<std::ptrdiff_t>(merged.size()));
+    *at = written;
+  }
+}
+
+ContentStore::ContentStore(std::string path) : state_(std::make_unique<State>(std::move(path))) {
+  State& s = *state_;
+  removeTree(s.parts);
+  removeFile(s.path + ".new");
+  if (std::shared_ptr<FileLayer> main = FileLayer::open(s.path, false)) {
+    main->tier = kMainTier;
+    s.layers.push_back(main);
+  } else {
+    removeFile(s.path);
+  }
+}
+
+ContentStore::~ContentStore() {
+  State& s = *state_;
+  std::lock_guard<std::mutex> busy(s.maintenance);
+  std::lock_guard<std::mutex> lock(s.mutex);
+  s.layers.clear();
+  s.delta.reset();
+  removeTree(s.parts);
+}
+
+std::optional<ContentStamp> ContentStore::stampOf(std::string_view path, ContentKind kind) const {
+  const State& s = *state_;
+  std::lock_guard<std::mutex> lock(s.mutex);
+  const EntryType type = entryTypeOf(kind);
+  const std::uint64_t hash = pathHash(path);
+  Found f = s.delta->find(path, type, hash);
+  if (f.what == Found::What::nothing) f = findIn(s.layers, 0, s.layers.size(), path, type, hash);
+  if (f.what != Found::What::entry) return std::nullopt;
+  return f.stamp;
+}
+
+void ContentStore::put(std::string_view path, ContentKind kind, ContentStamp stamp, const std::vector<Gram>& grams,
+                       std::int64_t textBytes) {
+  State& s = *state_;
+  std::unique_lock<std::mutex> lock(s.mutex);
+  s.ownDelta().put(path, entryTypeOf(kind), stamp, grams, textBytes);
+  s.spillIfFull(lock);
+}
+
+void ContentStore::remove(std::string_view path) {
+  State& s = *state_;
+  std::unique_lock<std::mutex> lock(s.mutex);
+  s.ownDelta().remove(path);
+  s.spillIfFull(lock);
+}
+
+void ContentStore::removeBelow(std::string_view folder) {
+  State& s = *state_;
+  std::unique_lock<std::mutex> lock(s.mutex);
+  s.ownDelta().removeBelow(folder);
+  s.spillIfFull(lock);
+}
+
+void ContentStore::forEach(const std::function<void(std::string_view, ContentKind, ContentStamp)>& visit) const {
+  LayerList layers;
+  {
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    layers = state_->snapshotLayers();
+  }
+  forEachLive(layers, [&](const ContentEntry& e) {
+    visit(e.path, e.type == EntryType::bytes ? ContentKind::bytes : ContentKind::text, e.stamp);
+  });
+}
+
+std::shared_ptr<const ContentLookup> ContentStore::lookup() const {
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  return std::make_shared<Snapshot>(state_->snapshotLayers());
+}
+
+bool ContentStore::save() {
+  State& s = *state_;
+  std::lock_guard<std::mutex> busy(s.maintenance);
+  std::unique_lock<std::mutex> lock(s.mutex);
+  s.spilled.wait(lock, [&] { return s.spillsUnderWay == 0; });
+  if (s.saved && !s.renameDue) return true;
+  if (!s.saved) {
+    // The delta, and any delta a failed spill left, become segments first.
+    if (!s.delta->empty()) {
+      s.layers.push_back(std::move(s.delta));
+      s.delta = std::make_shared<MemLayer>();
+    }
+    for (std::shared_ptr<const Layer>& layer : s.layers) {
+      if (layer->file()) continue;
+      const std::string to = s.newSegmentPath();
+      const std::shared_ptr<const Layer> mem = layer;
+      lock.unlock();
+      createDirectories(s.parts);
+      std::vector<std::uint32_t> inverted;
+      const auto& delta = static_cast<const MemLayer&>(*mem);
+      std::shared_ptr<const Layer> written = s.writeLayer(delta.source(inverted), to, true, delta.residentBytes());
+      lock.lock();
+      if (!written) return false;
+      std::replace(s.layers.begin(), s.layers.end(), mem, written);
+    }
+    // Spills meanwhile only add newer layers behind these.
+    const LayerList merged = s.layers;
+    lock.unlock();
+    MergeSource source(merged, 0, merged.size(), false);
+    std::shared_ptr<const Layer> written = s.writeLayer(source.source(), s.path + ".new", false, source.memoryBytes());
+    if (!written) return false;
+    const_cast<Layer&>(*written).tier = kMainTier;
+    lock.lock();
+    s.layers.erase(s.layers.begin(), s.layers.begin() + static_cast<std::ptrdiff_t>(merged.size()));
+    s.layers.insert(s.layers.begin(), written);
+    // What was put meanwhile is in the delta, not in the file.
+    s.saved = s.delta->empty() && s.layers.size() == 1;
+    s.renameDue = true;
+  }
+  lock.unlock();
+  // On Windows a file still mapped (by a search that holds a snapshot)
+  // cannot be replaced: the next save tries again.
+  if (!renameReplacing(s.path + ".new", s.path).ok()) return false;
+  lock.lock();
+  s.renameDue = false;
+  return s.saved;
+}
+
+ContentStore::Stats ContentStore::stats() const {
+  const State& s = *state_;
+  LayerList layers;
+  Stats out;
+  {
+    std::lock_guard<std::mutex> lock(s.mutex);
+    layers = s.snapshotLayers();
+    out.residentBytes = s.transientBytes.load();
+  }
+  for (const auto& layer : layers) {
+    out.diskBytes += layer->diskBytes();
+    out.residentBytes += layer->residentBytes();
+  }
+  forEachLive(layers, [&](const ContentEntry& e) {
+    ++out.files;
+    out.textBytes += e.textBytes;
+  });
+  return out;
+}
+
+void ContentStore::setSpillBytes(std::size_t bytes) {
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  state_->spillBytes = bytes;
+}
