@@ -269,10 +269,24 @@ class ContentFile::Checker {
     return removedBelow == f.removedBelow_;
   }
 
+  // Each entry in exactly one slot, reached from where its hash points
+  // without passing an empty slot: so find() sees every entry.
   static bool slotsWellFormed(const ContentFile& f) {
-    for (std::uint32_t i = 0; i < f.slots_; ++i)
-      if (load<std::uint32_t>(f.slotBytes_.data() + 4 * static_cast<std::size_t>(i)) > f.entries_) return false;
-    return true;
+    const std::uint32_t mask = f.slots_ - 1;
+    std::vector<bool> placed(f.entries_, false);
+    std::uint32_t used = 0;
+    for (std::uint32_t i = 0; i < f.slots_; ++i) {
+      const std::uint32_t slot = f.slot(i);
+      if (slot == 0) continue;
+      if (slot > f.entries_ || placed[slot - 1]) return false;
+      placed[slot - 1] = true;
+      ++used;
+      const ContentEntry e = f.entry(slot - 1);
+      for (std::uint32_t k = static_cast<std::uint32_t>(entryHash(pathHash(e.path), e.type)) & mask; k != i;
+           k = (k + 1) & mask)
+        if (f.slot(k) == 0) return false;
+    }
+    return used == f.entries_;
   }
 
   static bool postingsWellFormed(const ContentFile& f, std::uint64_t grams) {
@@ -333,12 +347,16 @@ ContentEntry ContentFile::entry(std::uint32_t index) const {
   return out;
 }
 
+std::uint32_t ContentFile::slot(std::uint32_t i) const {
+  return load<std::uint32_t>(slotBytes_.data() + 4 * static_cast<std::size_t>(i));
+}
+
 std::optional<std::uint32_t> ContentFile::find(std::string_view path, EntryType type, std::uint64_t hash) const {
   const std::uint32_t mask = slots_ - 1;
   // More slots than entries: an empty one ends every probe.
   for (std::uint32_t i = static_cast<std::uint32_t>(hash) & mask, probes = 0; probes < slots_;
        i = (i + 1) & mask, ++probes) {
-    const auto slot = load<std::uint32_t>(slotBytes_.data() + 4 * static_cast<std::size_t>(i));
+    const std::uint32_t slot = this->slot(i);
     if (slot == 0) return std::nullopt;
     const char* e = bytes_.data() + static_cast<std::size_t>(slot - 1) * kEntrySize;
     if (static_cast<EntryType>(e[36]) == type && load<std::uint32_t>(e + 32) == path.size() &&

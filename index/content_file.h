@@ -110,6 +110,8 @@ class ContentFile {
 
  private:
   class Checker;
+  // The entry's number + 1 in table slot i, 0 for an empty slot.
+  std::uint32_t slot(std::uint32_t i) const;
   std::string_view bytes_;
   std::uint32_t entries_ = 0;
   std::uint32_t slots_ = 0;
