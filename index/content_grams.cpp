@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <memory>
 
 #include "platform/accent_fold.h"
@@ -12,8 +13,11 @@ namespace {
 
 constexpr std::size_t kGramBits = 24;
 constexpr Gram kGramMask = (Gram{1} << kGramBits) - 1;
+// Above so many grams, the bit set is read in order rather than the
+// grams sorted, and cleared whole.
+constexpr std::size_t kScanAbove = 1 << 14;
 
-bool breaksAscii(unsigned char b) { return (b < 0x20 && b != '\t') || b == 0x7F; }
+constexpr bool breaksAscii(unsigned char b) { return (b < 0x20 && b != '\t') || b == 0x7F; }
 
 // The folded form of each code point of the Basic Multilingual Plane once
 // lowered, looked up instead of made: text beyond ASCII, and binary files,
@@ -67,52 +71,84 @@ bool isRunBreaker(char32_t cp) { return cp < 0x80 ? breaksAscii(static_cast<unsi
 GramCollector::GramCollector() = default;
 GramCollector::~GramCollector() = default;
 
-void GramCollector::take(unsigned char byte) {
-  window_ = ((window_ << 8) | byte) & kGramMask;
-  if (++run_ < 3) return;
-  std::uint64_t& word = seen_[window_ >> 6];
-  const std::uint64_t bit = std::uint64_t{1} << (window_ & 63);
+void GramCollector::add(Gram gram) {
+  std::uint64_t& word = seen_[gram >> 6];
+  const std::uint64_t bit = std::uint64_t{1} << (gram & 63);
   if (word & bit) return;
   word |= bit;
-  if (!grams_.empty() && grams_.back() > window_) sorted_ = false;
-  grams_.push_back(window_);
+  grams_.push_back(gram);
 }
 
 // Text cut between characters: every character in it is whole, or invalid
 // as it would be within the whole file. No folded form of a character
 // that is no run breaker holds one (a unit test checks every code point),
-// so its bytes go into the run as they are.
+// so its bytes go into the run as they are. Binary files are mostly bytes
+// that start no character and two-byte sequences: both are decided here
+// without a call.
 void GramCollector::takeText(std::string_view text) {
+  // An ASCII byte lowered, or 0 where it breaks the run.
+  static constexpr auto kAscii = [] {
+    std::array<unsigned char, 128> t{};
+    for (int c = 0; c < 128; ++c)
+      t[c] = breaksAscii(static_cast<unsigned char>(c)) ? 0 : static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    return t;
+  }();
   if (seen_.empty()) seen_.assign((std::size_t{1} << kGramBits) / 64, 0);
   const Form* forms = bmpForms();
-  for (std::size_t i = 0; i < text.size();) {
-    const auto c = static_cast<unsigned char>(text[i]);
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const auto* const end = p + text.size();
+  std::uint32_t window = window_;
+  std::uint32_t run = run_;
+  const auto push = [&](unsigned char b) {
+    window = ((window << 8) | b) & kGramMask;
+    if (++run >= 3) add(window);
+  };
+  while (p < end) {
+    const unsigned c = *p;
     if (c < 0x80) {
-      ++i;
-      if (breaksAscii(c)) {
-        run_ = 0;
+      ++p;
+      const unsigned char lowered = kAscii[c];
+      if (lowered) {
+        push(lowered);
       } else {
-        take(static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c + 32 : c));
+        run = 0;
       }
       continue;
     }
-    std::size_t length = 1;
-    const char32_t cp = decodeUtf8(text, i, length);
-    i += length;
-    if (cp == kInvalidCodePoint || cp == 0xFFFD) {
-      run_ = 0;
+    char32_t cp;
+    if (c < 0xC2 || c > 0xF4) {
+      ++p;
+      run = 0;
       continue;
     }
-    std::string_view form;
+    if (c < 0xE0) {
+      if (end - p < 2 || (p[1] & 0xC0) != 0x80) {
+        ++p;
+        run = 0;
+        continue;
+      }
+      cp = ((c & 0x1Fu) << 6) | (p[1] & 0x3Fu);
+      p += 2;
+    } else {
+      std::size_t length = 1;
+      const std::size_t at = static_cast<std::size_t>(p - reinterpret_cast<const unsigned char*>(text.data()));
+      cp = decodeUtf8(text, at, length);
+      p += length;
+      if (cp == kInvalidCodePoint || cp == 0xFFFD) {
+        run = 0;
+        continue;
+      }
+    }
     if (cp < 0x10000 && forms[cp].length != kLongForm) {
-      form = std::string_view(forms[cp].bytes, forms[cp].length);
+      for (std::uint8_t i = 0; i < forms[cp].length; ++i) push(static_cast<unsigned char>(forms[cp].bytes[i]));
     } else {
       form_.clear();
       appendFolded(form_, cp);
-      form = form_;
+      for (const char b : form_) push(static_cast<unsigned char>(b));
     }
-    for (const char b : form) take(static_cast<unsigned char>(b));
   }
+  window_ = window;
+  run_ = run;
 }
 
 void GramCollector::addBytes(std::string_view raw) {
@@ -149,9 +185,12 @@ void GramCollector::addParagraph(std::string_view utf8) {
 }
 
 void GramCollector::clear() {
-  for (const Gram g : grams_) seen_[g >> 6] &= ~(std::uint64_t{1} << (g & 63));
+  if (grams_.size() > kScanAbove) {
+    std::fill(seen_.begin(), seen_.end(), 0);
+  } else {
+    for (const Gram g : grams_) seen_[g >> 6] &= ~(std::uint64_t{1} << (g & 63));
+  }
   grams_.clear();
-  sorted_ = true;
   pending_.clear();
   run_ = 0;
   window_ = 0;
@@ -159,8 +198,15 @@ void GramCollector::clear() {
 }
 
 const std::vector<Gram>& GramCollector::grams() {
-  if (!sorted_) std::sort(grams_.begin(), grams_.end());
-  sorted_ = true;
+  if (grams_.size() <= kScanAbove) {
+    std::sort(grams_.begin(), grams_.end());
+    return grams_;
+  }
+  // Reading the bits in order is cheaper than sorting this many.
+  grams_.clear();
+  for (std::size_t w = 0; w < seen_.size(); ++w)
+    for (std::uint64_t bits = seen_[w]; bits; bits &= bits - 1)
+      grams_.push_back(static_cast<Gram>(w * 64 + static_cast<std::size_t>(std::countr_zero(bits))));
   return grams_;
 }
 

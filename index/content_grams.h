@@ -51,10 +51,9 @@ class GramCollector {
 
  private:
   void takeText(std::string_view text);
-  void take(unsigned char byte);
+  void add(Gram gram);
 
   std::vector<Gram> grams_;
-  bool sorted_ = true;
   // One bit per possible gram: whether it is in grams_ yet.
   std::vector<std::uint64_t> seen_;
   std::string pending_;  // a cut character's first bytes

@@ -116,6 +116,50 @@ TEST(ContentGrams, EveryCutOfTheBytesGivesTheSameGrams) {
   EXPECT_EQ(one.textBytes(), static_cast<std::int64_t>(text.size()));
 }
 
+// The grams as the design says, slowly: the whole text lowered and folded,
+// cut at breakers, every byte trigram of each run.
+std::vector<Gram> referenceGrams(std::string_view text) {
+  const std::string folded = toUnaccented(toLower(text), true);
+  std::vector<Gram> out;
+  std::string run;
+  const auto flush = [&] {
+    for (std::size_t i = 0; i + 3 <= run.size(); ++i) out.push_back(gram(run.substr(i, 3)));
+    run.clear();
+  };
+  for (std::size_t i = 0, n = 1; i < folded.size(); i += n) {
+    if (isRunBreaker(decodeUtf8(folded, i, n))) {
+      flush();
+    } else {
+      run += folded.substr(i, n);
+    }
+  }
+  flush();
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+  return out;
+}
+
+TEST(ContentGrams, ManyGramsAsFewAsTheReferenceSays) {
+  std::mt19937 rng(5);
+  std::string noise(1 << 20, '\0');
+  for (char& b : noise) b = static_cast<char>(rng());
+  const std::string words = "Zürich ÉTÉ 東京 naïve İstanbul ǅ ﬁ \xF0\x9F\x8E\x89 ";
+  std::string mixed;
+  for (int i = 0; i < 2000; ++i) mixed += words.substr(rng() % words.size()) + noise.substr(rng() % 1000, 20);
+  GramCollector c;
+  for (const std::string* text : {&noise, &mixed}) {
+    c.clear();
+    for (std::size_t at = 0; at < text->size(); at += 4093) c.addBytes(std::string_view(*text).substr(at, 4093));
+    c.endBytes();
+    EXPECT_EQ(c.grams(), referenceGrams(*text));
+    if (text == &noise) EXPECT_GT(c.grams().size(), std::size_t{1} << 14) << "enough to be read from the bit set";
+  }
+  c.clear();
+  c.addBytes("xyz");
+  c.endBytes();
+  EXPECT_EQ(c.grams(), std::vector<Gram>{gram("xyz")}) << "cleared whole";
+}
+
 TEST(ContentGrams, ClearForgetsTheFileBefore) {
   GramCollector c;
   c.addBytes("alpha beta");
