@@ -152,7 +152,9 @@ TEST(ContentGrams, ManyGramsAsFewAsTheReferenceSays) {
     for (std::size_t at = 0; at < text->size(); at += 4093) c.addBytes(std::string_view(*text).substr(at, 4093));
     c.endBytes();
     EXPECT_EQ(c.grams(), referenceGrams(*text));
-    if (text == &noise) EXPECT_GT(c.grams().size(), std::size_t{1} << 14) << "enough to be read from the bit set";
+    if (text == &noise) {
+      EXPECT_GT(c.grams().size(), std::size_t{1} << 14) << "enough to be read from the bit set";
+    }
   }
   c.clear();
   c.addBytes("xyz");
