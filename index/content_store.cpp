@@ -15,9 +15,9 @@
 namespace {
 
 // The delta is spilled at this many bytes; with two spills under way and
-// the delta filling meanwhile, and each spill's inversion as large again,
+// the delta filling meanwhile, and each spill's inversion twice as large,
 // the store's own memory stays below 32 MB.
-constexpr std::size_t kDefaultSpillBytes = 4 << 20;
+constexpr std::size_t kDefaultSpillBytes = 3 << 20;
 // A segment's numbers of its entries are twenty bits in the inversion.
 constexpr std::uint32_t kMaxDeltaEntries = 1 << 20;
 constexpr int kMaxSpillsUnderWay = 2;
@@ -221,37 +221,53 @@ ContentFileSource MemLayer::source(std::vector<std::uint32_t>& inverted) const {
     for (const std::string& path : removed_) visit(ContentEntry{path, EntryType::removed, {}, 0});
     for (const std::string& folder : removedBelow_) visit(ContentEntry{folder, EntryType::removedBelow, {}, 0});
   };
-  // The files' grams turned around, by a counting sort on a gram's high
-  // twelve bits and a sort of each bucket by the low twelve bits and the
-  // entry's number (twenty bits): four bytes for each gram put.
+  // The files' grams turned around by two stable counting sorts, on a
+  // gram's low twelve bits and then its high twelve, each element holding
+  // the other half and the entry's number (twenty bits): eight bytes for
+  // each gram put, and no comparison sort.
   s.forEachGram = [this, &inverted](const std::function<void(Gram, const std::vector<std::uint32_t>&)>& visit) {
     constexpr std::size_t kBuckets = 1 << 12;
-    std::vector<std::uint32_t> starts(kBuckets + 1, 0);
     std::vector<const Entry*> order;
     order.reserve(entries());
     for (const StringMap<Entry>& map : files_)
       for (const auto& item : map) order.push_back(&item.second);
-    for (const Entry* e : order)
-      for (std::uint32_t k = 0; k < e->gramCount; ++k) ++starts[(arena_[e->gramsAt + k] >> 12) + 1];
-    for (std::size_t b = 0; b < kBuckets; ++b) starts[b + 1] += starts[b];
-    inverted.assign(starts[kBuckets], 0);
-    std::vector<std::uint32_t> at(starts.begin(), starts.end() - 1);
+    std::vector<std::uint32_t> lowStarts(kBuckets + 1, 0), highStarts(kBuckets + 1, 0);
+    for (const Entry* e : order) {
+      for (std::uint32_t k = 0; k < e->gramCount; ++k) {
+        const Gram g = arena_[e->gramsAt + k];
+        ++lowStarts[(g & 0xFFF) + 1];
+        ++highStarts[(g >> 12) + 1];
+      }
+    }
+    for (std::size_t b = 0; b < kBuckets; ++b) {
+      lowStarts[b + 1] += lowStarts[b];
+      highStarts[b + 1] += highStarts[b];
+    }
+    const std::size_t total = lowStarts[kBuckets];
+    inverted.assign(2 * total, 0);
+    const auto byLow = inverted.begin(), byGram = inverted.begin() + static_cast<std::ptrdiff_t>(total);
+    std::vector<std::uint32_t> at(lowStarts.begin(), lowStarts.end() - 1);
     for (std::uint32_t id = 0; id < order.size(); ++id) {
       const Entry* e = order[id];
       for (std::uint32_t k = 0; k < e->gramCount; ++k) {
         const Gram g = arena_[e->gramsAt + k];
-        inverted[at[g >> 12]++] = ((g & 0xFFF) << 20) | id;
+        byLow[at[g & 0xFFF]++] = ((g >> 12) << 20) | id;
+      }
+    }
+    at.assign(highStarts.begin(), highStarts.end() - 1);
+    for (std::uint32_t low = 0; low < kBuckets; ++low) {
+      for (std::uint32_t i = lowStarts[low]; i < lowStarts[low + 1]; ++i) {
+        const std::uint32_t x = byLow[i];
+        byGram[at[x >> 20]++] = (low << 20) | (x & (kMaxDeltaEntries - 1));
       }
     }
     std::vector<std::uint32_t> ids;
-    for (std::size_t b = 0; b < kBuckets; ++b) {
-      const auto begin = inverted.begin() + starts[b], end = inverted.begin() + starts[b + 1];
-      std::sort(begin, end);
-      for (auto it = begin; it != end;) {
-        const std::uint32_t low = *it >> 20;
+    for (std::uint32_t high = 0; high < kBuckets; ++high) {
+      for (std::uint32_t i = highStarts[high]; i < highStarts[high + 1];) {
+        const std::uint32_t low = byGram[i] >> 20;
         ids.clear();
-        for (; it != end && (*it >> 20) == low; ++it) ids.push_back(*it & (kMaxDeltaEntries - 1));
-        visit(static_cast<Gram>((b << 12) | low), ids);
+        for (; i < highStarts[high + 1] && (byGram[i] >> 20) == low; ++i) ids.push_back(byGram[i] & (kMaxDeltaEntries - 1));
+        visit(static_cast<Gram>((high << 12) | low), ids);
       }
     }
     inverted = {};
