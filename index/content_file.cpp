@@ -249,12 +249,16 @@ class ContentFile::Checker {
     f.slots_ = t->slots;
     f.removedBelow_ = t->removedBelow;
     if (f.slots_ != slotsFor(f.entries_)) return std::nullopt;
-    if (!entriesWellFormed(f) || !slotsWellFormed(f) || !postingsWellFormed(f, t->grams)) return std::nullopt;
+    std::vector<bool> files;
+    if (!entriesWellFormed(f, files) || !slotsWellFormed(f) || !postingsWellFormed(f, files, t->grams))
+      return std::nullopt;
     return f;
   }
 
  private:
-  static bool entriesWellFormed(const ContentFile& f) {
+  // Also tells which entries are files, whose grams lists may name.
+  static bool entriesWellFormed(const ContentFile& f, std::vector<bool>& files) {
+    files.assign(f.entries_, false);
     std::uint64_t removedBelow = 0;
     for (std::uint32_t i = 0; i < f.entries_; ++i) {
       const char* e = f.bytes_.data() + static_cast<std::size_t>(i) * kEntrySize;
@@ -265,6 +269,7 @@ class ContentFile::Checker {
           offset > f.paths_.size() || length > f.paths_.size() - offset)
         return false;
       if (type == static_cast<unsigned char>(EntryType::removedBelow)) ++removedBelow;
+      files[i] = holdsGrams(static_cast<EntryType>(type));
     }
     return removedBelow == f.removedBelow_;
   }
@@ -289,7 +294,7 @@ class ContentFile::Checker {
     return used == f.entries_;
   }
 
-  static bool postingsWellFormed(const ContentFile& f, std::uint64_t grams) {
+  static bool postingsWellFormed(const ContentFile& f, const std::vector<bool>& files, std::uint64_t grams) {
     std::string_view rest = f.postings_;
     const std::size_t bitmapBytes = (static_cast<std::size_t>(f.entries_) + 7) / 8;
     std::uint64_t index = 0;
@@ -310,7 +315,7 @@ class ContentFile::Checker {
       std::int64_t last = -1;
       bool good = true;
       PostingList(head.payload, head.bitmap, static_cast<std::uint32_t>(head.count)).forEach([&](std::uint32_t id) {
-        good = id < f.entries_ && static_cast<std::int64_t>(id) > last && holdsGrams(f.entry(id).type);
+        good = id < f.entries_ && static_cast<std::int64_t>(id) > last && files[id];
         last = id;
         ++seen;
         return good;

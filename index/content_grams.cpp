@@ -13,9 +13,9 @@ namespace {
 
 constexpr std::size_t kGramBits = 24;
 constexpr Gram kGramMask = (Gram{1} << kGramBits) - 1;
-// Above so many grams, the bit set is read in order rather than the
-// grams sorted, and cleared whole.
-constexpr std::size_t kScanAbove = 1 << 14;
+// Above so many grams, the bit set's words in use are read in order
+// rather than the grams sorted: finding them costs a look at 4,096 words.
+constexpr std::size_t kScanAbove = 512;
 
 constexpr bool breaksAscii(unsigned char b) { return (b < 0x20 && b != '\t') || b == 0x7F; }
 
@@ -75,6 +75,7 @@ void GramCollector::add(Gram gram) {
   std::uint64_t& word = seen_[gram >> 6];
   const std::uint64_t bit = std::uint64_t{1} << (gram & 63);
   if (word & bit) return;
+  if (!word) used_[gram >> 12] |= std::uint64_t{1} << ((gram >> 6) & 63);
   word |= bit;
   grams_.push_back(gram);
 }
@@ -93,7 +94,10 @@ void GramCollector::takeText(std::string_view text) {
       t[c] = breaksAscii(static_cast<unsigned char>(c)) ? 0 : static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
     return t;
   }();
-  if (seen_.empty()) seen_.assign((std::size_t{1} << kGramBits) / 64, 0);
+  if (seen_.empty()) {
+    seen_.assign((std::size_t{1} << kGramBits) / 64, 0);
+    used_.assign(seen_.size() / 64, 0);
+  }
   const Form* forms = bmpForms();
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
   const auto* const end = p + text.size();
@@ -151,6 +155,13 @@ void GramCollector::takeText(std::string_view text) {
   run_ = run;
 }
 
+template <typename Visit>
+void GramCollector::forEachUsedWord(Visit&& visit) const {
+  for (std::size_t u = 0; u < used_.size(); ++u)
+    for (std::uint64_t bits = used_[u]; bits; bits &= bits - 1)
+      visit(u * 64 + static_cast<std::size_t>(std::countr_zero(bits)));
+}
+
 void GramCollector::addBytes(std::string_view raw) {
   textBytes_ += static_cast<std::int64_t>(raw.size());
   if (!pending_.empty()) {
@@ -186,10 +197,11 @@ void GramCollector::addParagraph(std::string_view utf8) {
 
 void GramCollector::clear() {
   if (grams_.size() > kScanAbove) {
-    std::fill(seen_.begin(), seen_.end(), 0);
+    forEachUsedWord([&](std::size_t w) { seen_[w] = 0; });
   } else {
-    for (const Gram g : grams_) seen_[g >> 6] &= ~(std::uint64_t{1} << (g & 63));
+    for (const Gram g : grams_) seen_[g >> 6] = 0;
   }
+  std::fill(used_.begin(), used_.end(), 0);
   grams_.clear();
   pending_.clear();
   run_ = 0;
@@ -204,9 +216,10 @@ const std::vector<Gram>& GramCollector::grams() {
   }
   // Reading the bits in order is cheaper than sorting this many.
   grams_.clear();
-  for (std::size_t w = 0; w < seen_.size(); ++w)
+  forEachUsedWord([&](std::size_t w) {
     for (std::uint64_t bits = seen_[w]; bits; bits &= bits - 1)
       grams_.push_back(static_cast<Gram>(w * 64 + static_cast<std::size_t>(std::countr_zero(bits))));
+  });
   return grams_;
 }
 

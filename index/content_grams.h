@@ -52,10 +52,14 @@ class GramCollector {
  private:
   void takeText(std::string_view text);
   void add(Gram gram);
+  template <typename Visit>
+  void forEachUsedWord(Visit&& visit) const;
 
   std::vector<Gram> grams_;
-  // One bit per possible gram: whether it is in grams_ yet.
+  // One bit per possible gram: whether it is in grams_ yet; and one bit
+  // per word of those: whether any of its bits is set.
   std::vector<std::uint64_t> seen_;
+  std::vector<std::uint64_t> used_;
   std::string pending_;  // a cut character's first bytes
   std::string form_;
   std::uint32_t window_ = 0;  // the last bytes of the current run
