@@ -225,7 +225,7 @@ std::uint64_t pathHash(std::string_view path) {
 // Reads the sections of a file and checks them whole.
 class ContentFile::Checker {
  public:
-  static std::optional<ContentFile> open(std::string_view bytes) {
+  static std::optional<ContentFile> open(std::string_view bytes, bool whole) {
     const std::optional<Trailer> t = decodeTrailer(bytes);
     if (!t) return std::nullopt;
     const std::uint64_t size = bytes.size() - kTrailerSize;
@@ -243,12 +243,13 @@ class ContentFile::Checker {
         !take(t->slots, 4, f.slotBytes_) || !take(t->postingsBytes, 1, f.postings_) ||
         !take(t->sparse, kSparseSize, f.sparse_) || at != size)
       return std::nullopt;
-    if (checksum(bytes.substr(0, size)) != t->bodyChecksum) return std::nullopt;
     f.bytes_ = bytes;
     f.entries_ = t->entries;
     f.slots_ = t->slots;
     f.removedBelow_ = t->removedBelow;
     if (f.slots_ != slotsFor(f.entries_)) return std::nullopt;
+    if (!whole) return f;
+    if (checksum(bytes.substr(0, size)) != t->bodyChecksum) return std::nullopt;
     std::vector<bool> files;
     if (!entriesWellFormed(f, files) || !slotsWellFormed(f) || !postingsWellFormed(f, files, t->grams))
       return std::nullopt;
@@ -339,7 +340,8 @@ class ContentFile::Checker {
   }
 };
 
-std::optional<ContentFile> ContentFile::open(std::string_view bytes) { return Checker::open(bytes); }
+std::optional<ContentFile> ContentFile::open(std::string_view bytes) { return Checker::open(bytes, true); }
+std::optional<ContentFile> ContentFile::openOwn(std::string_view bytes) { return Checker::open(bytes, false); }
 
 ContentEntry ContentFile::entry(std::uint32_t index) const {
   const char* e = bytes_.data() + static_cast<std::size_t>(index) * kEntrySize;

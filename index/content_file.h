@@ -80,6 +80,10 @@ class ContentFile {
   // inside the file, grams ascending, entries of a posting ascending and
   // naming files), so that nothing read later can go astray.
   static std::optional<ContentFile> open(std::string_view bytes);
+  // A file this process has just written and not let go of (a segment):
+  // only its trailer and the sizes of its sections are checked, which
+  // spares reading it whole once more.
+  static std::optional<ContentFile> openOwn(std::string_view bytes);
 
   std::uint32_t entryCount() const { return entries_; }
   ContentEntry entry(std::uint32_t index) const;

@@ -93,10 +93,11 @@ class FileLayer : public Layer {
     mapped_.reset();
     if (!removeAtEnd_.empty()) removeFile(removeAtEnd_);
   }
-  static std::shared_ptr<FileLayer> open(const std::string& path, bool segment) {
+  // `own`: written by this process just now, so not read whole again.
+  static std::shared_ptr<FileLayer> open(const std::string& path, bool segment, bool own) {
     std::optional<MappedFile> mapped = MappedFile::open(path);
     if (!mapped) return nullptr;
-    std::optional<ContentFile> file = ContentFile::open(mapped->bytes());
+    std::optional<ContentFile> file = own ? ContentFile::openOwn(mapped->bytes()) : ContentFile::open(mapped->bytes());
     if (!file) return nullptr;
     return std::make_shared<FileLayer>(std::move(*mapped), *file, segment ? path : std::string());
   }
@@ -459,7 +460,7 @@ std::shared_ptr<const Layer> ContentStore::State::writeLayer(const ContentFileSo
   removeFile(to);
   const FileStatus status = writeContentFile(to, source);
   transientBytes -= static_cast<std::int64_t>(memory);
-  std::shared_ptr<FileLayer> layer = status.ok() ? FileLayer::open(to, segment) : nullptr;
+  std::shared_ptr<FileLayer> layer = status.ok() ? FileLayer::open(to, segment, true) : nullptr;
   if (!layer) removeFile(to);
   return layer;
 }
@@ -525,7 +526,7 @@ ContentStore::ContentStore(std::string path) : state_(std::make_unique<State>(st
   State& s = *state_;
   removeTree(s.parts);
   removeFile(s.path + ".new");
-  if (std::shared_ptr<FileLayer> main = FileLayer::open(s.path, false)) {
+  if (std::shared_ptr<FileLayer> main = FileLayer::open(s.path, false, false)) {
     main->tier = kMainTier;
     s.layers.push_back(main);
   } else {
