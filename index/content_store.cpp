@@ -144,59 +144,74 @@ class MemLayer : public Layer {
     std::uint32_t gramsAt = 0;
     std::uint32_t gramCount = 0;
   };
+  // What the delta knows of one path: its entries of each kind, put after
+  // it was last removed, if it was.
+  struct Path {
+    std::optional<Entry> files[2];
+    bool removed = false;
+  };
 
   Found find(std::string_view path, EntryType type, std::uint64_t) const override {
-    const StringMap<Entry>& map = files_[static_cast<int>(type)];
-    if (const auto it = map.find(path); it != map.end()) return {Found::What::entry, it->second.number, it->second.stamp};
-    if (removed_.find(path) != removed_.end() ||
-        (!removedBelow_.empty() &&
-         anyFolderOf(path, [&](std::string_view folder) { return removedBelow_.find(folder) != removedBelow_.end(); })))
+    if (const auto it = paths_.find(path); it != paths_.end()) {
+      if (const std::optional<Entry>& e = it->second.files[static_cast<int>(type)])
+        return {Found::What::entry, e->number, e->stamp};
+      if (it->second.removed) return Found{Found::What::removed, 0, {}};
+    }
+    if (!removedBelow_.empty() &&
+        anyFolderOf(path, [&](std::string_view folder) { return removedBelow_.find(folder) != removedBelow_.end(); }))
       return Found{Found::What::removed, 0, {}};
     return {};
   }
   Bits holdingAll(const std::vector<Gram>& grams) const override {
     Bits bits((next_ + 63) / 64, 0);
-    for (const StringMap<Entry>& map : files_) {
-      for (const auto& [path, e] : map) {
-        const Gram* begin = arena_.data() + e.gramsAt;
-        if (std::includes(begin, begin + e.gramCount, grams.begin(), grams.end())) setBit(bits, e.number);
-      }
-    }
+    forEachEntry([&](std::string_view, EntryType, const Entry& e) {
+      const Gram* begin = arena_.data() + e.gramsAt;
+      if (std::includes(begin, begin + e.gramCount, grams.begin(), grams.end())) setBit(bits, e.number);
+    });
     return bits;
   }
   void forEachFile(const std::function<void(std::uint32_t, const ContentEntry&)>& visit) const override {
-    for (int type = 0; type < 2; ++type)
-      for (const auto& [path, e] : files_[type])
-        visit(e.number, ContentEntry{path, static_cast<EntryType>(type), e.stamp, e.textBytes});
+    forEachEntry([&](std::string_view path, EntryType type, const Entry& e) {
+      visit(e.number, ContentEntry{path, type, e.stamp, e.textBytes});
+    });
   }
   std::int64_t residentBytes() const override { return static_cast<std::int64_t>(bytes_); }
 
-  std::size_t entries() const { return files_[0].size() + files_[1].size(); }
-  bool empty() const { return entries() == 0 && removed_.empty() && removedBelow_.empty(); }
+  std::size_t entries() const { return files_; }
+  bool empty() const { return paths_.empty() && removedBelow_.empty(); }
 
   void put(std::string_view path, EntryType type, ContentStamp stamp, const std::vector<Gram>& grams,
            std::int64_t textBytes) {
-    Entry e{stamp, textBytes, next_++, static_cast<std::uint32_t>(arena_.size()),
-            static_cast<std::uint32_t>(grams.size())};
-    arena_.insert(arena_.end(), grams.begin(), grams.end());
-    StringMap<Entry>& map = files_[static_cast<int>(type)];
-    if (const auto it = map.find(path); it != map.end()) {
-      it->second = e;
-    } else {
-      map.emplace(std::string(path), e);
+    auto it = paths_.find(path);
+    if (it == paths_.end()) {
+      it = paths_.emplace(std::string(path), Path{}).first;
       bytes_ += kNodeBytes + path.size();
     }
+    std::optional<Entry>& slot = it->second.files[static_cast<int>(type)];
+    if (!slot) ++files_;
+    slot = Entry{stamp, textBytes, next_++, static_cast<std::uint32_t>(arena_.size()),
+                 static_cast<std::uint32_t>(grams.size())};
+    arena_.insert(arena_.end(), grams.begin(), grams.end());
     bytes_ += grams.size() * sizeof(Gram);
   }
   void remove(std::string_view path) {
-    for (StringMap<Entry>& map : files_)
-      if (const auto it = map.find(path); it != map.end()) map.erase(it);
-    if (removed_.emplace(path).second) bytes_ += kNodeBytes + path.size();
+    auto it = paths_.find(path);
+    if (it == paths_.end()) {
+      it = paths_.emplace(std::string(path), Path{}).first;
+      bytes_ += kNodeBytes + path.size();
+    }
+    for (std::optional<Entry>& slot : it->second.files) {
+      if (slot) --files_;
+      slot.reset();
+    }
+    it->second.removed = true;
   }
   void removeBelow(std::string_view folder) {
-    for (StringMap<Entry>& map : files_)
-      std::erase_if(map, [&](const auto& item) { return isBelow(item.first, folder); });
-    std::erase_if(removed_, [&](const std::string& path) { return isBelow(path, folder); });
+    std::erase_if(paths_, [&](const auto& item) {
+      if (!isBelow(item.first, folder)) return false;
+      for (const std::optional<Entry>& slot : item.second.files) files_ -= slot ? 1 : 0;
+      return true;
+    });
     if (removedBelow_.emplace(folder).second) bytes_ += kNodeBytes + folder.size();
   }
 
@@ -204,22 +219,33 @@ class MemLayer : public Layer {
   ContentFileSource source(std::vector<std::uint32_t>& scratch) const;
 
  private:
+  // Its files' entries, in the one order that numbers them in a segment.
+  template <typename Visit>
+  void forEachEntry(Visit&& visit) const {
+    for (const auto& [path, known] : paths_)
+      for (int type = 0; type < 2; ++type)
+        if (known.files[type]) visit(path, static_cast<EntryType>(type), *known.files[type]);
+  }
+
   // A map node, its hash slot and the string's header, roughly.
-  static constexpr std::size_t kNodeBytes = 96;
-  StringMap<Entry> files_[2];
-  StringSet removed_;
+  static constexpr std::size_t kNodeBytes = 128;
+  StringMap<Path> paths_;
   StringSet removedBelow_;
   std::vector<Gram> arena_;  // the grams of every entry put, replaced ones too, until spilled
   std::uint32_t next_ = 0;
+  std::size_t files_ = 0;
   std::size_t bytes_ = 0;
 };
 
 ContentFileSource MemLayer::source(std::vector<std::uint32_t>& inverted) const {
   ContentFileSource s;
-  s.entries = static_cast<std::uint32_t>(entries() + removed_.size() + removedBelow_.size());
+  std::uint32_t removed = 0;
+  for (const auto& item : paths_) removed += item.second.removed ? 1 : 0;
+  s.entries = static_cast<std::uint32_t>(files_ + removed + removedBelow_.size());
   s.forEachEntry = [this](const std::function<void(const ContentEntry&)>& visit) {
     forEachFile([&](std::uint32_t, const ContentEntry& e) { visit(e); });
-    for (const std::string& path : removed_) visit(ContentEntry{path, EntryType::removed, {}, 0});
+    for (const auto& [path, known] : paths_)
+      if (known.removed) visit(ContentEntry{path, EntryType::removed, {}, 0});
     for (const std::string& folder : removedBelow_) visit(ContentEntry{folder, EntryType::removedBelow, {}, 0});
   };
   // The files' grams turned around by two stable counting sorts, on a
@@ -230,8 +256,7 @@ ContentFileSource MemLayer::source(std::vector<std::uint32_t>& inverted) const {
     constexpr std::size_t kBuckets = 1 << 12;
     std::vector<const Entry*> order;
     order.reserve(entries());
-    for (const StringMap<Entry>& map : files_)
-      for (const auto& item : map) order.push_back(&item.second);
+    forEachEntry([&](std::string_view, EntryType, const Entry& e) { order.push_back(&e); });
     std::vector<std::uint32_t> lowStarts(kBuckets + 1, 0), highStarts(kBuckets + 1, 0);
     for (const Entry* e : order) {
       for (std::uint32_t k = 0; k < e->gramCount; ++k) {
@@ -441,7 +466,7 @@ struct ContentStore::State {
   }
   LayerList snapshotLayers() const {
     LayerList all = layers;
-    all.push_back(delta);
+    if (!delta->empty()) all.push_back(delta);
     return all;
   }
   std::string newSegmentPath() { return joinPath({parts, "segment-" + std::to_string(segmentsMade++)}); }
