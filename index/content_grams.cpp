@@ -52,18 +52,6 @@ const Form* bmpForms() {
   return table.get();
 }
 
-// How many bytes at the end of data begin a character whose last bytes are
-// still to come.
-std::size_t cutCharacterLength(std::string_view data) {
-  for (std::size_t back = 1; back <= 3 && back <= data.size(); ++back) {
-    const auto b = static_cast<unsigned char>(data[data.size() - back]);
-    if ((b & 0xC0) == 0x80) continue;
-    const std::size_t length = b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xF0 && b <= 0xF4 ? 4 : 1;
-    return length > back ? back : 0;
-  }
-  return 0;
-}
-
 }  // namespace
 
 bool isRunBreaker(char32_t cp) { return cp < 0x80 ? breaksAscii(static_cast<unsigned char>(cp)) : cp == 0xFFFD; }

@@ -131,6 +131,16 @@ size_t characterStartAtOrAfter(std::string_view text, size_t pos) {
   return pos;
 }
 
+size_t cutCharacterLength(std::string_view data) {
+  for (size_t back = 1; back <= 3 && back <= data.size(); ++back) {
+    const auto b = static_cast<unsigned char>(data[data.size() - back]);
+    if ((b & 0xC0) == 0x80) continue;
+    const size_t length = b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xF0 && b <= 0xF4 ? 4 : 1;
+    return length > back ? back : 0;
+  }
+  return 0;
+}
+
 size_t characterStartAtOrBefore(std::string_view text, size_t pos) {
   pos = std::min(pos, text.size());
   while (pos > 0 && pos < text.size() && isContinuation(static_cast<unsigned char>(text[pos]))) --pos;

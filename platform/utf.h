@@ -40,6 +40,12 @@ bool isValidUtf8(std::string_view text);
 size_t characterStartAtOrAfter(std::string_view text, size_t pos);
 size_t characterStartAtOrBefore(std::string_view text, size_t pos);
 
+// How many bytes at the end of data begin a character that is not complete
+// yet: a lead byte followed by fewer continuation bytes than it announces
+// (at most 3). Anything else (ASCII, a complete character, bytes that can
+// never start a character) reads the same whether or not more follows.
+size_t cutCharacterLength(std::string_view data);
+
 // Hands text to `take` in pieces of at most `most` bytes (at least 4), each
 // ending where a character starts, so that no well-formed character is
 // split (a run of bytes that starts none is cut after `most`). Unless the

@@ -18,23 +18,6 @@ constexpr std::size_t kReadSize = 256 * 1024;
 // the character's last byte is still to come.
 constexpr std::size_t kMaxCutCharacter = 3;
 
-// How many bytes at the end of data begin a character that is not complete
-// yet: a lead byte followed by fewer continuation bytes than it announces.
-// Anything else (ASCII, a complete character, bytes that can never start a
-// character) is left to the lowering, as the whole file would be.
-std::size_t cutCharacterLength(const char* data, std::size_t n) {
-  for (std::size_t back = 1; back <= kMaxCutCharacter && back <= n; ++back) {
-    const auto b = static_cast<unsigned char>(data[n - back]);
-    if ((b & 0xC0) == 0x80) continue;
-    const std::size_t length = b >= 0xC2 && b <= 0xDF   ? 2
-                               : b >= 0xE0 && b <= 0xEF ? 3
-                               : b >= 0xF0 && b <= 0xF4 ? 4
-                                                        : 1;
-    return length > back ? back : 0;
-  }
-  return 0;
-}
-
 }  // namespace
 
 struct ContentScratch::Buffers {
@@ -162,7 +145,7 @@ bool readerContains(FileReader& file, std::string_view needle, std::int64_t size
     const std::size_t held = cut + static_cast<std::size_t>(n);
     // At the end a cut character stays cut: it reads as U+FFFD, as the
     // whole file would.
-    const std::size_t next = left > 0 ? cutCharacterLength(b.raw.get(), held) : 0;
+    const std::size_t next = left > 0 ? cutCharacterLength(std::string_view(b.raw.get(), held)) : 0;
     const std::string_view chunk(b.raw.get(), held - next);
     // A match that begins in what came before ends within the first
     // `keep` lowered bytes of this read; one inside this read is the

@@ -53,6 +53,26 @@ TEST(CopyU16, AlwaysLeavesTheFieldTerminated) {
   EXPECT_EQ(field[0], u'z');  // untouched
 }
 
+TEST(CutCharacterLength, CountsOnlyTheStartOfACharacterStillToCome) {
+  const struct Row {
+    const char* name;
+    std::string data;
+    size_t cut;
+  } rows[] = {
+      {"empty", "", 0},
+      {"ASCII", "abc", 0},
+      {"whole two-byte", "a\xC3\xA9", 0},
+      {"lead of two", "a\xC3", 1},
+      {"two of three", "a\xE2\x82", 2},
+      {"three of four", "\xF0\x9F\x8E", 3},
+      {"whole four-byte", "\xF0\x9F\x8E\x89", 0},
+      {"a byte that starts nothing", "a\xFF", 0},
+      {"a lone continuation", "a\x80", 0},
+      {"overlong lead", "a\xC0", 0},
+  };
+  for (const Row& row : rows) EXPECT_EQ(cutCharacterLength(row.data), row.cut) << row.name;
+}
+
 TEST(CutIntoPieces, CutsBeforeACharacterAndKeepsBackAnOpenEnd) {
   using Pieces = std::vector<std::string>;
   const std::string euro = "\xE2\x82\xAC";  // three bytes
