@@ -451,7 +451,10 @@ struct ContentStore::State {
   std::uint64_t segmentsMade = 0;
   std::size_t spillBytes = kDefaultSpillBytes;
   bool saved = true;     // the file at path holds everything in layers and delta
-  bool renameDue = false;  // the main layer is still the file beside path
+  // The main layer while its file could not yet take the place of the one
+  // at path (on Windows, while a search still maps that one).
+  std::shared_ptr<FileLayer> renameDue;
+  std::string renameFrom;
 
   // One merge or save at a time; taken before `mutex`, never under it.
   std::mutex maintenance;
@@ -469,7 +472,10 @@ struct ContentStore::State {
     if (!delta->empty()) all.push_back(delta);
     return all;
   }
-  std::string newSegmentPath() { return joinPath({parts, "segment-" + std::to_string(segmentsMade++)}); }
+  std::string newSegmentPath(const char* kind = "segment-") {
+    return joinPath({parts, kind + std::to_string(segmentsMade++)});
+  }
+  bool renameMain();
 
   void spillIfFull(std::unique_lock<std::mutex>& lock);
   void mergeSegments();
@@ -550,7 +556,6 @@ void ContentStore::State::mergeSegments() {
 ContentStore::ContentStore(std::string path) : state_(std::make_unique<State>(std::move(path))) {
   State& s = *state_;
   removeTree(s.parts);
-  removeFile(s.path + ".new");
   if (std::shared_ptr<FileLayer> main = FileLayer::open(s.path, false, false)) {
     main->tier = kMainTier;
     s.layers.push_back(main);
@@ -562,10 +567,26 @@ ContentStore::ContentStore(std::string path) : state_(std::make_unique<State>(st
 ContentStore::~ContentStore() {
   State& s = *state_;
   std::lock_guard<std::mutex> busy(s.maintenance);
-  std::lock_guard<std::mutex> lock(s.mutex);
+  std::unique_lock<std::mutex> lock(s.mutex);
   s.layers.clear();
   s.delta.reset();
+  if (s.renameDue) {
+    s.renameDue->keepFile();
+    s.renameDue.reset();
+    lock.unlock();
+    renameReplacing(s.renameFrom, s.path);
+  }
   removeTree(s.parts);
+}
+
+// A main file written in the segments' folder takes the place of the one
+// at path; on Windows that fails while the old one is still mapped, and
+// the next save (or the store's end) tries again.
+bool ContentStore::State::renameMain() {
+  if (!renameReplacing(renameFrom, path).ok()) return false;
+  std::lock_guard<std::mutex> lock(mutex);
+  renameDue.reset();
+  return true;
 }
 
 std::optional<ContentStamp> ContentStore::stampOf(std::string_view path, ContentKind kind) const {
@@ -629,10 +650,11 @@ bool ContentStore::save() {
       s.layers.push_back(std::move(s.delta));
       s.delta = std::make_shared<MemLayer>();
     }
-    for (std::shared_ptr<const Layer>& layer : s.layers) {
-      if (layer->file()) continue;
+    LayerList inMemory;
+    for (const std::shared_ptr<const Layer>& layer : s.layers)
+      if (!layer->file()) inMemory.push_back(layer);
+    for (const std::shared_ptr<const Layer>& mem : inMemory) {
       const std::string to = s.newSegmentPath();
-      const std::shared_ptr<const Layer> mem = layer;
       lock.unlock();
       createDirectories(s.parts);
       std::vector<std::uint32_t> inverted;
@@ -644,9 +666,11 @@ bool ContentStore::save() {
     }
     // Spills meanwhile only add newer layers behind these.
     const LayerList merged = s.layers;
+    const std::string to = s.newSegmentPath("main-");
     lock.unlock();
+    createDirectories(s.parts);
     MergeSource source(merged, 0, merged.size(), false);
-    std::shared_ptr<const Layer> written = s.writeLayer(source.source(), s.path + ".new", false, source.memoryBytes());
+    std::shared_ptr<const Layer> written = s.writeLayer(source.source(), to, true, source.memoryBytes());
     if (!written) return false;
     const_cast<Layer&>(*written).tier = kMainTier;
     lock.lock();
@@ -654,15 +678,12 @@ bool ContentStore::save() {
     s.layers.insert(s.layers.begin(), written);
     // What was put meanwhile is in the delta, not in the file.
     s.saved = s.delta->empty() && s.layers.size() == 1;
-    s.renameDue = true;
+    s.renameDue = std::const_pointer_cast<FileLayer>(std::static_pointer_cast<const FileLayer>(written));
+    s.renameFrom = to;
   }
+  const bool saved = s.saved;
   lock.unlock();
-  // On Windows a file still mapped (by a search that holds a snapshot)
-  // cannot be replaced: the next save tries again.
-  if (!renameReplacing(s.path + ".new", s.path).ok()) return false;
-  lock.lock();
-  s.renameDue = false;
-  return s.saved;
+  return s.renameMain() && saved;
 }
 
 ContentStore::Stats ContentStore::stats() const {

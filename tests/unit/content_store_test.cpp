@@ -335,6 +335,28 @@ TEST_F(ContentStoreTest, ADamagedFileIsRemovedAndTheStoreStartsEmpty) {
   }
 }
 
+// On Windows a file that a search still maps cannot be replaced: the save
+// then waits for the next one, or for the store's end, and loses nothing.
+TEST_F(ContentStoreTest, ASaveWhileASearchHoldsTheOldFileIsCompletedLater) {
+  {
+    ContentStore store(file());
+    store.put(at("a"), ContentKind::bytes, {1, 1}, gramsOf("alpha"), 5);
+    ASSERT_TRUE(store.save());
+    auto held = store.lookup();
+    store.put(at("b"), ContentKind::bytes, {2, 2}, gramsOf("beta"), 4);
+    store.save();
+    EXPECT_TRUE(held->candidates("beta", false)->ruledOut(at("a"), 1, 1, ContentKind::bytes)) << "the snapshot reads on";
+    held.reset();
+    EXPECT_TRUE(store.save());
+    store.put(at("c"), ContentKind::bytes, {3, 3}, gramsOf("gamma"), 5);
+    held = store.lookup();
+    store.save();
+  }
+  ContentStore again(file());
+  for (const char* rel : {"a", "b", "c"})
+    EXPECT_TRUE(again.stampOf(at(rel), ContentKind::bytes).has_value()) << rel;
+}
+
 // Puts, removals and saves on several threads while searches read
 // snapshots: run under ThreadSanitizer by the checked build.
 TEST_F(ContentStoreTest, ChangesAndSearchesOnManyThreads) {
