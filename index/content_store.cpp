@@ -80,6 +80,8 @@ class Layer {
   virtual const ContentFile* file() const { return nullptr; }
   virtual std::int64_t diskBytes() const { return 0; }
   virtual std::int64_t residentBytes() const { return 0; }
+  // How many merges made it (a spilled delta is 0): merges join layers of
+  // one tier. Set before the layer is shared.
   int tier = 0;
 };
 
@@ -93,13 +95,14 @@ class FileLayer : public Layer {
     mapped_.reset();
     if (!removeAtEnd_.empty()) removeFile(removeAtEnd_);
   }
-  // `own`: written by this process just now, so not read whole again.
-  static std::shared_ptr<FileLayer> open(const std::string& path, bool segment, bool own) {
+  // `own`: written by this process just now in its segments' folder, so
+  // not read whole again, and removed once let go of (unless renamed).
+  static std::shared_ptr<FileLayer> open(const std::string& path, bool own) {
     std::optional<MappedFile> mapped = MappedFile::open(path);
     if (!mapped) return nullptr;
     std::optional<ContentFile> file = own ? ContentFile::openOwn(mapped->bytes()) : ContentFile::open(mapped->bytes());
     if (!file) return nullptr;
-    return std::make_shared<FileLayer>(std::move(*mapped), *file, segment ? path : std::string());
+    return std::make_shared<FileLayer>(std::move(*mapped), *file, own ? path : std::string());
   }
 
   Found find(std::string_view path, EntryType type, std::uint64_t hash) const override {
@@ -384,7 +387,12 @@ class MergeSource {
       }
     }
   }
-  std::size_t memoryBytes() const { return static_cast<std::size_t>(count_) * 4 + (2 * count_ + 16) * 4; }
+  // What merging holds: the new numbers and the written file's table.
+  std::size_t memoryBytes() const {
+    std::size_t numbers = 0;
+    for (const auto& layer : numbers_) numbers += layer.size();
+    return 4 * numbers + 8 * static_cast<std::size_t>(count_);
+  }
 
   ContentFileSource source() {
     ContentFileSource s;
@@ -479,20 +487,24 @@ struct ContentStore::State {
 
   void spillIfFull(std::unique_lock<std::mutex>& lock);
   void mergeSegments();
-  std::shared_ptr<const Layer> writeLayer(const ContentFileSource& source, const std::string& to, bool segment,
-                                          std::size_t memory);
+  std::shared_ptr<FileLayer> writeLayer(const ContentFileSource& source, const std::string& to, std::size_t memory,
+                                        int tier = 0);
 };
 
 // Writes a layer's file and maps it; nullptr when that fails (a full
 // disk), and then nothing is left of it.
-std::shared_ptr<const Layer> ContentStore::State::writeLayer(const ContentFileSource& source, const std::string& to,
-                                                              bool segment, std::size_t memory) {
+std::shared_ptr<FileLayer> ContentStore::State::writeLayer(const ContentFileSource& source, const std::string& to,
+                                                            std::size_t memory, int tier) {
   transientBytes += static_cast<std::int64_t>(memory);
   removeFile(to);
   const FileStatus status = writeContentFile(to, source);
   transientBytes -= static_cast<std::int64_t>(memory);
-  std::shared_ptr<FileLayer> layer = status.ok() ? FileLayer::open(to, segment, true) : nullptr;
-  if (!layer) removeFile(to);
+  std::shared_ptr<FileLayer> layer = status.ok() ? FileLayer::open(to, true) : nullptr;
+  if (!layer) {
+    removeFile(to);
+    return nullptr;
+  }
+  layer->tier = tier;
   return layer;
 }
 
@@ -509,7 +521,7 @@ void ContentStore::State::spillIfFull(std::unique_lock<std::mutex>& lock) {
   createDirectories(parts);
   std::vector<std::uint32_t> inverted;
   const auto& mem = static_cast<const MemLayer&>(*frozen);
-  std::shared_ptr<const Layer> written = writeLayer(mem.source(inverted), to, true, mem.residentBytes());
+  std::shared_ptr<const Layer> written = writeLayer(mem.source(inverted), to, mem.residentBytes());
   lock.lock();
   // A segment that cannot be written leaves the delta in memory, a layer
   // of its own, until save() writes it or fails too.
@@ -542,9 +554,8 @@ void ContentStore::State::mergeSegments() {
     const bool keepRemovals = from > 0;
     lock.unlock();
     MergeSource source(merged, 0, merged.size(), keepRemovals);
-    std::shared_ptr<const Layer> written = writeLayer(source.source(), to, true, source.memoryBytes());
+    std::shared_ptr<const Layer> written = writeLayer(source.source(), to, source.memoryBytes(), tier);
     if (!written) return;
-    const_cast<Layer&>(*written).tier = tier;
     lock.lock();
     // Spills only add newer layers: the merged ones are where they were.
     const auto at = std::find(layers.begin(), layers.end(), merged.front());
@@ -556,7 +567,7 @@ void ContentStore::State::mergeSegments() {
 ContentStore::ContentStore(std::string path) : state_(std::make_unique<State>(std::move(path))) {
   State& s = *state_;
   removeTree(s.parts);
-  if (std::shared_ptr<FileLayer> main = FileLayer::open(s.path, false, false)) {
+  if (std::shared_ptr<FileLayer> main = FileLayer::open(s.path, false)) {
     main->tier = kMainTier;
     s.layers.push_back(main);
   } else {
@@ -659,7 +670,7 @@ bool ContentStore::save() {
       createDirectories(s.parts);
       std::vector<std::uint32_t> inverted;
       const auto& delta = static_cast<const MemLayer&>(*mem);
-      std::shared_ptr<const Layer> written = s.writeLayer(delta.source(inverted), to, true, delta.residentBytes());
+      std::shared_ptr<const Layer> written = s.writeLayer(delta.source(inverted), to, delta.residentBytes());
       lock.lock();
       if (!written) return false;
       std::replace(s.layers.begin(), s.layers.end(), mem, written);
@@ -670,15 +681,14 @@ bool ContentStore::save() {
     lock.unlock();
     createDirectories(s.parts);
     MergeSource source(merged, 0, merged.size(), false);
-    std::shared_ptr<const Layer> written = s.writeLayer(source.source(), to, true, source.memoryBytes());
+    std::shared_ptr<FileLayer> written = s.writeLayer(source.source(), to, source.memoryBytes(), kMainTier);
     if (!written) return false;
-    const_cast<Layer&>(*written).tier = kMainTier;
     lock.lock();
     s.layers.erase(s.layers.begin(), s.layers.begin() + static_cast<std::ptrdiff_t>(merged.size()));
     s.layers.insert(s.layers.begin(), written);
     // What was put meanwhile is in the delta, not in the file.
     s.saved = s.delta->empty() && s.layers.size() == 1;
-    s.renameDue = std::const_pointer_cast<FileLayer>(std::static_pointer_cast<const FileLayer>(written));
+    s.renameDue = written;
     s.renameFrom = to;
   }
   const bool saved = s.saved;
