@@ -613,9 +613,19 @@ std::optional<ContentStamp> ContentStore::stampOf(std::string_view path, Content
 
 void ContentStore::put(std::string_view path, ContentKind kind, ContentStamp stamp, const std::vector<Gram>& grams,
                        std::int64_t textBytes) {
+  // A list out of order or with repeats would make a file that fails its
+  // own check at the next start.
+  std::vector<Gram> ordered;
+  const std::vector<Gram>* taken = &grams;
+  if (std::adjacent_find(grams.begin(), grams.end(), std::greater_equal<>()) != grams.end()) {
+    ordered = grams;
+    std::sort(ordered.begin(), ordered.end());
+    ordered.erase(std::unique(ordered.begin(), ordered.end()), ordered.end());
+    taken = &ordered;
+  }
   State& s = *state_;
   std::unique_lock<std::mutex> lock(s.mutex);
-  s.ownDelta().put(path, entryTypeOf(kind), stamp, grams, textBytes);
+  s.ownDelta().put(path, entryTypeOf(kind), stamp, *taken, textBytes);
   s.spillIfFull(lock);
 }
 
@@ -627,6 +637,7 @@ void ContentStore::remove(std::string_view path) {
 }
 
 void ContentStore::removeBelow(std::string_view folder) {
+  if (folder.empty()) return;
   State& s = *state_;
   std::unique_lock<std::mutex> lock(s.mutex);
   s.ownDelta().removeBelow(folder);

@@ -36,15 +36,15 @@ class ContentStore {
   // The stamp recorded for path+kind; nullopt when unknown. Any thread.
   std::optional<ContentStamp> stampOf(std::string_view path, ContentKind kind) const;
 
-  // Records (replacing any older entry) the file's grams, ascending and
-  // distinct as GramCollector::grams() gives them, and the bytes of text
-  // they were taken from. Any thread; cheap (goes into the delta, which a
+  // Records (replacing any older entry) the file's grams (ascending and
+  // distinct as GramCollector::grams() gives them; others are put in order
+  // first), and the bytes of text they were taken from. Any thread; cheap (goes into the delta, which a
   // put that fills it spills to disk first).
   void put(std::string_view path, ContentKind kind, ContentStamp stamp, const std::vector<Gram>& grams,
            std::int64_t textBytes);
 
   // Forgets path (both kinds), or every file below a folder (the folder
-  // itself too). Any thread.
+  // itself too; an empty folder names none). Any thread.
   void remove(std::string_view path);
   void removeBelow(std::string_view folder);
 
