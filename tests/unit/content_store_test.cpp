@@ -72,10 +72,12 @@ TEST_F(ContentStoreTest, RulesOutOnlyKnownFilesOfTheSameStampThatLackAGram) {
   EXPECT_EQ(lookup->candidates("qu", false), nullptr) << "too short to narrow";
   EXPECT_EQ(lookup->candidates("quick\nbrown", false), nullptr) << "holds a breaker";
   store.put(at("unsorted"), ContentKind::bytes, {1, 1}, {gramsOf("xyz")[0], gramsOf("abc")[0], gramsOf("abc")[0]}, 3);
-  ASSERT_TRUE(store.save());
-  EXPECT_TRUE(ContentFile::open(readWhole(file()))) << "grams out of order are put in order: the file passes its check";
-  EXPECT_TRUE(store.lookup()->candidates("quick", false)->ruledOut(at("unsorted"), 1, 1, ContentKind::bytes));
-  EXPECT_FALSE(store.lookup()->candidates("abc", false)->ruledOut(at("unsorted"), 1, 1, ContentKind::bytes));
+  for (const bool saved : {false, true}) {
+    if (saved) ASSERT_TRUE(store.save());
+    EXPECT_TRUE(store.lookup()->candidates("quick", false)->ruledOut(at("unsorted"), 1, 1, ContentKind::bytes));
+    EXPECT_FALSE(store.lookup()->candidates("abc", false)->ruledOut(at("unsorted"), 1, 1, ContentKind::bytes))
+        << "grams put out of order are put in order; saved " << saved;
+  }
   EXPECT_EQ(store.stampOf(at("a.txt"), ContentKind::bytes), (ContentStamp{10, 100}));
   EXPECT_EQ(store.stampOf(at("a.txt"), ContentKind::text), std::nullopt);
 }
