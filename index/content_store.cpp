@@ -80,6 +80,9 @@ class Layer {
   virtual const ContentFile* file() const { return nullptr; }
   virtual std::int64_t diskBytes() const { return 0; }
   virtual std::int64_t residentBytes() const { return 0; }
+  // Its files' entries and the text they cover.
+  virtual std::int64_t fileCount() const = 0;
+  virtual std::int64_t fileTextBytes() const = 0;
   // How many merges made it (a spilled delta is 0): merges join layers of
   // one tier. Set before the layer is shared.
   int tier = 0;
@@ -90,7 +93,12 @@ class Layer {
 class FileLayer : public Layer {
  public:
   FileLayer(MappedFile mapped, ContentFile file, std::string removeAtEnd)
-      : mapped_(std::move(mapped)), file_(file), removeAtEnd_(std::move(removeAtEnd)) {}
+      : mapped_(std::move(mapped)), file_(file), removeAtEnd_(std::move(removeAtEnd)) {
+    forEachFile([&](std::uint32_t, const ContentEntry& e) {
+      ++files_;
+      textBytes_ += e.textBytes;
+    });
+  }
   ~FileLayer() override {
     mapped_.reset();
     if (!removeAtEnd_.empty()) removeFile(removeAtEnd_);
@@ -129,12 +137,16 @@ class FileLayer : public Layer {
   }
   const ContentFile* file() const override { return &file_; }
   std::int64_t diskBytes() const override { return static_cast<std::int64_t>(mapped_->bytes().size()); }
+  std::int64_t fileCount() const override { return files_; }
+  std::int64_t fileTextBytes() const override { return textBytes_; }
   void keepFile() { removeAtEnd_.clear(); }
 
  private:
   std::optional<MappedFile> mapped_;
   ContentFile file_;
   std::string removeAtEnd_;
+  std::int64_t files_ = 0;
+  std::int64_t textBytes_ = 0;
 };
 
 // The delta: what was put and removed since the last spill.
@@ -179,6 +191,8 @@ class MemLayer : public Layer {
     });
   }
   std::int64_t residentBytes() const override { return static_cast<std::int64_t>(bytes_); }
+  std::int64_t fileCount() const override { return static_cast<std::int64_t>(files_); }
+  std::int64_t fileTextBytes() const override { return textBytes_; }
 
   std::size_t entries() const { return files_; }
   bool empty() const { return paths_.empty() && removedBelow_.empty(); }
@@ -191,7 +205,12 @@ class MemLayer : public Layer {
       bytes_ += kNodeBytes + path.size();
     }
     std::optional<Entry>& slot = it->second.files[static_cast<int>(type)];
-    if (!slot) ++files_;
+    if (slot) {
+      textBytes_ -= slot->textBytes;
+    } else {
+      ++files_;
+    }
+    textBytes_ += textBytes;
     slot = Entry{stamp, textBytes, next_++, static_cast<std::uint32_t>(arena_.size()),
                  static_cast<std::uint32_t>(grams.size())};
     arena_.insert(arena_.end(), grams.begin(), grams.end());
@@ -203,18 +222,18 @@ class MemLayer : public Layer {
       it = paths_.emplace(std::string(path), Path{}).first;
       bytes_ += kNodeBytes + path.size();
     }
-    for (std::optional<Entry>& slot : it->second.files) {
-      if (slot) --files_;
-      slot.reset();
-    }
+    for (std::optional<Entry>& slot : it->second.files) forget(slot);
     it->second.removed = true;
   }
   void removeBelow(std::string_view folder) {
-    std::erase_if(paths_, [&](const auto& item) {
-      if (!isBelow(item.first, folder)) return false;
-      for (const std::optional<Entry>& slot : item.second.files) files_ -= slot ? 1 : 0;
-      return true;
-    });
+    for (auto it = paths_.begin(); it != paths_.end();) {
+      if (isBelow(it->first, folder)) {
+        for (std::optional<Entry>& slot : it->second.files) forget(slot);
+        it = paths_.erase(it);
+      } else {
+        ++it;
+      }
+    }
     if (removedBelow_.emplace(folder).second) bytes_ += kNodeBytes + folder.size();
   }
 
@@ -222,6 +241,13 @@ class MemLayer : public Layer {
   ContentFileSource source(std::vector<std::uint32_t>& scratch) const;
 
  private:
+  void forget(std::optional<Entry>& slot) {
+    if (!slot) return;
+    --files_;
+    textBytes_ -= slot->textBytes;
+    slot.reset();
+  }
+
   // Its files' entries, in the one order that numbers them in a segment.
   template <typename Visit>
   void forEachEntry(Visit&& visit) const {
@@ -237,6 +263,7 @@ class MemLayer : public Layer {
   std::vector<Gram> arena_;  // the grams of every entry put, replaced ones too, until spilled
   std::uint32_t next_ = 0;
   std::size_t files_ = 0;
+  std::int64_t textBytes_ = 0;
   std::size_t bytes_ = 0;
 };
 
@@ -719,11 +746,9 @@ ContentStore::Stats ContentStore::stats() const {
   for (const auto& layer : layers) {
     out.diskBytes += layer->diskBytes();
     out.residentBytes += layer->residentBytes();
+    out.files += layer->fileCount();
+    out.textBytes += layer->fileTextBytes();
   }
-  forEachLive(layers, [&](const ContentEntry& e) {
-    ++out.files;
-    out.textBytes += e.textBytes;
-  });
   return out;
 }
 

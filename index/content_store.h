@@ -64,6 +64,10 @@ class ContentStore {
   // a time, and puts go on meanwhile.
   bool save();
 
+  // Its figures, cheaply (a look at each segment, none at the entries):
+  // the path+kind entries known and the text they cover are exact once
+  // saved with nothing put since; meanwhile a file put again after a
+  // spill or a save counts once for each segment that holds it.
   struct Stats {
     std::int64_t files = 0;          // path+kind entries known
     std::int64_t textBytes = 0;      // the text they cover

@@ -73,7 +73,9 @@ TEST_F(ContentStoreTest, RulesOutOnlyKnownFilesOfTheSameStampThatLackAGram) {
   EXPECT_EQ(lookup->candidates("quick\nbrown", false), nullptr) << "holds a breaker";
   store.put(at("unsorted"), ContentKind::bytes, {1, 1}, {gramsOf("xyz")[0], gramsOf("abc")[0], gramsOf("abc")[0]}, 3);
   for (const bool saved : {false, true}) {
-    if (saved) ASSERT_TRUE(store.save());
+    if (saved) {
+      ASSERT_TRUE(store.save());
+    }
     EXPECT_TRUE(store.lookup()->candidates("quick", false)->ruledOut(at("unsorted"), 1, 1, ContentKind::bytes));
     EXPECT_FALSE(store.lookup()->candidates("abc", false)->ruledOut(at("unsorted"), 1, 1, ContentKind::bytes))
         << "grams put out of order are put in order; saved " << saved;
