@@ -391,15 +391,13 @@ class Snapshot : public ContentLookup {
   LayerList layers_;
 };
 
-// The layers [from, to) of a list, all files, as one file's source: every
+// Layers that follow each other, all files, as one file's source: every
 // file entry that no layer among them hides, and, when older layers stay
 // beside the result, what they forget. Entry numbers run layer by layer,
 // oldest first, so each gram's lists come out ascending one after another.
 class MergeSource {
  public:
-  MergeSource(const LayerList& layers, std::size_t from, std::size_t to, bool keepRemovals)
-      : layers_(layers.begin() + static_cast<std::ptrdiff_t>(from), layers.begin() + static_cast<std::ptrdiff_t>(to)),
-        keepRemovals_(keepRemovals) {
+  MergeSource(LayerList layers, bool keepRemovals) : layers_(std::move(layers)), keepRemovals_(keepRemovals) {
     numbers_.resize(layers_.size());
     for (std::size_t i = 0; i < layers_.size(); ++i) {
       const ContentFile& f = *layers_[i]->file();
@@ -580,7 +578,7 @@ void ContentStore::State::mergeSegments() {
     const int tier = merged.back()->tier + 1;
     const bool keepRemovals = from > 0;
     lock.unlock();
-    MergeSource source(merged, 0, merged.size(), keepRemovals);
+    MergeSource source(merged, keepRemovals);
     std::shared_ptr<const Layer> written = writeLayer(source.source(), to, source.memoryBytes(), tier);
     if (!written) return;
     lock.lock();
@@ -718,7 +716,7 @@ bool ContentStore::save() {
     const std::string to = s.newSegmentPath("main-");
     lock.unlock();
     createDirectories(s.parts);
-    MergeSource source(merged, 0, merged.size(), false);
+    MergeSource source(merged, false);
     std::shared_ptr<FileLayer> written = s.writeLayer(source.source(), to, source.memoryBytes(), kMainTier);
     if (!written) return false;
     lock.lock();
