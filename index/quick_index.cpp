@@ -231,7 +231,9 @@ IndexContent QuickIndex::content() const {
   return out;
 }
 
-WatchStart QuickIndex::watchFolder(const std::string& folder) { return feed_->watchFolder(folder); }
+WatchStart QuickIndex::watchFolder(const std::string& folder, const DirHandle* opened) {
+  return feed_->watchFolder(folder, opened);
+}
 
 void QuickIndex::applyLoop() {
   saved_ = store_.load();
@@ -359,7 +361,9 @@ ScanOptions QuickIndex::scanOptions(const Place& place, bool lowPriority) {
   ScanOptions options;
   options.lowPriority = lowPriority;
   options.leaveOut = place.leftOut(mountedLeftOut());
-  options.beforeListing = [this](const std::string& folder) { return watchFolder(folder); };
+  options.beforeListing = [this](const std::string& folder, const DirHandle* opened) {
+    return watchFolder(folder, opened);
+  };
   return options;
 }
 

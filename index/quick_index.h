@@ -133,7 +133,7 @@ class QuickIndex {
   // changes).
   void publish(Place& place, NodePtr tree, bool counts = true);
   void retryUnwatched();
-  WatchStart watchFolder(const std::string& folder);
+  WatchStart watchFolder(const std::string& folder, const DirHandle* opened);
   // The mount points the whole computer leaves out, when it is indexed.
   std::vector<std::string> mountedLeftOut() const;
   // The scan of a folder of `place`: at low priority, or not.
