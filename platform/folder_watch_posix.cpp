@@ -178,13 +178,8 @@ class WatchedPaths {
     return node && node->wd >= 0 ? node : nullptr;
   }
   bool contains(const std::string& path) const { return find(path); }
-  const Node* set(const std::string& path, const Watched& watched) {
-    Node* node = walk(path, true);
-    node->wd = watched.wd;
-    node->dev = watched.id.dev;
-    node->ino = watched.id.ino;
-    return node;
-  }
+  // The node of exactly that path, made (unwatched) when there is none.
+  Node* at(const std::string& path) { return walk(path, true); }
   // Forgets the path's watch, and the nodes that then lead to none.
   void erase(const std::string& path) {
     Node* node = walk(path, false);
@@ -454,16 +449,24 @@ std::optional<Watched> FolderWatch::Native::add(const std::string& path, const D
   return Watched{wd, identityIn(st)};
 }
 
+// Held under mu by every scanning thread for each folder, so the path is
+// looked up once.
 WatchStart FolderWatch::Native::record(const std::string& path, const Watched& added) {
   const int wd = added.wd;
-  const WatchedPaths::Node* known = byPath.find(path);
+  WatchedPaths::Node* node = byPath.at(path);
   // Another folder's descriptor may have the same number in another
   // instance: the same folder always has the same instance.
-  if (known && (known->wd != wd || !(known->watched().id == added.id))) unlinkPath(path);
+  if (node->wd >= 0 && (node->wd != wd || !(node->watched().id == added.id))) {
+    unlinkPath(path);
+    node = byPath.at(path);
+  }
   PathsByWatch& byWatch = instanceFor(added.id).byWatch;
   // The system hands out the same descriptor for a folder already watched.
   const WatchStart start = byWatch.contains(wd) ? WatchStart::kept : WatchStart::began;
-  byWatch.add(wd, byPath.set(path, added));
+  node->wd = wd;
+  node->dev = added.id.dev;
+  node->ino = added.id.ino;
+  byWatch.add(wd, node);
   return start;
 }
 
