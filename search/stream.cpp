@@ -194,12 +194,16 @@ class SearchRun {
     if (c_.Duplicates || pending_ == all_.size()) return;
     sendHits(pending_, all_.size());
     pending_ = all_.size();
-    // Once the first rows are out, while the walk goes on.
-    std::vector<Result>().swap(previous_);
+    dropPrevious();
   }
+
+  // Once the first rows are out, or at the first tick of a search that has
+  // none to show yet, while the walk goes on.
+  void dropPrevious() { std::vector<Result>().swap(previous_); }
 
   void walkTick() {
     flushBatch();
+    dropPrevious();
     Progress p = snapshot(progress_, progressMu_);
     if (p.Phase.empty()) p.Phase = "scan";
     p.Found = static_cast<std::int64_t>(all_.size());
@@ -253,7 +257,7 @@ class SearchRun {
   std::vector<Result> all_;
   size_t pending_ = 0;        // all_[pending_, end) is the batch not yet sent
   std::uint64_t number_ = 0;  // this search's turn at the last results
-  // The search before's hits, freed once this one's first rows are sent.
+  // The search before's hits, freed by dropPrevious.
   std::vector<Result> previous_;
   const Clock::time_point start_;
   const std::uint64_t order_;  // the page's "order" of this search, 0 for none
