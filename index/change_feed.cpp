@@ -8,7 +8,9 @@ class SystemFeed final : public ChangeFeed {
     return watch_.watchPlace(root, error);
   }
   void forgetPlace(const std::string& root) override { watch_.forgetPlace(root); }
-  WatchStart watchFolder(const std::string& folder) override { return watch_.watchFolder(folder); }
+  WatchStart watchFolder(const std::string& folder, const DirHandle* opened) override {
+    return watch_.watchFolder(folder, opened);
+  }
   std::vector<FolderChange> wait(int timeoutMs) override { return watch_.wait(timeoutMs); }
   void wake() override { watch_.wake(); }
 

@@ -18,7 +18,7 @@ class ChangeFeed {
   // wake() from others meanwhile.
   virtual bool watchPlace(const std::string& root, std::string& error) = 0;
   virtual void forgetPlace(const std::string& root) = 0;
-  virtual WatchStart watchFolder(const std::string& folder) = 0;
+  virtual WatchStart watchFolder(const std::string& folder, const DirHandle* opened) = 0;
   virtual std::vector<FolderChange> wait(int timeoutMs) = 0;
   virtual void wake() = 0;
 };

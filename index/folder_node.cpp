@@ -347,8 +347,8 @@ void FolderContents::setInfo(size_t index, const IndexRecord& record) {
 }
 
 std::optional<FolderListing> readFolder(const std::string& folder, std::string* whyNot, const DirHandle* parent,
-                                        std::shared_ptr<const DirHandle>* opened) {
-  const std::unique_ptr<DirListing> listing = DirListing::open(folder, parent, whyNot);
+                                        std::shared_ptr<const DirHandle>* opened, const BeforeReading& beforeReading) {
+  const std::unique_ptr<DirListing> listing = DirListing::open(folder, parent, whyNot, beforeReading);
   if (!listing) return std::nullopt;
   if (opened) *opened = listing->handle();
   const std::vector<DirEntry>& entries = listing->entries();

@@ -120,10 +120,12 @@ struct FolderListing {
 // when the folder cannot be listed (see DirListing::open), with the
 // system's reason in `whyNot` when one is given and the folder could not be
 // read (a folder never listed by design has none). With `parent`, the
-// open folder holding it, and `opened`, as DirListing::open and handle().
+// open folder holding it, `opened` and `beforeReading`, as DirListing::open
+// and handle().
 std::optional<FolderListing> readFolder(const std::string& folder, std::string* whyNot = nullptr,
                                         const DirHandle* parent = nullptr,
-                                        std::shared_ptr<const DirHandle>* opened = nullptr);
+                                        std::shared_ptr<const DirHandle>* opened = nullptr,
+                                        const BeforeReading& beforeReading = {});
 
 class FolderNode;
 

@@ -231,10 +231,16 @@ IndexContent QuickIndex::content() const {
   return out;
 }
 
-WatchStart QuickIndex::watchFolder(const std::string& folder) { return feed_->watchFolder(folder); }
+WatchStart QuickIndex::watchFolder(const std::string& folder, const DirHandle* opened) {
+  return feed_->watchFolder(folder, opened);
+}
 
 void QuickIndex::applyLoop() {
-  saved_ = store_.load();
+  saved_ = std::async(std::launch::async, [this] {
+    std::vector<SavedPlace> places = store_.load();
+    feed_->wake();
+    return places;
+  });
   for (;;) {
     std::uint64_t asked;
     bool work;
@@ -245,6 +251,7 @@ void QuickIndex::applyLoop() {
       work = placesChanged_ || !scanned_.empty();
     }
     takePlaces();
+    adoptSaved();
     installScans();
     std::vector<FolderChange> changes = feed_->wait(work || asked > noticesApplied_ ? 0 : kIdleWaitMs);
     // Everything queued by now is applied before the searches waiting for
@@ -289,8 +296,6 @@ void QuickIndex::takePlaces() {
     feed_->forgetPlace(place->root);
   }
   std::vector<std::shared_ptr<ScanJob>> added;
-  // The saved copy serves only the places taken first.
-  const std::vector<SavedPlace> saved = std::exchange(saved_, {});
   for (const std::string& root : wanted) {
     if (std::any_of(kept.begin(), kept.end(), [&](const auto& p) { return p->root == root; })) continue;
     std::string error;
@@ -307,13 +312,6 @@ void QuickIndex::takePlaces() {
     job->folder = root;
     // Nobody waits for it: a first build yields to the user's work too.
     job->lowPriority = true;
-    const auto found =
-        std::find_if(saved.begin(), saved.end(), [&](const SavedPlace& s) { return s.root == root; });
-    if (found != saved.end()) {
-      // Answered from the saved copy until the walk has checked it.
-      place->tree = found->tree;
-      place->state = PlaceState::catchingUp;
-    }
     added.push_back(std::move(job));
   }
   {
@@ -328,6 +326,22 @@ void QuickIndex::takePlaces() {
     takingPlaces_ = false;
   }
   cond_.notify_all();
+}
+
+void QuickIndex::adoptSaved() {
+  using namespace std::chrono_literals;
+  if (!saved_.valid() || saved_.wait_for(0s) != std::future_status::ready) return;
+  const std::vector<SavedPlace> saved = saved_.get();
+  std::lock_guard lock(mu_);
+  for (const auto& place : places_) {
+    if (place->tree || place->state != PlaceState::building) continue;
+    const auto found =
+        std::find_if(saved.begin(), saved.end(), [&](const SavedPlace& s) { return s.root == place->root; });
+    if (found == saved.end()) continue;
+    // Answered from the saved copy until the walk has checked it.
+    place->tree = found->tree;
+    place->state = PlaceState::catchingUp;
+  }
 }
 
 void QuickIndex::scanLoop() {
@@ -359,7 +373,9 @@ ScanOptions QuickIndex::scanOptions(const Place& place, bool lowPriority) {
   ScanOptions options;
   options.lowPriority = lowPriority;
   options.leaveOut = place.leftOut(mountedLeftOut());
-  options.beforeListing = [this](const std::string& folder) { return watchFolder(folder); };
+  options.beforeListing = [this](const std::string& folder, const DirHandle* opened) {
+    return watchFolder(folder, opened);
+  };
   return options;
 }
 

@@ -18,6 +18,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -128,12 +129,15 @@ class QuickIndex {
                  const std::vector<std::string_view>& elements);
   void installScans();
   void takePlaces();
+  // Once the saved copy is read: it answers for each place it holds whose
+  // first walk is still under way, until that walk is in place.
+  void adoptSaved();
   // Puts a new tree in place. `counts` is false for changes that need no
   // saving of their own (the index file's own folder, which every save
   // changes).
   void publish(Place& place, NodePtr tree, bool counts = true);
   void retryUnwatched();
-  WatchStart watchFolder(const std::string& folder);
+  WatchStart watchFolder(const std::string& folder, const DirHandle* opened);
   // The mount points the whole computer leaves out, when it is indexed.
   std::vector<std::string> mountedLeftOut() const;
   // The scan of a folder of `place`: at low priority, or not.
@@ -149,7 +153,9 @@ class QuickIndex {
   // The applier's own, used by no other thread: no lock.
   std::chrono::milliseconds retryDelay_;
   std::chrono::steady_clock::time_point nextRetry_;
-  std::vector<SavedPlace> saved_;  // read from the file at start; serves the first places taken
+  // Read from the file at start, beside the first walks, which check it
+  // and need nothing of it; valid until adopted.
+  std::future<std::vector<SavedPlace>> saved_;
 
   // Never held while listing, saving, or waiting on the feed, so that
   // status() and setPlaces() never wait for long.

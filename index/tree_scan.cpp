@@ -80,10 +80,16 @@ class TreeScan {
 
   // Lists the task's folder; its sub-folders to list are added to `found`.
   void list(const ScanTask& task, std::vector<ScanTask>& found) {
-    const WatchStart watch = options_.beforeListing ? options_.beforeListing(task.path) : WatchStart::kept;
+    // Watched through the folder opened for the listing: no second look-up
+    // of its path, and certainly the folder listed.
+    WatchStart watch = WatchStart::kept;
+    const BeforeReading watchFirst = [this, &task, &watch](const DirHandle* opened) {
+      if (options_.beforeListing) watch = options_.beforeListing(task.path, opened);
+    };
     std::string whyNot;
     std::shared_ptr<const DirHandle> handle;
-    const std::optional<FolderListing> read = readFolder(task.path, &whyNot, task.parentHandle.get(), &handle);
+    const std::optional<FolderListing> read =
+        readFolder(task.path, &whyNot, task.parentHandle.get(), &handle, watchFirst);
     if (!read) {
       // Left out of its parent's subs, but counted there.
       if (!whyNot.empty() && task.parent) {
@@ -121,7 +127,8 @@ class TreeScan {
     // Its record in the parent was read before its changes were reported,
     // and a change made in between would never be.
     FileInfo self;
-    const bool reread = watch == WatchStart::began && task.parent && pathEntryInfo(task.path, self) && self.isDir;
+    const auto readSelf = [&] { return handle ? openFolderInfo(*handle, self) : pathEntryInfo(task.path, self); };
+    const bool reread = watch == WatchStart::began && task.parent && readSelf() && self.isDir;
     // Before its sub-folders are handed over, so that a node's children
     // come after it.
     std::lock_guard lock(mu_);

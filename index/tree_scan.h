@@ -23,11 +23,12 @@ struct ScanOptions {
   // Folders never entered (file systems mounted there that the index
   // leaves out), sorted; the scan of such a folder itself gives nullptr.
   std::vector<std::string> leaveOut;
-  // Called for each folder before it is listed, from any scanning thread
-  // (so it must be thread-safe). Refused marks the folder stale (it could
-  // not be watched, so its copy cannot be trusted for long); began has its
-  // own record in its parent read again after the listing.
-  std::function<WatchStart(const std::string& folder)> beforeListing;
+  // Called for each folder before it is listed, once it is open (with its
+  // handle, nullptr on Windows), from any scanning thread (so it must be
+  // thread-safe). Refused marks the folder stale (it could not be watched,
+  // so its copy cannot be trusted for long); began has its own record in
+  // its parent read again after the listing.
+  std::function<WatchStart(const std::string& folder, const DirHandle* opened)> beforeListing;
   const Cancellation* cancel = nullptr;  // a cancelled scan gives nullptr
 };
 

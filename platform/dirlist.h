@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -71,6 +72,21 @@ class DirHandle;
 // How many folders DirHandles hold open at this moment (0 on Windows).
 size_t heldFolderHandles();
 
+// The system's descriptor of the open folder (Linux), through which more
+// can be asked of the very folder listed than a listing tells: watching
+// it, its own information. Valid while the handle lives.
+int folderDescriptor(const DirHandle& folder);
+
+// The open folder's own information, as its parent's listing gives it:
+// the folder listed, whatever its path leads to by now. False when it
+// cannot be read.
+bool openFolderInfo(const DirHandle& folder, FileInfo& out);
+
+// Called with the folder once it is open and before its entries are read
+// (nullptr on Windows, which hands out no handles), so that whatever
+// changes after the call shows in the listing.
+using BeforeReading = std::function<void(const DirHandle* opened)>;
+
 class DirListing {
  public:
   ~DirListing();
@@ -84,9 +100,11 @@ class DirListing {
   // to it, and never through a link that has replaced the folder since
   // `parent` was listed. With `whyNot`, a folder that could not be read
   // gets the system's reason there; one never listed by design (a pseudo
-  // file system) gets none.
+  // file system) gets none. `beforeReading`, when given, is called before
+  // the entries are read: on Linux once the folder is open (never when it
+  // cannot be), on Windows, which opens and reads in one call, first.
   static std::unique_ptr<DirListing> open(const std::string& folder, const DirHandle* parent = nullptr,
-                                          std::string* whyNot = nullptr);
+                                          std::string* whyNot = nullptr, const BeforeReading& beforeReading = {});
 
   // This folder, kept open for listing its sub-folders as long as someone
   // holds it; nullptr on Windows.

@@ -81,11 +81,12 @@ std::int64_t toMs(const struct statx_timestamp& t) {
   return static_cast<std::int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
 }
 
-// The entry `name` in the open folder `dirFd`, not following a link.
-bool infoAt(int dirFd, const char* name, FileInfo& out) {
+// The entry `name` in the open folder `dirFd`, not following a link; with
+// AT_EMPTY_PATH in `flags` and an empty name, that folder itself.
+bool infoAt(int dirFd, const char* name, FileInfo& out, int flags = 0) {
   struct statx st;
   // AT_NO_AUTOMOUNT: asking about an automount point must not mount it.
-  if (statx(dirFd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
+  if (statx(dirFd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | flags,
             STATX_TYPE | STATX_MODE | STATX_NLINK | STATX_SIZE | STATX_MTIME | STATX_BTIME, &st) != 0) {
     return false;
   }
@@ -150,6 +151,10 @@ class DirHandle {
 
 size_t heldFolderHandles() { return heldHandles.load(std::memory_order_relaxed); }
 
+int folderDescriptor(const DirHandle& folder) { return folder.fd; }
+
+bool openFolderInfo(const DirHandle& folder, FileInfo& out) { return infoAt(folder.fd, "", out, AT_EMPTY_PATH); }
+
 struct DirListing::Native {
   std::shared_ptr<const DirHandle> dir;
 };
@@ -202,9 +207,10 @@ DirListing::~DirListing() = default;
 std::shared_ptr<const DirHandle> DirListing::handle() const { return native_->dir; }
 
 std::unique_ptr<DirListing> DirListing::open(const std::string& folder, const DirHandle* parent,
-                                             std::string* whyNot) {
+                                             std::string* whyNot, const BeforeReading& beforeReading) {
   std::shared_ptr<const DirHandle> dir = openFolder(folder, parent, whyNot);
   if (!dir) return nullptr;
+  if (beforeReading) beforeReading(dir.get());
   auto native = std::make_unique<Native>(Native{std::move(dir)});
   const DirHandle& opened = *native->dir;
 

@@ -67,7 +67,13 @@ std::shared_ptr<const DirHandle> DirListing::handle() const { return nullptr; }
 
 size_t heldFolderHandles() { return 0; }
 
-std::unique_ptr<DirListing> DirListing::open(const std::string& folder, const DirHandle*, std::string* whyNot) {
+// No DirHandle is ever made on Windows, so neither is ever called.
+int folderDescriptor(const DirHandle&) { return -1; }
+bool openFolderInfo(const DirHandle&, FileInfo&) { return false; }
+
+std::unique_ptr<DirListing> DirListing::open(const std::string& folder, const DirHandle*, std::string* whyNot,
+                                             const BeforeReading& beforeReading) {
+  if (beforeReading) beforeReading(nullptr);
   // Keeps the reason of the call that just failed, when asked for.
   const auto failed = [whyNot] {
     if (whyNot) *whyNot = lastErrorReason();

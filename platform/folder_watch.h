@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/dirlist.h"
+
 struct FolderChange {
   enum class What : std::uint8_t {
     // The folder's own entries changed (added, removed, renamed, size,
@@ -68,8 +70,10 @@ class FolderWatch {
   // ended, when given its own folder. Refused when it cannot be watched (it
   // lies in no place, the system's watch limit, access denied; on Windows,
   // its place's watch ended): the caller cannot trust its copy of that
-  // folder until it is watched.
-  WatchStart watchFolder(const std::string& folder);
+  // folder until it is watched. `opened`, the folder itself held open for
+  // its listing (Linux), is watched as it is, without a look-up of its
+  // path; the path is what its notices are reported by.
+  WatchStart watchFolder(const std::string& folder, const DirHandle* opened = nullptr);
 
   // Waits up to timeoutMs (negative: without limit) for changes and returns
   // those seen so far, the same folder at most once per call, and none

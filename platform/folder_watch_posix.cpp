@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
@@ -47,6 +48,13 @@ constexpr int kMaxReadsPerWait = 64;
 // place moved or deleted and made again has nothing watched that would
 // tell.
 constexpr auto kLostPlaceInterval = std::chrono::seconds(1);
+// The system adds the watches of one inotify instance one at a time (41,375
+// folders on eight threads took as long as on one, 110 ms; on an instance
+// per thread, 28 ms), so the folders are spread over a few instances. A
+// user's instances are few (fs.inotify.max_user_instances, often 128) and
+// four gave nearly all of eight's gain (a scan with its watches: 140 ms on
+// one, 123 on four, 121 on eight).
+constexpr size_t kInstances = 4;
 
 // The folder itself, whatever path leads to it: a watch descriptor stands
 // for one inode, and a path is right for it only while it leads there.
@@ -59,6 +67,15 @@ struct Identity {
 };
 
 Identity identityIn(const struct stat& st) { return {static_cast<std::uint32_t>(st.st_dev), st.st_ino}; }
+
+// Which of `count` inotify instances watches the folder: always the same
+// for the same folder, so that the system's answer of the descriptor it
+// already has tells a folder reached by another path, as with one instance.
+size_t instanceOf(const Identity& id, size_t count) {
+  const auto mixed = (static_cast<std::uint64_t>(id.ino) ^ (static_cast<std::uint64_t>(id.dev) << 32)) *
+                     0x9E3779B97F4A7C15ull;
+  return static_cast<size_t>((mixed >> 32) % count);
+}
 
 bool identityOf(const std::string& path, Identity& id) {
   const int fd = openPath(path, O_PATH | O_DIRECTORY | O_NOFOLLOW);
@@ -161,13 +178,8 @@ class WatchedPaths {
     return node && node->wd >= 0 ? node : nullptr;
   }
   bool contains(const std::string& path) const { return find(path); }
-  const Node* set(const std::string& path, const Watched& watched) {
-    Node* node = walk(path, true);
-    node->wd = watched.wd;
-    node->dev = watched.id.dev;
-    node->ino = watched.id.ino;
-    return node;
-  }
+  // The node of exactly that path, made (unwatched) when there is none.
+  Node* at(const std::string& path) { return walk(path, true); }
   // Forgets the path's watch, and the nodes that then lead to none.
   void erase(const std::string& path) {
     Node* node = walk(path, false);
@@ -322,34 +334,49 @@ class PathsByWatch {
 
 }  // namespace
 
+// One inotify instance: its descriptors are its own, as are its events.
+struct Instance {
+  int fd = -1;
+  PathsByWatch byWatch;  // points at WatchedPaths nodes
+};
+
 struct FolderWatch::Native {
-  Native() {
-    inotifyFd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (inotifyFd < 0) initErrno = errno;
+  Native() : instances(1) {
+    instances[0].fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (instances[0].fd < 0) initErrno = errno;
     wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   }
   ~Native() {
-    if (inotifyFd >= 0) close(inotifyFd);
+    for (const Instance& instance : instances)
+      if (instance.fd >= 0) close(instance.fd);
     if (wakeFd >= 0) close(wakeFd);
   }
 
+  // Before the first watch: a program that watches nothing takes one
+  // instance of the user's few, and their number never changes once a
+  // folder has been given to one of them. As many as the system grants, up
+  // to kInstances.
+  void addInstances();
+  Instance& instanceFor(const Identity& id) { return instances[instanceOf(id, instances.size())]; }
+  const Instance& instanceFor(const Identity& id) const { return instances[instanceOf(id, instances.size())]; }
   WatchStart watch(const std::string& path);
   // The system's part of watch(), which touches none of the maps below:
-  // callers may make it without holding mu. nullopt when refused.
-  std::optional<Watched> add(const std::string& path) const;
+  // callers may make it without holding mu. Through `opened` when given,
+  // else by the path. nullopt when refused.
+  std::optional<Watched> add(const std::string& path, const DirHandle* opened = nullptr) const;
   // The maps' part: the path now leads to that watch.
   WatchStart record(const std::string& path, const Watched& added);
   // Copies, for a loop that may forget some of them.
-  std::vector<std::string> pathsOf(int wd) const {
+  std::vector<std::string> pathsOf(const Instance& instance, int wd) const {
     std::vector<std::string> out;
-    byWatch.forEachPath(wd, [&](const std::string& path) { out.push_back(path); });
+    instance.byWatch.forEachPath(wd, [&](const std::string& path) { out.push_back(path); });
     return out;
   }
   bool leadsTo(const std::string& path, const Watched& w) const;
   void unlinkPath(const std::string& path);
-  void dropWatch(int wd, FolderChangeSet& changes);
+  void dropWatch(Instance& instance, int wd, FolderChangeSet& changes);
   void recheckBelow(const std::string& folder);
-  void recheckMoved(int wd, FolderChangeSet& changes);
+  void recheckMoved(const Instance& instance, int wd, FolderChangeSet& changes);
   void recheckAll();
   void applyMountChanges(FolderChangeSet& changes);
   bool isPlace(const std::string& path) const;
@@ -358,9 +385,15 @@ struct FolderWatch::Native {
   void resolvePlace(const std::string& place) { resolvedPlaces[place] = resolveLinks(place).value_or(place); }
   bool coveredByPlace(const std::string& path) const;
   void readEvents(FolderChangeSet& changes);
-  void apply(const inotify_event& event, FolderChangeSet& changes);
+  // Whether the events read said that some were lost.
+  bool readEvents(Instance& instance, FolderChangeSet& changes);
+  void apply(Instance& instance, const inotify_event& event, FolderChangeSet& changes);
 
-  int inotifyFd = -1;
+  // Changed only by addInstances, under mu, before any watch: once
+  // instancesAdded is set (after them) they stay as they are, and are read
+  // without the lock.
+  std::vector<Instance> instances;
+  std::atomic<bool> instancesAdded = false;
   int initErrno = 0;
   int wakeFd = -1;
 
@@ -373,46 +406,67 @@ struct FolderWatch::Native {
   // its last reading that could resolve it.
   std::map<std::string, std::string> resolvedPlaces;
   std::chrono::steady_clock::time_point nextLostCheck;  // wait()'s own
-  WatchedPaths byPath;
-  PathsByWatch byWatch;  // points at byPath's nodes
+  WatchedPaths byPath;  // the instances' byWatch point at its nodes
   MountTable mounts;
   // Raised whenever a watch is removed: a watch added meanwhile without mu
   // may be the one removed (the same folder reached by another path).
-  std::uint64_t removals = 0;
+  std::atomic<std::uint64_t> removals = 0;
 };
+
+void FolderWatch::Native::addInstances() {
+  if (instancesAdded.load()) return;
+  while (instances[0].fd >= 0 && instances.size() < kInstances) {
+    const int fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (fd < 0) break;
+    instances.emplace_back().fd = fd;
+  }
+  instancesAdded.store(true);
+}
 
 WatchStart FolderWatch::Native::watch(const std::string& path) {
   const std::optional<Watched> added = add(path);
   return added ? record(path, *added) : WatchStart::refused;
 }
 
-std::optional<Watched> FolderWatch::Native::add(const std::string& path) const {
-  if (inotifyFd < 0) {
+std::optional<Watched> FolderWatch::Native::add(const std::string& path, const DirHandle* opened) const {
+  if (instances[0].fd < 0) {
     errno = initErrno;
     return std::nullopt;
   }
   // Added through the open folder, so the watch and the identity kept for
   // it are certainly the same folder, and a path of any length works.
-  const int fd = openPath(path, O_PATH | O_DIRECTORY | O_NOFOLLOW);
+  const int fd = opened ? folderDescriptor(*opened) : openPath(path, O_PATH | O_DIRECTORY | O_NOFOLLOW);
   if (fd < 0) return std::nullopt;
   struct stat st;
   int wd = -1;
   if (fstat(fd, &st) == 0)
-    wd = inotify_add_watch(inotifyFd, ("/proc/self/fd/" + std::to_string(fd)).c_str(), kWatchMask);
+    wd = inotify_add_watch(instanceFor(identityIn(st)).fd, ("/proc/self/fd/" + std::to_string(fd)).c_str(),
+                           kWatchMask);
   const int saved = errno;
-  close(fd);
+  if (!opened) close(fd);
   errno = saved;
   if (wd < 0) return std::nullopt;
   return Watched{wd, identityIn(st)};
 }
 
+// Held under mu by every scanning thread for each folder, so the path is
+// looked up once.
 WatchStart FolderWatch::Native::record(const std::string& path, const Watched& added) {
   const int wd = added.wd;
-  const WatchedPaths::Node* known = byPath.find(path);
-  if (known && known->wd != wd) unlinkPath(path);
+  WatchedPaths::Node* node = byPath.at(path);
+  // Another folder's descriptor may have the same number in another
+  // instance: the same folder always has the same instance.
+  if (node->wd >= 0 && (node->wd != wd || !(node->watched().id == added.id))) {
+    unlinkPath(path);
+    node = byPath.at(path);
+  }
+  PathsByWatch& byWatch = instanceFor(added.id).byWatch;
   // The system hands out the same descriptor for a folder already watched.
   const WatchStart start = byWatch.contains(wd) ? WatchStart::kept : WatchStart::began;
-  byWatch.add(wd, byPath.set(path, added));
+  node->wd = wd;
+  node->dev = added.id.dev;
+  node->ino = added.id.ino;
+  byWatch.add(wd, node);
   return start;
 }
 
@@ -427,18 +481,19 @@ void FolderWatch::Native::unlinkPath(const std::string& path) {
   const WatchedPaths::Node* at = byPath.find(path);
   if (!at) return;
   const int wd = at->wd;
-  const bool last = byWatch.remove(wd, at);
+  Instance& instance = instanceFor(at->watched().id);
+  const bool last = instance.byWatch.remove(wd, at);
   byPath.erase(path);
   if (!last) return;
-  inotify_rm_watch(inotifyFd, wd);
+  inotify_rm_watch(instance.fd, wd);
   ++removals;
 }
 
 // The system ended the watch (its folder was deleted or unmounted): a place
 // of its own then lost its notices for good.
-void FolderWatch::Native::dropWatch(int wd, FolderChangeSet& changes) {
-  const std::vector<std::string> paths = pathsOf(wd);
-  byWatch.remove(wd);
+void FolderWatch::Native::dropWatch(Instance& instance, int wd, FolderChangeSet& changes) {
+  const std::vector<std::string> paths = pathsOf(instance, wd);
+  instance.byWatch.remove(wd);
   for (const std::string& path : paths) {
     byPath.erase(path);
     if (isPlace(path)) changes.add(path, FolderChange::What::everything);
@@ -460,11 +515,11 @@ void FolderWatch::Native::recheckBelow(const std::string& folder) {
 // folder again under its new path when it lists it there. A path checked
 // here may already lead to a new folder watched in its place, or to this
 // one moved back: those stay.
-void FolderWatch::Native::recheckMoved(int wd, FolderChangeSet& changes) {
-  for (const std::string& path : pathsOf(wd)) {
+void FolderWatch::Native::recheckMoved(const Instance& instance, int wd, FolderChangeSet& changes) {
+  for (const std::string& path : pathsOf(instance, wd)) {
     // A folder bound below itself may have lost its last path already.
     const WatchedPaths::Node* at = byPath.find(path);
-    if (!at || at->wd != wd) continue;
+    if (!at || at->wd != wd || &instanceFor(at->watched().id) != &instance) continue;
     if (leadsTo(path, at->watched())) continue;
     if (isPlace(path)) changes.add(path, FolderChange::What::everything);
     unlinkPath(path);
@@ -548,7 +603,8 @@ bool FolderWatch::Native::coveredByPlace(const std::string& path) const {
                      [&](const std::string& p) { return isAtOrBelow(path, p); });
 }
 
-void FolderWatch::Native::apply(const inotify_event& event, FolderChangeSet& changes) {
+void FolderWatch::Native::apply(Instance& instance, const inotify_event& event, FolderChangeSet& changes) {
+  const PathsByWatch& byWatch = instance.byWatch;
   // A watch already forgotten, whose last events were still queued.
   if (!byWatch.contains(event.wd)) return;
   const auto report = [&](FolderChange::What what) {
@@ -556,11 +612,11 @@ void FolderWatch::Native::apply(const inotify_event& event, FolderChangeSet& cha
   };
   if (event.mask & IN_UNMOUNT) report(FolderChange::What::everything);
   if (event.mask & (IN_IGNORED | IN_DELETE_SELF | IN_UNMOUNT)) {
-    dropWatch(event.wd, changes);
+    dropWatch(instance, event.wd, changes);
     return;
   }
   if (event.mask & IN_MOVE_SELF) {
-    recheckMoved(event.wd, changes);
+    recheckMoved(instance, event.wd, changes);
     return;
   }
   if (event.len > 0 && (event.mask & kEntryEvents)) {
@@ -579,21 +635,30 @@ void FolderWatch::Native::apply(const inotify_event& event, FolderChangeSet& cha
   }
 }
 
-void FolderWatch::Native::readEvents(FolderChangeSet& changes) {
+bool FolderWatch::Native::readEvents(Instance& instance, FolderChangeSet& changes) {
   alignas(inotify_event) char buffer[kReadBuffer];
   bool overflow = false;
   for (int reads = 0; reads < kMaxReadsPerWait; ++reads) {
-    const ssize_t got = read(inotifyFd, buffer, sizeof buffer);
+    const ssize_t got = read(instance.fd, buffer, sizeof buffer);
     if (got <= 0) break;
     for (ssize_t at = 0; at + static_cast<ssize_t>(sizeof(inotify_event)) <= got;) {
       const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
       if (event->mask & IN_Q_OVERFLOW)
         overflow = true;
       else
-        apply(*event, changes);
+        apply(instance, *event, changes);
       at += sizeof(inotify_event) + event->len;
     }
   }
+  return overflow;
+}
+
+// The instances' events are read one instance after another: each
+// instance's are in order, and what they report is a set of folders to
+// read again from the disk, whatever the order between instances.
+void FolderWatch::Native::readEvents(FolderChangeSet& changes) {
+  bool overflow = false;
+  for (Instance& instance : instances) overflow = readEvents(instance, changes) || overflow;
   if (!overflow) return;
   recheckAll();
   for (const std::string& place : places) changes.add(place, FolderChange::What::everything);
@@ -609,6 +674,7 @@ bool FolderWatch::watchPlace(const std::string& root, std::string& error) {
   }
   const std::string place = cleanPath(root, PathStyle::posix);
   std::lock_guard lock(native_->mu);
+  native_->addInstances();
   if (native_->watch(place) == WatchStart::refused) {
     error = watchError(place);
     return false;
@@ -633,33 +699,31 @@ void FolderWatch::forgetPlace(const std::string& root) {
   for (const std::string& path : gone) n.unlinkPath(path);
 }
 
-WatchStart FolderWatch::watchFolder(const std::string& folder) {
+WatchStart FolderWatch::watchFolder(const std::string& folder, const DirHandle* opened) {
   if (!isAbsolutePath(folder, PathStyle::posix)) return WatchStart::refused;
   const std::string path = cleanPath(folder, PathStyle::posix);
   Native& n = *native_;
-  std::uint64_t removals;
-  {
-    std::lock_guard lock(n.mu);
-    // A folder of a place already forgotten stays unwatched.
-    if (!n.coveredByPlace(path)) return WatchStart::refused;
-    removals = n.removals;
-  }
-  // The system's part costs the most and the system serialises little of
-  // it, so the scanning threads add their watches at once. An event of the
+  // No place was ever watched, so the folder lies in none.
+  if (!n.instancesAdded.load()) return WatchStart::refused;
+  const std::uint64_t removals = n.removals.load();
+  // The system's part costs the most, so the scanning threads add their
+  // watches at once, taking the lock only to record them. An event of the
   // new watch read before it is recorded is dropped, but it told of a
   // change made before the caller lists the folder, which the listing sees.
-  std::optional<Watched> added = n.add(path);
+  std::optional<Watched> added = n.add(path, opened);
   if (!added) return WatchStart::refused;
   std::lock_guard lock(n.mu);
+  // A folder of a place already forgotten stays unwatched.
   if (!n.coveredByPlace(path)) {
-    if (!n.byWatch.contains(added->wd)) {
-      inotify_rm_watch(n.inotifyFd, added->wd);
+    Instance& instance = n.instanceFor(added->id);
+    if (!instance.byWatch.contains(added->wd)) {
+      inotify_rm_watch(instance.fd, added->wd);
       ++n.removals;
     }
     return WatchStart::refused;
   }
   // The watch may have been the one a removal meanwhile took away.
-  if (n.removals != removals && !(added = n.add(path))) return WatchStart::refused;
+  if (n.removals != removals && !(added = n.add(path, opened))) return WatchStart::refused;
   return n.record(path, *added);
 }
 
@@ -674,8 +738,11 @@ std::vector<FolderChange> FolderWatch::wait(int timeoutMs) {
   for (;;) {
     const int left = timeoutMs >= 0 ? msUntil(deadline) : -1;
     int pollFor = left;
+    // The wake-up, the mount table, then each instance.
+    std::vector<pollfd> fds = {{n.wakeFd, POLLIN, 0}, {n.mounts.fd(), POLLPRI, 0}};
     {
       std::lock_guard lock(n.mu);
+      for (const Instance& instance : n.instances) fds.push_back({instance.fd, POLLIN, 0});
       if (n.anyPlaceLost()) {
         if (std::chrono::steady_clock::now() >= n.nextLostCheck) {
           n.watchLostPlaces(changes);
@@ -686,19 +753,18 @@ std::vector<FolderChange> FolderWatch::wait(int timeoutMs) {
       }
     }
     if (!changes.empty()) return changes.take();
-    pollfd fds[3] = {{n.inotifyFd, POLLIN, 0}, {n.wakeFd, POLLIN, 0}, {n.mounts.fd(), POLLPRI, 0}};
-    const int ready = poll(fds, 3, pollFor);
+    const int ready = poll(fds.data(), fds.size(), pollFor);
     if (ready < 0 && errno != EINTR) return changes.take();
     bool woken = false;
-    if (ready > 0 && (fds[1].revents & POLLIN)) {
+    if (ready > 0 && (fds[0].revents & POLLIN)) {
       std::uint64_t count;
       woken = read(n.wakeFd, &count, sizeof count) == sizeof count;
     }
-    if (ready > 0 && (fds[0].revents & POLLIN)) {
+    if (ready > 0 && std::any_of(fds.begin() + 2, fds.end(), [](const pollfd& p) { return p.revents & POLLIN; })) {
       std::lock_guard lock(n.mu);
       n.readEvents(changes);
     }
-    if (ready > 0 && (fds[2].revents & (POLLPRI | POLLERR))) {
+    if (ready > 0 && (fds[1].revents & (POLLPRI | POLLERR))) {
       std::lock_guard lock(n.mu);
       n.applyMountChanges(changes);
     }

@@ -231,7 +231,7 @@ void FolderWatch::forgetPlace(const std::string& root) {
   n.retire(std::move(place));
 }
 
-WatchStart FolderWatch::watchFolder(const std::string& folder) {
+WatchStart FolderWatch::watchFolder(const std::string& folder, const DirHandle*) {
   if (!isAbsolutePath(folder, PathStyle::windows)) return WatchStart::refused;
   Native& n = *native_;
   const std::string path = cleanPath(folder, PathStyle::windows);

@@ -10,10 +10,11 @@ std::vector<Result> lastResults;
 
 }  // namespace
 
-std::uint64_t beginLastResults() {
-  std::vector<Result> dropped;  // freed after the lock is let go
+std::uint64_t beginLastResults(std::vector<Result>* dropped) {
+  std::vector<Result> taken;  // freed after the lock is let go, unless the caller takes them
   std::lock_guard lock(lastMu);
-  dropped.swap(lastResults);
+  taken.swap(lastResults);
+  if (dropped) dropped->swap(taken);
   return ++newestSearch;
 }
 

@@ -10,8 +10,10 @@
 #include "search/records.h"
 
 // Starts a new search's turn: empties the kept list and returns the new
-// search's number.
-std::uint64_t beginLastResults();
+// search's number. With `dropped`, the hits taken out of the list are
+// moved there for the caller to free when it suits: 150,000 hits took a
+// search some 6 ms to free before its first hit could go out.
+std::uint64_t beginLastResults(std::vector<Result>* dropped = nullptr);
 
 // Keeps `hits` as the last results when `search` is still the newest
 // number handed out; else leaves the list alone.

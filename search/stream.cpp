@@ -29,6 +29,10 @@ constexpr std::int64_t kDuplicatesLimit = 2000000;
 constexpr size_t kQueueCapacity = 2048;
 constexpr auto kTick = 150ms;
 constexpr size_t kBatch = 500;
+// The first batch fills a tall window's table and goes as soon as it has:
+// a key's first rows waited for a whole batch, some 70 KB found, sent and
+// parsed before anything could be drawn.
+constexpr size_t kFirstBatch = 100;
 constexpr size_t kGroupedBatch = 1000;
 // Folders that could not be read are all counted; the page is given this
 // many of them with their reasons.
@@ -103,7 +107,7 @@ class SearchRun {
       latestOrder = std::max(latestOrder, order_);
       if (cancelSearch) cancelSearch->cancel();
       cancelSearch = search_;
-      number_ = beginLastResults();
+      number_ = beginLastResults(&previous_);
     }
     nextTick_ = Clock::now() + kTick;
 
@@ -169,10 +173,11 @@ class SearchRun {
   // soon as it is full and progress at every tick.
   void drain(ResultQueue& queue) {
     for (;;) {
-      const size_t room = c_.Duplicates ? kQueueCapacity : kBatch - (all_.size() - pending_);
+      const size_t batch = pending_ == 0 ? kFirstBatch : kBatch;
+      const size_t room = c_.Duplicates ? kQueueCapacity : batch - (all_.size() - pending_);
       const auto status = queue.popSome(all_, room, nextTick_, c_.Duplicates ? kQueueCapacity / 2 : room);
       if (status == ResultQueue::PopStatus::closed) return;
-      if (all_.size() - pending_ >= kBatch) flushBatch();
+      if (all_.size() - pending_ >= batch) flushBatch();
       if (Clock::now() >= nextTick_) walkTick();
     }
   }
@@ -189,10 +194,16 @@ class SearchRun {
     if (c_.Duplicates || pending_ == all_.size()) return;
     sendHits(pending_, all_.size());
     pending_ = all_.size();
+    dropPrevious();
   }
+
+  // Once the first rows are out, or at the first tick of a search that has
+  // none to show yet, while the walk goes on.
+  void dropPrevious() { std::vector<Result>().swap(previous_); }
 
   void walkTick() {
     flushBatch();
+    dropPrevious();
     Progress p = snapshot(progress_, progressMu_);
     if (p.Phase.empty()) p.Phase = "scan";
     p.Found = static_cast<std::int64_t>(all_.size());
@@ -246,6 +257,8 @@ class SearchRun {
   std::vector<Result> all_;
   size_t pending_ = 0;        // all_[pending_, end) is the batch not yet sent
   std::uint64_t number_ = 0;  // this search's turn at the last results
+  // The search before's hits, freed by dropPrevious.
+  std::vector<Result> previous_;
   const Clock::time_point start_;
   const std::uint64_t order_;  // the page's "order" of this search, 0 for none
   Clock::time_point nextTick_;

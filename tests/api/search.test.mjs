@@ -76,13 +76,15 @@ test('"accents": false finds names and contents whatever their accents; a reques
   }
 });
 
-test('hits stream in batches of at most 500, then one done with its five keys', async () => {
+// The first batch is a window's rows, sent without waiting for a whole one.
+test('hits stream in batches of at most 500, the first of at most 100, then one done with its five keys', async () => {
   const { status, headers, raw, events } = await search({ roots: [join(tree, 'many')] });
   assert.equal(status, 200);
   assert.equal(headers['content-type'], 'text/event-stream');
   assert.match(raw, /^(event: [a-z]+\ndata: [^\n]*\n\n)+$/);
   const batches = events.filter((e) => e.event === 'r').map((e) => e.data.length);
   assert.ok(batches.every((n) => n > 0 && n <= 500), `batches ${batches}`);
+  assert.ok(batches[0] <= 100, `batches ${batches}`);
   assert.equal(names(events).length, 1234);
   for (const e of events.filter((e) => e.event === 'p')) assert.equal(e.data.phase, 'scan');
   const done = events.at(-1);

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/dirlist.h"
 #include "platform/folder_watch.h"
 #include "platform/open_path.h"
 #include "tests/unit/deep_tree_posix.h"
@@ -83,6 +84,30 @@ TEST_F(FolderWatchPosixTest, FoldersWatchedFromManyThreadsAtOnceAllReport) {
   EXPECT_EQ(refused.load(), 0);
   for (const fs::path& folder : folders) writeFile(folder / "new.txt");
   for (const fs::path& folder : folders) EXPECT_TRUE(reports_.saw(folder) || reports_.await(folder)) << folder;
+}
+
+// The scan watches each folder through the handle it lists it by, once it
+// is open and before its entries are read.
+TEST_F(FolderWatchPosixTest, AFolderWatchedThroughItsOpenListingReportsByItsPath) {
+  fs::create_directories(dir_ / "open" / "inner");
+  const std::string path = nativePath(dir_ / "open");
+  WatchStart start = WatchStart::refused;
+  const auto listing =
+      DirListing::open(path, nullptr, nullptr, [&](const DirHandle* opened) {
+        ASSERT_NE(opened, nullptr);
+        start = watch_.watchFolder(path, opened);
+      });
+  ASSERT_NE(listing, nullptr);
+  EXPECT_EQ(start, WatchStart::began);
+  EXPECT_EQ(watch_.watchFolder(path), WatchStart::kept) << "the same folder, by its path";
+  writeFile(dir_ / "open" / "f");
+  EXPECT_TRUE(reports_.await(dir_ / "open")) << reports_.all();
+  FileInfo own;
+  ASSERT_TRUE(openFolderInfo(*listing->handle(), own));
+  FileInfo byPath;
+  ASSERT_TRUE(pathEntryInfo(path, byPath));
+  EXPECT_TRUE(own.isDir);
+  EXPECT_EQ(own, byPath) << "the folder's own record, read through the open folder";
 }
 
 TEST_F(FolderWatchPosixTest, ANewSubFolderIsReportedThenWatchedOnRequest) {

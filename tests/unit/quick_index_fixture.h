@@ -53,7 +53,7 @@ class HandFeed final : public ChangeFeed {
     return true;
   }
   void forgetPlace(const std::string&) override {}
-  WatchStart watchFolder(const std::string& folder) override {
+  WatchStart watchFolder(const std::string& folder, const DirHandle*) override {
     std::function<void(const std::string&)> onWatch;
     {
       std::lock_guard lock(s_->mu);
