@@ -51,9 +51,10 @@ const LoweredFinder& finderFor(ContentScratch::Buffers& b, std::string_view need
 }
 
 // With a line to find, text is searched in stretches of whole lines that
-// grow from the first size to the last: the stretch that holds the first
-// match is never much longer than what came before it, and is then halved
-// down to the line, so finding the line costs little beyond the search.
+// grow from the first size to the last: where the finder can only tell
+// that a stretch holds a match (it lowered the stretch whole), the
+// stretch is then halved down to the line, and is never much longer than
+// what came before it.
 constexpr std::size_t kFirstStretch = 1024;
 constexpr std::size_t kLastStretch = 64 * 1024;
 
@@ -88,8 +89,14 @@ std::optional<std::string> firstMatchingLine(std::string_view text, bool fileSta
   for (std::size_t pos = 0; pos < text.size(); stretch = std::min(2 * stretch, kLastStretch)) {
     const std::size_t cut = pos + stretch < text.size() ? text.find('\n', pos + stretch) : text.npos;
     const std::size_t end = cut == text.npos ? text.size() : cut;
-    if (finder.contains(text.substr(pos, end - pos), scratch)) {
-      std::string_view line = lineHolding(text, pos, end, finder, scratch);
+    if (const std::optional<LoweredFinder::Span> at = finder.locate(text.substr(pos, end - pos), scratch)) {
+      // The whole lines that the span the first match overlaps touches;
+      // a line feed at either end of the span is none of the match's.
+      const std::size_t before = text.rfind('\n', pos + at->first);
+      const std::size_t from = before == text.npos || before < pos ? pos : before + 1;
+      const std::size_t after = text.find('\n', pos + at->second - 1);
+      const std::size_t to = after == text.npos || after > end ? end : after;
+      std::string_view line = lineHolding(text, from, to, finder, scratch);
       if (fileStart && line.data() == text.data() && line.starts_with(kByteOrderMark))
         line.remove_prefix(kByteOrderMark.size());
       return shownLine(line, finder.needle(), finder.ignoresAccents());

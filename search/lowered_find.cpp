@@ -176,41 +176,68 @@ void LoweredFinder::appendLowered(std::string& out, std::string_view text) const
 }
 
 bool LoweredFinder::contains(std::string_view text, std::string& scratch) const {
-  if (ignoreAccents_) return containsUnaccented(text, scratch);
-  if (ascii_) return containsAscii(text, scratch);
+  return find(text, scratch, false).has_value();
+}
+
+std::optional<LoweredFinder::Span> LoweredFinder::locate(std::string_view text, std::string& scratch) const {
+  return find(text, scratch, true);
+}
+
+std::optional<LoweredFinder::Span> LoweredFinder::find(std::string_view text, std::string& scratch,
+                                                       bool earliest) const {
+  if (ignoreAccents_) return findUnaccented(text, scratch, earliest);
+  if (ascii_) return findAscii(text, scratch);
   if (starts_.empty()) {
     std::string& lowered = scratch;
     lowered.clear();
     appendLower(lowered, text);
-    return containsBytes(lowered, needle_);
+    if (!containsBytes(lowered, needle_)) return std::nullopt;
+    return Span{0, text.size()};
   }
-  // A match holds a code point that lowers to the anchor, and such a code
-  // point always decodes where its bytes stand: its lead byte can be no
-  // other character's continuation. The characters before it in a match
-  // are whole too, so stepping back over continuation bytes finds where
-  // the match would begin; only from there on is the text lowered, as far
-  // as the needle reaches. A match begun before the text is not seen.
+  return findAnchored(text, scratch, earliest);
+}
+
+// A match holds a code point that lowers to the anchor, and such a code
+// point always decodes where its bytes stand: its lead byte can be no
+// other character's continuation. The characters before it in a match
+// are whole too, so stepping back over continuation bytes finds where
+// the match would begin; only from there on is the text lowered, as far
+// as the needle reaches. A match begun before the text is not seen.
+std::optional<LoweredFinder::Span> LoweredFinder::findAnchored(std::string_view text, std::string& lowered,
+                                                               bool earliest) const {
+  std::optional<Span> found;
+  // Past the anchor of a match found, a match of another lead byte can only
+  // begin later, or overlap it.
+  size_t bound = text.size();
   for (size_t i = 0; i < starts_.size(); ++i) {
     const char lead = starts_[i][0];
     bool seen = false;
     for (size_t j = 0; j < i; ++j) seen = seen || starts_[j][0] == lead;
     if (seen) continue;
     const char* at = text.data();
-    const char* const end = text.data() + text.size();
+    const char* const end = text.data() + bound;
     while ((at = static_cast<const char*>(std::memchr(at, lead, static_cast<size_t>(end - at)))) != nullptr) {
-      const std::string_view rest(at, static_cast<size_t>(end - at));
+      const std::string_view rest(at, static_cast<size_t>(text.data() + text.size() - at));
+      bool matched = false;
       for (const std::string& start : starts_) {
         if (!rest.starts_with(start)) continue;
         size_t begin = static_cast<size_t>(at - text.data());
         size_t stepped = 0;
         for (; stepped < anchorIndex_ && begin > 0; ++stepped)
           begin = characterStartAtOrBefore(text, begin - 1);
-        if (stepped == anchorIndex_ && containsFrom(text, begin, scratch)) return true;
+        if (stepped == anchorIndex_ && containsFrom(text, begin, lowered)) {
+          found = Span{begin, begin + 1};
+          bound = static_cast<size_t>(at - text.data());
+          matched = true;
+          break;
+        }
       }
+      if (matched) break;
       ++at;
     }
+    if (found && !earliest) return found;
   }
-  return false;
+  return found;
 }
 
 namespace {
@@ -300,17 +327,23 @@ bool foldsNearAscii(std::string_view text, size_t pos, size_t& length) {
 // such character the stretch of characters that can stand in a match
 // (ASCII and the like) is folded and searched, and the search goes on
 // after it; the rest of the text is never folded.
-bool LoweredFinder::containsUnaccented(std::string_view text, std::string& folded) const {
+std::optional<LoweredFinder::Span> LoweredFinder::findUnaccented(std::string_view text, std::string& folded,
+                                                                 bool earliest) const {
   if (!ascii_) {
     folded.clear();
     appendUnaccented(folded, text, true);
-    return containsBytes(folded, needle_);
+    if (!containsBytes(folded, needle_)) return std::nullopt;
+    return Span{0, text.size()};
   }
-  if (containsAscii(text, folded)) return true;
+  const std::optional<Span> plain = findAscii(text, folded);
+  if (plain && !earliest) return plain;
+  // A match around a folded character may come before the plain one; one
+  // that holds a character past the plain one's span overlaps that span.
+  const size_t limit = plain ? plain->second : text.size();
   size_t done = 0;  // where the last stretch searched ends: a character start
   char32_t cp = 0;
   size_t length = 1;
-  for (size_t at = nextTouchingAscii(text, 0, cp, length); at < text.size();
+  for (size_t at = nextTouchingAscii(text, 0, cp, length); at < limit;
        at = nextTouchingAscii(text, done, cp, length)) {
     size_t from = at;
     while (from > done) {
@@ -327,11 +360,14 @@ bool LoweredFinder::containsUnaccented(std::string_view text, std::string& folde
     if (to - from >= needle_.size()) {
       folded.clear();
       appendUnaccented(folded, text.substr(from, to - from), true);
-      if (containsBytes(folded, needle_)) return true;
+      if (containsBytes(folded, needle_)) {
+        if (!plain) return Span{from, to};
+        return Span{std::min(from, plain->first), std::max(to, plain->second)};
+      }
     }
     done = to;
   }
-  return false;
+  return plain;
 }
 
 // Whether the lowered text from pos on starts with the needle. Each code
@@ -347,8 +383,9 @@ bool LoweredFinder::containsFrom(std::string_view text, size_t pos, std::string&
 // bytes ignoring the case of ASCII letters, except where one of the two
 // characters that lower to an ASCII letter of the needle stands inside
 // the match: around those (rare outside Turkish and physics) a few bytes
-// are lowered and searched.
-bool LoweredFinder::containsAscii(std::string_view text, std::string& lowered) const {
+// are lowered and searched. Positions are tried in order, so the match
+// found first is the text's first, or overlaps the span given for it.
+std::optional<LoweredFinder::Span> LoweredFinder::findAscii(std::string_view text, std::string& lowered) const {
   const size_t n = needle_.size();
   const char* t = text.data();
   const bool kelvin = needle_.find('k') != std::string::npos;
@@ -359,13 +396,15 @@ bool LoweredFinder::containsAscii(std::string_view text, std::string& lowered) c
   };
   // A view byte comes from at most three bytes, so a match that holds
   // the character at p lies within 3n bytes of it on either side.
-  const auto matchAround = [&](size_t p) {
+  const auto matchAround = [&](size_t p) -> std::optional<Span> {
     const size_t from = characterStartAtOrBefore(text, p >= 3 * n ? p - 3 * n : 0);
     const size_t to = characterStartAtOrAfter(text, p + 3 * n);
     lowered.clear();
     appendAsciiView(lowered, text.substr(from, to - from));
-    return containsBytes(lowered, needle_);
+    if (!containsBytes(lowered, needle_)) return std::nullopt;
+    return Span{from, to};
   };
+  const auto specialMatch = [&](size_t p) { return specialAt(p) ? matchAround(p) : std::nullopt; };
   size_t pos = 0;
   if (text.size() >= n) {
     const size_t last = text.size() - n;  // the last position a match may start at
@@ -397,27 +436,39 @@ bool LoweredFinder::containsAscii(std::string_view text, std::string& lowered) c
       const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + pos + n - 1));
       const __m128i hit = _mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(a, firstBits), first),
                                         _mm_cmpeq_epi8(_mm_or_si128(b, lastBits), lastByte));
+      size_t plain = std::string_view::npos;  // the block's first plain match
       for (unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit)); mask != 0; mask &= mask - 1) {
-        if (equalAt(t + pos + __builtin_ctz(mask), needle_, caseBits_, 1, n - 1)) return true;
+        const size_t q = pos + static_cast<size_t>(__builtin_ctz(mask));
+        if (equalAt(t + q, needle_, caseBits_, 1, n - 1)) {
+          plain = q;
+          break;
+        }
       }
       // A zero lead stands for a letter the needle lacks; zero bytes then
-      // match it and are turned away by specialAt.
+      // match it and are turned away by specialAt. A match that holds a
+      // special character before the plain one may begin before it, on
+      // another line.
       const __m128i leads =
           _mm_andnot_si128(_mm_cmpeq_epi8(a, none),
                            _mm_or_si128(_mm_cmpeq_epi8(a, kelvinLead), _mm_cmpeq_epi8(a, dottedLead)));
       for (unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(leads)); mask != 0; mask &= mask - 1) {
-        const size_t p = pos + __builtin_ctz(mask);
-        if (specialAt(p) && matchAround(p)) return true;
+        const size_t p = pos + static_cast<size_t>(__builtin_ctz(mask));
+        if (p >= plain) break;
+        if (const std::optional<Span> around = specialMatch(p)) {
+          if (plain == std::string_view::npos) return around;
+          return Span{around->first, std::max(around->second, plain + 1)};
+        }
       }
+      if (plain != std::string_view::npos) return Span{plain, plain + 1};
     }
 #endif
     for (; pos <= last; ++pos) {
-      if (equalAt(t + pos, needle_, caseBits_, 0, n)) return true;
-      if (specialAt(pos) && matchAround(pos)) return true;
+      if (equalAt(t + pos, needle_, caseBits_, 0, n)) return Span{pos, pos + 1};
+      if (const std::optional<Span> around = specialMatch(pos)) return around;
     }
   }
   for (; pos < text.size(); ++pos) {
-    if (specialAt(pos) && matchAround(pos)) return true;
+    if (const std::optional<Span> around = specialMatch(pos)) return around;
   }
-  return false;
+  return std::nullopt;
 }

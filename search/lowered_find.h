@@ -4,8 +4,10 @@
 // chunk of every file.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 class LoweredFinder {
@@ -28,6 +30,16 @@ class LoweredFinder {
   // each with its own scratch.
   bool contains(std::string_view text, std::string& scratch) const;
 
+  // Byte offsets [first, second) of text.
+  using Span = std::pair<size_t, size_t>;
+  // Where contains sees its first match: a span of text that the first
+  // match (in the lowered text's order) overlaps, as narrow as the search
+  // knows it. One byte of the match where it is found in the bytes
+  // themselves, the stretch around it where some characters had to be
+  // lowered, the whole text where all of it was; nullopt when contains is
+  // false. For the line a hit shows, without searching its text again.
+  std::optional<Span> locate(std::string_view text, std::string& scratch) const;
+
   // Appends a form of text in which the needle occurs exactly where it
   // occurs in the lower-cased form, and which is cut at the same
   // characters (for an ASCII needle every other character may read as
@@ -37,9 +49,12 @@ class LoweredFinder {
   void appendLowered(std::string& out, std::string_view text) const;
 
  private:
-  bool containsAscii(std::string_view text, std::string& lowered) const;
+  // `earliest` asks for the first match; otherwise any will do.
+  std::optional<Span> find(std::string_view text, std::string& scratch, bool earliest) const;
+  std::optional<Span> findAscii(std::string_view text, std::string& lowered) const;
+  std::optional<Span> findAnchored(std::string_view text, std::string& lowered, bool earliest) const;
   bool containsFrom(std::string_view text, size_t pos, std::string& lowered) const;
-  bool containsUnaccented(std::string_view text, std::string& folded) const;
+  std::optional<Span> findUnaccented(std::string_view text, std::string& folded, bool earliest) const;
 
   std::string needle_;
   bool ignoreAccents_ = false;

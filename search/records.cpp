@@ -100,7 +100,7 @@ std::optional<Criteria> decodeCriteria(std::string_view json) {
                   readField(doc, "folders", c.Folders) && readField(doc, "exclude", c.Exclude) &&
                   readField(doc, "content", c.Content) && readField(doc, "duplicates", c.Duplicates) &&
                   readField(doc, "docs", c.Docs) && readField(doc, "query", c.Query) &&
-                  readField(doc, "accents", c.Accents);
+                  readField(doc, "accents", c.Accents) && readField(doc, "firstLine", c.FirstLine);
   if (!ok || !std::all_of(c.Roots.begin(), c.Roots.end(), acceptableRoot)) return std::nullopt;
   return c;
 }

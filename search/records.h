@@ -32,6 +32,9 @@ struct Criteria {
   // False ignores accents in names and contents ("e" finds "é"); a request
   // without the key keeps them apart, as before there was a choice.
   bool Accents = true;
+  // False leaves a content hit without its first matching line ("l"): a
+  // client that shows only paths spares finding, cutting and sending it.
+  bool FirstLine = true;
 
   friend bool operator==(const Criteria&, const Criteria&) = default;
 };

@@ -159,13 +159,14 @@ class Walk {
   }
 
   // A file's bytes, opened relative to its folder. A match sets `line` to
-  // the line that holds it.
+  // the line that holds it, unless the search asks for no lines.
   bool contentMatches(const FolderEntries& listing, size_t index, const std::string& path, std::int64_t size,
                       ContentScratch& scratch, std::string& line) const {
     if (size > kMaxContentSearchSize) return false;
     std::optional<FileReader> file = listing.openFile(index, path);
     return file &&
-           readerContains(*file, matcher_.content(), size, stop_, scratch, matcher_.ignoresAccents(), &line);
+           readerContains(*file, matcher_.content(), size, stop_, scratch, matcher_.ignoresAccents(),
+                                   c_.FirstLine ? &line : nullptr);
   }
 
   // A content search hands each hit over at once: its files take long
@@ -182,7 +183,8 @@ class Walk {
 
   void searchDocument(QueuedFolder& queued, std::vector<Result>& batch, ContentScratch& scratch) {
     if (stop_.cancelled() || !documentContains(queued.path, matcher_.content(), stop_, scratch,
-                                               matcher_.ignoresAccents(), &queued.document->Line))
+                                               matcher_.ignoresAccents(),
+                                               c_.FirstLine ? &queued.document->Line : nullptr))
       return;
     emit(batch, std::move(*queued.document));
   }

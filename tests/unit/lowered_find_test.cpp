@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iterator>
+#include <map>
+#include <optional>
 #include <random>
 #include <string>
 
@@ -227,6 +230,57 @@ TEST(LoweredFinder, IgnoringAccentsAgreesWithFoldingOnMixedTexts) {
     const bool want = toUnaccented(text, true).find(needle) != std::string::npos;
     ASSERT_EQ(finder.contains(text, scratch), want) << "round " << round << ": " << needle << " in " << text;
   }
+}
+
+// The span locate gives overlaps the first line that holds the needle,
+// which is all a hit needs to show that line: texts of many short lines
+// with the characters that make the finder look around a match (the
+// Kelvin sign and dotted capital I, letters that fold to ASCII or to
+// nothing, a letter whose capitals begin with other bytes than its small
+// forms), a match on the line before another found first in its block.
+TEST(LoweredFinder, LocatesTheFirstLineThatHoldsTheNeedle) {
+  const char* const pieces[] = {"k", "K", "\u212A", "i", "I", "\u0130", "e", "\u00E9", "\u0301", "\u03C3",
+                                "\u03A3", "\u03C2", "\r", " ", "x", "\xFF", "\n", "\n"};
+  const auto firstLine = [](const std::string& text, const std::string& needle, bool ignoringAccents) {
+    for (size_t from = 0; from <= text.size();) {
+      const size_t end = std::min(text.find('\n', from), text.size());
+      const std::string line = text.substr(from, end - from);
+      if (toCompared(line, ignoringAccents).find(needle) != std::string::npos)
+        return std::optional<LoweredFinder::Span>({from, end});
+      from = end + 1;
+    }
+    return std::optional<LoweredFinder::Span>();
+  };
+  std::mt19937 random(20270104);
+  const auto pick = [&](size_t count, size_t among) {
+    std::string out;
+    for (size_t i = 0; i < count; ++i) out += pieces[random() % among];
+    return out;
+  };
+  std::string scratch;
+  // A finder of a needle beyond ASCII takes some milliseconds to build.
+  std::map<std::pair<std::string, bool>, LoweredFinder> finders;
+  int located = 0;
+  for (int round = 0; round < 6000; ++round) {
+    const bool ignoringAccents = round % 2 == 1;
+    // The needle holds no line feed: the last two pieces stay out.
+    const std::string needle = toCompared(pick(1 + random() % 2, std::size(pieces) - 2), ignoringAccents);
+    if (needle.empty()) continue;
+    const std::string text = pick(random() % 120, std::size(pieces));
+    const LoweredFinder& finder = finders.try_emplace({needle, ignoringAccents}, needle, ignoringAccents).first->second;
+    const std::optional<LoweredFinder::Span> want = firstLine(text, needle, ignoringAccents);
+    const std::optional<LoweredFinder::Span> got = finder.locate(text, scratch);
+    const std::string what = "round " + std::to_string(round) + ": " + needle + " in " + text;
+    ASSERT_EQ(got.has_value(), want.has_value()) << what;
+    if (!got) continue;
+    ++located;
+    EXPECT_LT(got->first, got->second) << what;
+    EXPECT_LE(got->second, text.size()) << what;
+    EXPECT_TRUE(got->first < want->second && got->second > want->first)
+        << what << ": span " << got->first << ".." << got->second << ", line " << want->first << ".."
+        << want->second;
+  }
+  EXPECT_GT(located, 1000) << "too few texts held their needle to tell";
 }
 
 }  // namespace
