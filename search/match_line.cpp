@@ -19,8 +19,10 @@ std::string shownPart(std::string_view line, std::size_t from, std::size_t to) {
   std::size_t copied = 0;  // where the bytes not yet copied begin, once `from` is reached
   for (; pos < line.size() && index < to; ++index) {
     if (index == from) copied = pos;
+    // ASCII, most of a line, needs no decoding.
     std::size_t length = 1;
-    if (decodeUtf8(line, pos, length) == kInvalidCodePoint && index >= from) {
+    if (static_cast<unsigned char>(line[pos]) >= 0x80 && decodeUtf8(line, pos, length) == kInvalidCodePoint &&
+        index >= from) {
       out.append(line.substr(copied, pos - copied));
       out += kReplacement;
       copied = pos + length;

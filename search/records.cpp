@@ -85,6 +85,82 @@ void appendBytesString(std::string& out, std::string_view bytes) {
   out += '"';
 }
 
+// What a stream remembers of the lines it sent, at most: some 60,000 lines
+// of a common length, each counted with what its entry in the table costs.
+constexpr size_t kSentLinesBytes = 8 * 1024 * 1024;
+constexpr size_t kSentLineEntryBytes = 64;
+
+void appendPackedList(std::string& out, const std::vector<Result>& list, size_t begin, size_t end,
+                      SentLines* lines) {
+  end = std::min(end, list.size());
+  std::vector<std::string_view> dirs;
+  std::unordered_map<std::string_view, size_t> dirIndex;
+  size_t dir = 0;
+  out += R"({"hits":[)";
+  for (size_t i = begin; i < end; ++i) {
+    const Result& r = list[i];
+    // Hits of one folder mostly come together: the last folder's number
+    // serves them without a lookup.
+    if (dirs.empty() || dirs[dir] != r.Dir) {
+      const auto [it, fresh] = dirIndex.try_emplace(r.Dir, dirs.size());
+      if (fresh) dirs.push_back(r.Dir);
+      dir = it->second;
+    }
+    if (i != begin) out += ',';
+    out += '[';
+    const bool exactName = appendJsonString(out, r.Name);
+    out += ',';
+    appendInt(out, static_cast<std::int64_t>(dir));
+    out += ',';
+    appendInt(out, r.Size);
+    out += ',';
+    appendInt(out, r.Modified);
+    out += ',';
+    appendInt(out, r.Created);
+    const bool line = !r.Line.empty();
+    if (r.IsDir || r.Group != 0 || !exactName || line) out += r.IsDir ? ",1" : ",0";
+    if (r.Group != 0 || !exactName || line) {
+      out += ',';
+      appendInt(out, r.Group);
+    }
+    if (!exactName) {
+      out += ',';
+      appendBytesString(out, r.Name);
+    } else if (line) {
+      out += ",0";
+    }
+    if (line) {
+      out += ',';
+      if (lines) {
+        lines->append(out, r.Line);
+      } else {
+        appendJsonString(out, r.Line);
+      }
+    }
+    out += ']';
+  }
+  out += R"(],"dirs":[)";
+  std::vector<size_t> inexactDirs;
+  for (size_t i = 0; i < dirs.size(); ++i) {
+    if (i != 0) out += ',';
+    if (!appendJsonString(out, dirs[i])) inexactDirs.push_back(i);
+  }
+  out += ']';
+  if (!inexactDirs.empty()) {
+    out += R"(,"dirs64":[)";
+    for (const size_t i : inexactDirs) {
+      if (i != inexactDirs.front()) out += ',';
+      out += '[';
+      appendInt(out, static_cast<std::int64_t>(i));
+      out += ',';
+      appendBytesString(out, dirs[i]);
+      out += ']';
+    }
+    out += ']';
+  }
+  out += '}';
+}
+
 }  // namespace
 
 std::optional<Criteria> decodeCriteria(std::string_view json) {
@@ -146,70 +222,26 @@ void appendResultListJson(std::string& out, const std::vector<Result>& list, siz
   out += ']';
 }
 
+void SentLines::append(std::string& out, std::string_view line) {
+  if (const auto it = numbers_.find(line); it != numbers_.end()) {
+    appendInt(out, it->second);
+    return;
+  }
+  appendJsonString(out, line);
+  ++sent_;
+  const size_t cost = line.size() + kSentLineEntryBytes;
+  if (bytes_ + cost > kSentLinesBytes) return;
+  bytes_ += cost;
+  numbers_.emplace(line, sent_);
+}
+
 void appendPackedResultListJson(std::string& out, const std::vector<Result>& list, size_t begin, size_t end) {
-  end = std::min(end, list.size());
-  std::vector<std::string_view> dirs;
-  std::unordered_map<std::string_view, size_t> dirIndex;
-  size_t dir = 0;
-  out += R"({"hits":[)";
-  for (size_t i = begin; i < end; ++i) {
-    const Result& r = list[i];
-    // Hits of one folder mostly come together: the last folder's number
-    // serves them without a lookup.
-    if (dirs.empty() || dirs[dir] != r.Dir) {
-      const auto [it, fresh] = dirIndex.try_emplace(r.Dir, dirs.size());
-      if (fresh) dirs.push_back(r.Dir);
-      dir = it->second;
-    }
-    if (i != begin) out += ',';
-    out += '[';
-    const bool exactName = appendJsonString(out, r.Name);
-    out += ',';
-    appendInt(out, static_cast<std::int64_t>(dir));
-    out += ',';
-    appendInt(out, r.Size);
-    out += ',';
-    appendInt(out, r.Modified);
-    out += ',';
-    appendInt(out, r.Created);
-    const bool line = !r.Line.empty();
-    if (r.IsDir || r.Group != 0 || !exactName || line) out += r.IsDir ? ",1" : ",0";
-    if (r.Group != 0 || !exactName || line) {
-      out += ',';
-      appendInt(out, r.Group);
-    }
-    if (!exactName) {
-      out += ',';
-      appendBytesString(out, r.Name);
-    } else if (line) {
-      out += ",0";
-    }
-    if (line) {
-      out += ',';
-      appendJsonString(out, r.Line);
-    }
-    out += ']';
-  }
-  out += R"(],"dirs":[)";
-  std::vector<size_t> inexactDirs;
-  for (size_t i = 0; i < dirs.size(); ++i) {
-    if (i != 0) out += ',';
-    if (!appendJsonString(out, dirs[i])) inexactDirs.push_back(i);
-  }
-  out += ']';
-  if (!inexactDirs.empty()) {
-    out += R"(,"dirs64":[)";
-    for (const size_t i : inexactDirs) {
-      if (i != inexactDirs.front()) out += ',';
-      out += '[';
-      appendInt(out, static_cast<std::int64_t>(i));
-      out += ',';
-      appendBytesString(out, dirs[i]);
-      out += ']';
-    }
-    out += ']';
-  }
-  out += '}';
+  appendPackedList(out, list, begin, end, nullptr);
+}
+
+void appendPackedResultListJson(std::string& out, const std::vector<Result>& list, size_t begin, size_t end,
+                                SentLines& lines) {
+  appendPackedList(out, list, begin, end, &lines);
 }
 
 void appendProgressJson(std::string& out, const Progress& p) {

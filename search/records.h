@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 // Every member of the records below has an initializer, so that a
@@ -83,6 +84,32 @@ void appendResultListJson(std::string& out, const std::vector<Result>& list, siz
 // "d64" above) when the text is exact, and written as 0 then when a line
 // follows.
 void appendPackedResultListJson(std::string& out, const std::vector<Result>& list, size_t begin, size_t end);
+
+// The lines one stream of packed lists has sent, for a client that asks for
+// each line once: the lines of a search for text inside files repeat (a
+// licence header, an include line), and each copy cost the stream, the
+// page's parsing and its memory. A line written as a string takes the
+// stream's next number, from 1; a line sent before is written as its
+// number. Lines are remembered up to a bound of bytes; past it a new line
+// is written (and numbered) each time it comes.
+class SentLines {
+ public:
+  // Appends the line's JSON: its number when sent before, else the string.
+  void append(std::string& out, std::string_view line);
+
+ private:
+  struct Hash {
+    using is_transparent = void;
+    size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+  };
+  std::unordered_map<std::string, std::uint32_t, Hash, std::equal_to<>> numbers_;
+  std::uint32_t sent_ = 0;  // strings written, which the client numbers as it reads them
+  size_t bytes_ = 0;        // of the lines remembered
+};
+
+// The packed list with each line written through `lines`.
+void appendPackedResultListJson(std::string& out, const std::vector<Result>& list, size_t begin, size_t end,
+                                SentLines& lines);
 void appendProgressJson(std::string& out, const Progress& p);
 
 // The full path of a hit: Dir and Name joined by one separator, none added

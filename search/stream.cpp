@@ -86,13 +86,17 @@ class UnreadableFolders {
 };
 
 // One search, from registration to "done", on the request's thread.
+// How the hits of "r" events are written: Result objects, packed lists, or
+// packed lists that send each line once.
+enum class HitForm { objects, packed, packedSharedLines };
+
 class SearchRun {
  public:
-  SearchRun(EventStream& stream, Criteria criteria, bool packed, std::optional<IndexedFolders> indexed,
+  SearchRun(EventStream& stream, Criteria criteria, HitForm form, std::optional<IndexedFolders> indexed,
             Clock::time_point start, std::uint64_t order)
       : stream_(stream),
         c_(std::move(criteria)),
-        packed_(packed),
+        form_(form),
         indexed_(std::move(indexed)),
         start_(start),
         order_(order) {}
@@ -185,7 +189,11 @@ class SearchRun {
   // Sends all_[begin, end) as one "r" event.
   void sendHits(size_t begin, size_t end) {
     stream_.sendWith("r", [&](std::string& out) {
-      (packed_ ? appendPackedResultListJson : appendResultListJson)(out, all_, begin, end);
+      switch (form_) {
+        case HitForm::objects: appendResultListJson(out, all_, begin, end); break;
+        case HitForm::packed: appendPackedResultListJson(out, all_, begin, end); break;
+        case HitForm::packedSharedLines: appendPackedResultListJson(out, all_, begin, end, sentLines_); break;
+      }
     });
   }
 
@@ -247,7 +255,8 @@ class SearchRun {
 
   EventStream& stream_;
   const Criteria c_;
-  const bool packed_;  // hits in their packed form
+  const HitForm form_;
+  SentLines sentLines_;  // the lines sent, with HitForm::packedSharedLines
   const std::optional<IndexedFolders> indexed_;  // the index's folders, else the disk's
   const Cancellation request_;  // cancelled when the page goes away
   const Cancellation search_ = request_.child();
@@ -265,6 +274,13 @@ class SearchRun {
 };
 
 bool isFlag(const std::string& value) { return value == "" || value == "0" || value == "1"; }
+
+// The "packed" parameter: absent, 0 or 1 as a flag, 2 for lines sent once.
+std::optional<HitForm> readHitForm(const std::string& value) {
+  if (value == "2") return HitForm::packedSharedLines;
+  if (!isFlag(value)) return std::nullopt;
+  return value == "1" ? HitForm::packed : HitForm::objects;
+}
 
 // Whether the index alone answers the whole search at the speed of its
 // names: a text inside files or a comparison of contents reads every file
@@ -287,10 +303,10 @@ bool indexAnswersWhole(const Criteria& c, const std::optional<IndexedFolders>& i
 void handleSearch(const FolderPicker& picker, const httplib::Request& req, httplib::Response& res) {
   const Clock::time_point start = Clock::now();
   std::optional<Criteria> criteria = decodeCriteria(req.get_param_value("q"));
-  const std::string packed = req.get_param_value("packed");
+  const std::optional<HitForm> form = readHitForm(req.get_param_value("packed"));
   const std::string indexOnly = req.get_param_value("indexonly");
   const std::optional<std::uint64_t> order = readOrder(req.get_param_value("order"));
-  if (!criteria || !isFlag(packed) || !isFlag(indexOnly) || !order) {
+  if (!criteria || !form || !isFlag(indexOnly) || !order) {
     replyText(res, 400, "bad query");
     return;
   }
@@ -309,9 +325,9 @@ void handleSearch(const FolderPicker& picker, const httplib::Request& req, httpl
       return;
     }
   }
-  startEventStream(res, [c = std::move(*criteria), packed = packed == "1", indexed = std::move(indexed), start,
+  startEventStream(res, [c = std::move(*criteria), form = *form, indexed = std::move(indexed), start,
                          order = *order](EventStream& stream) {
-    SearchRun(stream, c, packed, indexed, start, order).run();
+    SearchRun(stream, c, form, indexed, start, order).run();
   });
 }
 

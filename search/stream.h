@@ -8,12 +8,13 @@
 
 #include "search/folder_source.h"
 
-// GET /api/search?q=<Criteria JSON>[&packed=1][&indexonly=1][&order=N]:
-// 400 "bad query" when q cannot be read, packed or indexonly is neither 0
-// nor 1, or order is not a number,
+// GET /api/search?q=<Criteria JSON>[&packed=1|2][&indexonly=1][&order=N]:
+// 400 "bad query" when q cannot be read, packed is not 0, 1 or 2,
+// indexonly is neither 0 nor 1, or order is not a number,
 // else an event stream of "r", "p", and "done" (or one "e"); with packed=1
 // the "r" events hold their hits packed (appendPackedResultListJson in
-// search/records.h). The folders are read from what `picker` offers, else
+// search/records.h), with packed=2 packed with each line sent once
+// (SentLines there). The folders are read from what `picker` offers, else
 // from the disk; "done" then says "indexed":true, and "catchingUp":true
 // while the index is being reconciled with the disk. With indexonly=1 a
 // search that the index cannot answer whole (folders it does not offer, a

@@ -150,14 +150,23 @@ export function hitNames(events) {
 }
 
 // The hits of packed "r" events (their data, in order) as the plain form
-// gives them.
+// gives them. With packed=2 a line sent before is its number, from 1, among
+// the lines the stream sent as strings.
 export function unpackedHits(batches) {
+  const lines = [];
+  const lineOf = (l) => {
+    if (typeof l === 'string') lines.push(l);
+    return typeof l === 'number' ? lines[l - 1] : l;
+  };
   return batches.flatMap(({ hits, dirs, dirs64 = [] }) => {
     const dirBytes = new Map(dirs64);
-    return hits.map(([n, d, s, m, c, f = 0, g = 0, n64, l]) => ({
-      n, d: dirs[d], s, m, c, ...(f && { f: true }), ...(g && { g }), ...(l && { l }), ...(n64 && { n64 }),
-      ...(dirBytes.has(d) && { d64: dirBytes.get(d) }),
-    }));
+    return hits.map(([n, d, s, m, c, f = 0, g = 0, n64, line]) => {
+      const l = lineOf(line);
+      return {
+        n, d: dirs[d], s, m, c, ...(f && { f: true }), ...(g && { g }), ...(l && { l }), ...(n64 && { n64 }),
+        ...(dirBytes.has(d) && { d64: dirBytes.get(d) }),
+      };
+    });
   });
 }
 

@@ -35,6 +35,8 @@ before(async () => {
   writeFileSync(join(tree, 'lines', 'bad.txt'), Buffer.from('one\nbad \xff needle \xc3\n', 'latin1'));
   writeFileSync(join(tree, 'lines', 'notes.docx'), docx(['Intro', 'The needle is <here>']));
   writeFileSync(join(tree, 'lines', 'none.txt'), 'nothing to find');
+  mkdirSync(join(tree, 'repeats'));
+  for (let i = 0; i < 700; i++) writeFileSync(join(tree, 'repeats', `r${i}.txt`), `top\n#include "needle-${i % 3}.h"\n`);
   mkdirSync(join(tree, 'slow'));
   for (let i = 0; i < 40; i++) sparse(join(tree, 'slow', `zeros${i}.bin`), 200 * 1024 * 1024);
   // Export shows its file through the desktop's tools; here they do nothing.
@@ -151,6 +153,30 @@ test('a content hit carries its first matching line, as the list of matches show
   assert.deepEqual(hitsOf(byName).flat().map((h) => Object.keys(h)), [['n', 'd', 's', 'm', 'c']]);
   const packedByName = hitsOf(await search({ roots, name: 'crlf' }, { params: '&packed=1' }));
   assert.deepEqual(packedByName.flatMap((b) => b.hits).map((h) => h.length), [5], 'no trailing elements');
+});
+
+test('with packed=2 each line comes once, then as its number; "firstLine": false leaves the lines out', async () => {
+  const criteria = { roots: [join(tree, 'repeats'), join(tree, 'lines')], content: 'needle' };
+  const batchesOf = async (c, params) =>
+    (await search(c, { params })).events.filter((e) => e.event === 'r').map((e) => e.data);
+  const once = await batchesOf(criteria, '&packed=2');
+  const lines = once.flatMap((b) => b.hits).map((h) => h[8]);
+  const strings = lines.filter((l) => typeof l === 'string');
+  assert.equal(lines.length, 703);
+  assert.deepEqual([...new Set(strings)].length, strings.length, 'no line sent twice as text');
+  assert.equal(strings.length, 3 + 3, 'the three include lines and the other files\' own');
+  assert.ok(lines.every((l) => typeof l === 'string' || (Number.isInteger(l) && l >= 1 && l <= strings.length)));
+  const plain = (await search(criteria)).events.filter((e) => e.event === 'r').flatMap((e) => e.data);
+  assert.deepEqual(byPath(unpackedHits(once)), byPath(plain), 'the same lines as the plain form');
+
+  for (const params of ['', '&packed=1', '&packed=2']) {
+    const batches = await batchesOf({ ...criteria, firstLine: false }, params);
+    const hits = params ? unpackedHits(batches) : batches.flat();
+    assert.equal(hits.length, 703, params);
+    assert.ok(hits.every((h) => !('l' in h)), `no line${params}`);
+  }
+  const res = await request(`${app.base}/api/search?t=${app.token}&packed=3&q=${encodeURIComponent('{}')}`);
+  assert.equal(res.status, 400);
 });
 
 test('a name with % and + arrives unchanged', async () => {

@@ -18,6 +18,8 @@ Object.assign(files, {
   'dups/unique.bin': 'D'.repeat(100),
   'lines/a.txt': 'first\nThe <b>Needle</b> and needle\nneedle again\n', 'lines/b.txt': 'nothing here',
   'lines/far.txt': `${'word '.repeat(30)}then NEEDLE`,
+  // The stream sends a line once: the second file's comes as a number.
+  'lines/copy.txt': 'The <b>Needle</b> and needle\n',
   'names/report.txt': 'r', 'names/README': 'readme', 'names/archive.tar.gz': 'gz', 'names/sub/report-2.pdf': 'p',
 });
 // Extensions that name properties every script object has.
@@ -93,6 +95,7 @@ test('a content hit shows the line that matched under its name, small, muted and
   const look = { below: true, small: true, muted: true };
   assert.deepEqual(rows.map(({ label, ...rest }) => rest).sort((x, y) => x.name.localeCompare(y.name)), [
     { name: 'a.txt', line: 'The <b>Needle</b> and needle', marked: ['Needle', 'needle'], ...look },
+    { name: 'copy.txt', line: 'The <b>Needle</b> and needle', marked: ['Needle', 'needle'], ...look },
     { name: 'far.txt', line: '…word word word then NEEDLE', marked: ['NEEDLE'], ...look },
   ]);
   const label = rows.find((r) => r.name === 'a.txt').label;

@@ -293,7 +293,7 @@ function openSearch(crit, typed) {
       announce('Error: ' + err);
     })),
   };
-  const url = tokenUrl('/api/search', '&packed=1' + (typed ? '&indexonly=1' : '') + '&order=' + nextSearchOrder() +
+  const url = tokenUrl('/api/search', '&packed=2' + (typed ? '&indexonly=1' : '') + '&order=' + nextSearchOrder() +
     '&q=' + encodeURIComponent(JSON.stringify(crit)));
   const stream = eventStream(url, (name, data) => {
     if (state.stream === stream && Object.hasOwn(handlers, name)) handlers[name](data);

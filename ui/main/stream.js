@@ -87,9 +87,11 @@ function pathBytes(name, name64, dir, dir64) {
 // into the state's `results` in slices of a few milliseconds, in arrival
 // order; `onHits` runs after each slice, and `afterAll` runs its callback
 // once every batch received before it is in (the store then gives back the
-// room it did not use). While held, batches wait unparsed.
+// room it did not use). While held, batches wait unparsed. The stream sends
+// each line once (packed=2): a line it sent before comes as its number.
 function hitQueue(onHits) {
   const waiting = [];
+  const lines = [];
   let next = 0;
   let timer = 0;
   let then = null;
@@ -105,9 +107,12 @@ function hitQueue(onHits) {
     const folders = dirs.map((dir) => into.folderId(dir));
     for (const hit of hits) {
       const place = hit[1];
+      let line = hit[8];
+      if (typeof line === 'string') lines.push(line);
+      else if (typeof line === 'number') line = lines[line - 1];
       // A name's bytes stand as 0 when only a content hit's line follows them.
       into.append(hit[0], folders[place], hit[2], hit[3], hit[4], hit[5] === 1, hit[6] || 0,
-        pathBytes(hit[0], hit[7] || undefined, dirs[place], dirBytes.get(place)), hit[8]);
+        pathBytes(hit[0], hit[7] || undefined, dirs[place], dirBytes.get(place)), line);
     }
   };
   const slice = () => {
