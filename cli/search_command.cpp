@@ -147,7 +147,9 @@ int runSearchCommand(const std::vector<std::string>& args) {
     printer.add(searchUsage());
     return printer.finish(0);
   }
-  const Criteria& criteria = options->criteria;
+  Criteria& criteria = options->criteria;
+  // Only --json prints a content hit's line: paths and counts spare finding it.
+  if (options->output != SearchOptions::Output::json) criteria.FirstLine = false;
   for (const std::string& root : criteria.Roots) {
     if (!isFolder(root)) {
       sayError("no such folder: " + root);

@@ -60,6 +60,7 @@ TEST(RecordsDecode, ReadsWhatIsGivenAndKeepsZeroValuesForTheRest) {
       {"documents searched by their text", R"({"content":"a","docs":true})", {.Content = "a", .Docs = true}},
       {"accents ignored", R"({"name":"a","accents":false})", {.Name = "a", .Accents = false}},
       {"accents kept when asked", R"({"name":"a","accents":true})", {.Name = "a"}},
+      {"hits without their lines", R"({"content":"a","firstLine":false})", {.Content = "a", .FirstLine = false}},
   };
   for (const Row& row : rows) {
     const std::optional<Criteria> got = decodeCriteria(row.json);
@@ -276,6 +277,44 @@ TEST(RecordsJson, PackedListEndsAContentHitWithItsLine) {
     appendPackedResultListJson(out, hits, row.begin, row.end);
     EXPECT_EQ(out, "x" + row.want) << row.name;
   }
+}
+
+// A stream that sends each line once: what a client reads back, numbering
+// every line it is sent as text, is every hit's line, in two events and
+// past what the stream remembers (some 8 MiB), where a new line is sent as
+// text each time and an early one still as its number.
+TEST(RecordsJson, PackedListsSendEachLineOnceAsTheClientNumbersThem) {
+  std::vector<Result> hits;
+  const auto hit = [&](std::string line) { hits.push_back({.Name = "n", .Dir = "/d", .Line = std::move(line)}); };
+  for (const char* line : {"same", "other", "same", "same"}) hit(line);
+  hit("");
+  for (int i = 0; i < 9000; ++i) hit(std::to_string(i) + std::string(1000, 'x'));
+  const std::string late(2000, 'L');  // more than the room left
+  for (const std::string& line : {late, late, std::string("same")}) hit(line);
+
+  SentLines sent;
+  std::vector<std::string> table;  // the client's: every line sent as text, in order
+  std::vector<std::string> read;
+  size_t texts = 0;
+  for (const auto& [begin, end] : {std::pair<size_t, size_t>{0, 3}, {3, hits.size()}}) {
+    std::string out;
+    appendPackedResultListJson(out, hits, begin, end, sent);
+    const nlohmann::json event = nlohmann::json::parse(out);
+    for (const nlohmann::json& h : event["hits"]) {
+      if (h.size() < 9) {
+        read.emplace_back();
+      } else if (h[8].is_string()) {
+        table.push_back(h[8]);
+        read.push_back(table.back());
+        ++texts;
+      } else {
+        read.push_back(table.at(h[8].get<size_t>() - 1));
+      }
+    }
+  }
+  ASSERT_EQ(read.size(), hits.size());
+  for (size_t i = 0; i < hits.size(); ++i) ASSERT_EQ(read[i], hits[i].Line) << "hit " << i;
+  EXPECT_EQ(texts, 2 + 9000 + 2) << "\"same\" and \"other\" once, the long lines, the late one twice";
 }
 
 TEST(RecordsJson, ProgressKeepsFieldOrder) {
