@@ -50,14 +50,6 @@ const LoweredFinder& finderFor(ContentScratch::Buffers& b, std::string_view need
   return *b.finder;
 }
 
-// With a line to find, text is searched in stretches of whole lines that
-// grow from the first size to the last: where the finder can only tell
-// that a stretch holds a match (it lowered the stretch whole), the
-// stretch is then halved down to the line, and is never much longer than
-// what came before it.
-constexpr std::size_t kFirstStretch = 1024;
-constexpr std::size_t kLastStretch = 64 * 1024;
-
 // The line of text[from, to), whole lines that hold a match, where the
 // first match stands, less a CR before its line feed: the range is halved
 // at line feeds, which no match spans.
@@ -80,30 +72,44 @@ std::string_view lineHolding(std::string_view text, std::size_t from, std::size_
   return line;
 }
 
-// Whether text holds the finder's needle, which holds no line feed; when
-// it does, the first line that holds it as shownLine shows it. A line ends at a line feed or at the end of text. At
-// the start of a file a byte-order mark is no part of the first line.
-std::optional<std::string> firstMatchingLine(std::string_view text, bool fileStart, const LoweredFinder& finder,
-                                             std::string& scratch) {
+// Where the finder knows no more than that many lines hold the first
+// match (it lowered them whole), they are searched in stretches of whole
+// lines that grow from the first size to the last: the stretch that holds
+// the match is never much longer than what came before it, and only that
+// one is halved down to the line.
+constexpr std::size_t kFirstStretch = 1024;
+constexpr std::size_t kLastStretch = 64 * 1024;
+
+std::string_view firstLineWithin(std::string_view text, std::size_t from, std::size_t to,
+                                 const LoweredFinder& finder, std::string& scratch) {
   std::size_t stretch = kFirstStretch;
-  for (std::size_t pos = 0; pos < text.size(); stretch = std::min(2 * stretch, kLastStretch)) {
-    const std::size_t cut = pos + stretch < text.size() ? text.find('\n', pos + stretch) : text.npos;
-    const std::size_t end = cut == text.npos ? text.size() : cut;
-    if (const std::optional<LoweredFinder::Span> at = finder.locate(text.substr(pos, end - pos), scratch)) {
-      // The whole lines that the span the first match overlaps touches;
-      // a line feed at either end of the span is none of the match's.
-      const std::size_t before = text.rfind('\n', pos + at->first);
-      const std::size_t from = before == text.npos || before < pos ? pos : before + 1;
-      const std::size_t after = text.find('\n', pos + at->second - 1);
-      const std::size_t to = after == text.npos || after > end ? end : after;
-      std::string_view line = lineHolding(text, from, to, finder, scratch);
-      if (fileStart && line.data() == text.data() && line.starts_with(kByteOrderMark))
-        line.remove_prefix(kByteOrderMark.size());
-      return shownLine(line, finder.needle(), finder.ignoresAccents());
-    }
+  for (std::size_t pos = from; pos < to; stretch = std::min(2 * stretch, kLastStretch)) {
+    const std::size_t cut = pos + stretch < to ? text.find('\n', pos + stretch) : text.npos;
+    const std::size_t end = cut == text.npos || cut > to ? to : cut;
+    if (end == to || finder.contains(text.substr(pos, end - pos), scratch))
+      return lineHolding(text, pos, end, finder, scratch);
     pos = end + 1;
   }
-  return std::nullopt;
+  return lineHolding(text, from, to, finder, scratch);
+}
+
+// Whether text holds the finder's needle, which holds no line feed; when
+// it does, the first line that holds it as shownLine shows it. A line ends
+// at a line feed or at the end of text. At the start of a file a
+// byte-order mark is no part of the first line.
+std::optional<std::string> firstMatchingLine(std::string_view text, bool fileStart, const LoweredFinder& finder,
+                                             std::string& scratch) {
+  const std::optional<LoweredFinder::Span> at = finder.locate(text, scratch);
+  if (!at) return std::nullopt;
+  // The whole lines that the span the first match overlaps touches; a line
+  // feed at either end of the span is none of the match's.
+  const std::size_t before = text.rfind('\n', at->first);
+  const std::size_t from = before == text.npos ? 0 : before + 1;
+  const std::size_t to = std::min(text.find('\n', at->second - 1), text.size());
+  std::string_view line = firstLineWithin(text, from, to, finder, scratch);
+  if (fileStart && line.data() == text.data() && line.starts_with(kByteOrderMark))
+    line.remove_prefix(kByteOrderMark.size());
+  return shownLine(line, finder.needle(), finder.ignoresAccents());
 }
 
 }  // namespace
