@@ -217,12 +217,29 @@ TEST_F(FileContains, GivesTheLineOfTheFirstMatch) {
         << row.name;
     EXPECT_EQ(line, row.line) << row.name;
   }
-  // With accents ignored the line is the one the list of matches gives.
-  const std::string contents = "x\nLa R\u00E9union, enfin\n";
-  const std::string path = write("accents.txt", contents);
-  std::string line;
-  EXPECT_TRUE(fileContains(path, "reunion", static_cast<std::int64_t>(contents.size()), running_, scratch_, true, &line));
-  EXPECT_EQ(line, "La R\u00E9union, enfin");
+  // With accents ignored the line is the one the list of matches gives; a
+  // needle beyond ASCII is then found in text folded whole, whose lines
+  // are searched again to find the first.
+  std::string manyLines;
+  for (int i = 0; i < 20000; ++i) manyLines += "Zeile " + std::to_string(i) + " \u00E9t\u00E9\n";
+  const struct {
+    const char* name;
+    std::string contents;
+    const char* needle;
+    const char* line;
+  } folded[] = {
+      {"ASCII needle", "x\nLa R\u00E9union, enfin\n", "reunion", "La R\u00E9union, enfin"},
+      {"needle beyond ASCII, far in", manyLines + "a \u6771\u4EAC b\n\u6771\u4EAC\n", "\u6771\u4EAC",
+       "a \u6771\u4EAC b"},
+  };
+  for (const auto& row : folded) {
+    const std::string path = write("accents.txt", row.contents);
+    std::string line;
+    EXPECT_TRUE(fileContains(path, row.needle, static_cast<std::int64_t>(row.contents.size()), running_, scratch_,
+                             true, &line))
+        << row.name;
+    EXPECT_EQ(line, row.line) << row.name;
+  }
 }
 
 // A line begun in the read before is cut within it: for a match across
