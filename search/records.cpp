@@ -85,10 +85,9 @@ void appendBytesString(std::string& out, std::string_view bytes) {
   out += '"';
 }
 
-// What a stream remembers of the lines it sent, at most: some 60,000 lines
-// of a common length, each counted with what its entry in the table costs.
+// What a stream remembers of the lines it sent, at most, its table of
+// them included: some 100,000 lines of a common length.
 constexpr size_t kSentLinesBytes = 8 * 1024 * 1024;
-constexpr size_t kSentLineEntryBytes = 64;
 
 void appendPackedList(std::string& out, const std::vector<Result>& list, size_t begin, size_t end,
                       SentLines* lines) {
@@ -223,16 +222,42 @@ void appendResultListJson(std::string& out, const std::vector<Result>& list, siz
 }
 
 void SentLines::append(std::string& out, std::string_view line) {
-  if (const auto it = numbers_.find(line); it != numbers_.end()) {
-    appendInt(out, it->second);
-    return;
+  const size_t hash = std::hash<std::string_view>{}(line);
+  const size_t mask = slots_.size() - 1;
+  for (size_t i = hash & mask; slots_[i].number != 0; i = (i + 1) & mask) {
+    const Slot& slot = slots_[i];
+    if (slot.hash == hash && std::string_view(text_).substr(slot.at, slot.size) == line) {
+      appendInt(out, slot.number);
+      return;
+    }
   }
   appendJsonString(out, line);
   ++sent_;
-  const size_t cost = line.size() + kSentLineEntryBytes;
-  if (bytes_ + cost > kSentLinesBytes) return;
-  bytes_ += cost;
-  numbers_.emplace(line, sent_);
+  remember(hash, line);
+}
+
+void SentLines::remember(size_t hash, std::string_view line) {
+  const size_t grown = (remembered_ + 1) * 2 > slots_.size() ? 2 * slots_.size() : slots_.size();
+  if (text_.size() + line.size() + grown * sizeof(Slot) > kSentLinesBytes) return;
+  if (grown != slots_.size()) {
+    std::vector<Slot> old(grown);
+    old.swap(slots_);
+    for (const Slot& slot : old) {
+      if (slot.number == 0) continue;
+      size_t i = slot.hash & (grown - 1);
+      while (slots_[i].number != 0) i = (i + 1) & (grown - 1);
+      slots_[i] = slot;
+    }
+  }
+  const size_t mask = slots_.size() - 1;
+  size_t i = hash & mask;
+  while (slots_[i].number != 0) i = (i + 1) & mask;
+  slots_[i] = {hash, static_cast<std::uint32_t>(text_.size()), static_cast<std::uint32_t>(line.size()), sent_};
+  // Grown by doubling, but never past the bound.
+  if (text_.size() + line.size() > text_.capacity())
+    text_.reserve(std::min(kSentLinesBytes, std::max(2 * text_.capacity(), text_.size() + line.size())));
+  text_ += line;
+  ++remembered_;
 }
 
 void appendPackedResultListJson(std::string& out, const std::vector<Result>& list, size_t begin, size_t end) {

@@ -6,7 +6,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 // Every member of the records below has an initializer, so that a
@@ -98,13 +97,20 @@ class SentLines {
   void append(std::string& out, std::string_view line);
 
  private:
-  struct Hash {
-    using is_transparent = void;
-    size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+  // A remembered line: its hash, its place in text_ and its number; an
+  // empty slot has the number 0. An open table of a power of two slots,
+  // at most half full: a lookup costs a hash and mostly one comparison.
+  struct Slot {
+    size_t hash = 0;
+    std::uint32_t at = 0;
+    std::uint32_t size = 0;
+    std::uint32_t number = 0;
   };
-  std::unordered_map<std::string, std::uint32_t, Hash, std::equal_to<>> numbers_;
+  void remember(size_t hash, std::string_view line);
+  std::vector<Slot> slots_ = std::vector<Slot>(1024);
+  std::string text_;         // the lines remembered, one after another
+  size_t remembered_ = 0;    // slots in use
   std::uint32_t sent_ = 0;  // strings written, which the client numbers as it reads them
-  size_t bytes_ = 0;        // of the lines remembered
 };
 
 // The packed list with each line written through `lines`.
