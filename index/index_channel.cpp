@@ -111,5 +111,5 @@ std::optional<IndexedFolders> savedIndexFor(const std::vector<std::string>& root
   const std::string ownFolder = parentPath(indexFile);
   return IndexedFolders{std::make_shared<SavedIndexFolders>(std::move(*file), std::move(found),
                                                             std::vector{ownFolder, parentPath(ownFolder)}),
-                        false};
+                        false, nullptr};
 }

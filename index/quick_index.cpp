@@ -147,6 +147,7 @@ IndexStatus QuickIndex::status() const {
   std::lock_guard lock(mu_);
   IndexStatus out;
   out.updatedMs = updatedMs_;
+  out.version = version_;
   out.pending =
       pendingNotices_ + static_cast<std::int64_t>(jobs_.size() + scanned_.size()) + (scanning_ ? 1 : 0);
   if (placesChanged_ || takingPlaces_) ++out.pending;
@@ -202,7 +203,7 @@ std::optional<IndexedFolders> QuickIndex::foldersFor(const std::vector<std::stri
     }
     if (!node) return std::nullopt;
   }
-  return IndexedFolders{makeIndexSnapshot(std::move(found), std::move(fromDisk)), catchingUp};
+  return IndexedFolders{makeIndexSnapshot(std::move(found), std::move(fromDisk)), catchingUp, nullptr};
 }
 
 bool QuickIndex::readyFor(const std::vector<std::string>& roots) {

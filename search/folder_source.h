@@ -12,6 +12,7 @@
 
 #include "platform/dirlist.h"
 #include "platform/file_reader.h"
+#include "search/content_lookup.h"
 
 // One folder's entries in ascending byte order of their names, with what
 // the listing says each is and, on request, its information.
@@ -57,6 +58,9 @@ const FolderSource& diskFolders();
 struct IndexedFolders {
   std::shared_ptr<const FolderSource> folders;
   bool catchingUp = false;  // the index is still being reconciled with the disk
+  // What the content index knows of these folders' files, a snapshot as
+  // fixed as `folders`; null when there is no content index.
+  std::shared_ptr<const ContentLookup> content;
 };
 
 // Chooses, for a search's roots as the walk takes them, indexed folders to

@@ -132,7 +132,8 @@ class SearchRun {
                         .source = indexed_ ? *indexed_->folders : diskFolders(),
                         .unreadable = [this](const std::string& folder, const std::string& reason) {
                           unreadable_.add(folder, reason);
-                        }});
+                        },
+                        .content = indexed_ ? indexed_->content.get() : nullptr});
     });
     drain(queue);
     walkTask.join();
@@ -166,6 +167,7 @@ class SearchRun {
     if (indexed_) {
       done["indexed"] = true;
       if (indexed_->catchingUp) done["catchingUp"] = true;
+      if (outcome.contentNarrowed) done["contentIndexed"] = true;
     }
     unreadable_.addTo(done);
     stream_.send("done", done);

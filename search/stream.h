@@ -16,7 +16,9 @@
 // search/records.h), with packed=2 packed with each line sent once
 // (SentLines there). The folders are read from what `picker` offers, else
 // from the disk; "done" then says "indexed":true, and "catchingUp":true
-// while the index is being reconciled with the disk. With indexonly=1 a
+// while the index is being reconciled with the disk, and
+// "contentIndexed":true when a search for text inside files left unread the
+// files that the content index proved cannot hold it. With indexonly=1 a
 // search that the index cannot answer whole (folders it does not offer, a
 // text inside files, duplicates) is refused with a plain-text 409 before
 // it replaces the current search, which goes on. A search whose order is

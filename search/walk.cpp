@@ -105,8 +105,10 @@ namespace {
 class Walk {
  public:
   // `signal`, a child of the request's cancellation, stands for it.
-  Walk(const Matcher& matcher, const SearchRequest& request, const Cancellation& signal)
+  Walk(const Matcher& matcher, const SearchRequest& request, const ContentCandidates* candidates,
+       const Cancellation& signal)
       : source_(request.source),
+        candidates_(candidates),
         matcher_(matcher),
         fileInfoOptional_(request.detail == HitDetail::pathOnly && !matcher.testsFileInfo()),
         c_(request.criteria),
@@ -167,6 +169,10 @@ class Walk {
     return file &&
            readerContains(*file, matcher_.content(), size, stop_, scratch, matcher_.ignoresAccents(),
                                    c_.FirstLine ? &line : nullptr);
+  }
+
+  bool ruledOut(const std::string& path, const FileInfo& info, ContentKind kind) const {
+    return candidates_ && candidates_->ruledOut(path, info.size, info.modifiedMs, kind);
   }
 
   // A content search hands each hit over at once: its files take long
@@ -251,9 +257,10 @@ class Walk {
       // With "docs" an office document or a PDF is searched by its text,
       // by the next free walker.
       if (matcher_.docs() && isTextDocument(path)) {
-        found.push_back({path, nullptr, toResult(folder, name, info)});
+        if (!ruledOut(path, info, ContentKind::text)) found.push_back({path, nullptr, toResult(folder, name, info)});
         return;
       }
+      if (ruledOut(path, info, ContentKind::bytes)) return;
       std::string line;
       if (!contentMatches(listing, index, path, info.size, scratch, line)) return;
       Result hit = toResult(folder, name, info);
@@ -265,6 +272,7 @@ class Walk {
   }
 
   const FolderSource& source_;
+  const ContentCandidates* const candidates_;  // null: every file is read
   const Matcher& matcher_;
   const bool fileInfoOptional_;  // files need no information unless the criteria test it
   const Criteria& c_;
@@ -299,9 +307,16 @@ WalkOutcome Search(const SearchRequest& request) {
   // Walkers waiting on a full queue must look at the signal again once it fires.
   ResultQueue& queue = request.queue;
   const Cancellation::Registration wake = walkSignal.onCancel([&queue] { queue.wakeAll(); });
-  Walk walk(*built.matcher, request, walkSignal);
+  const Matcher& matcher = *built.matcher;
+  // Taken once for the whole walk: the content index's answer for this
+  // needle stays as it was at the start, whatever is indexed meanwhile.
+  const std::unique_ptr<const ContentCandidates> candidates =
+      request.content && !matcher.content().empty()
+          ? request.content->candidates(matcher.content(), matcher.ignoresAccents())
+          : nullptr;
+  Walk walk(matcher, request, candidates.get(), walkSignal);
   walk.run(normaliseRoots(request.criteria.Roots));
   const bool limitReached = walk.limitReached();
   walkSignal.cancel();
-  return {limitReached, std::nullopt};
+  return {limitReached, std::nullopt, std::nullopt, candidates != nullptr};
 }

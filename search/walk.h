@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/cancel.h"
+#include "search/content_lookup.h"
 #include "search/folder_source.h"
 #include "search/records.h"
 #include "search/result_queue.h"
@@ -19,6 +20,7 @@ struct WalkOutcome {
   bool limitReached = false;           // a hit beyond the limit was offered
   std::optional<std::string> error;    // the matcher could not be built
   std::optional<size_t> errorAt = {};  // where the request's query is at fault, in code points
+  bool contentNarrowed = false;        // the content index spared reading the files it ruled out
 };
 
 // What each hit carries: everything, or only its name, folder and
@@ -43,6 +45,9 @@ struct SearchRequest {
   const FolderSource& source = diskFolders();  // where folders are read from
   HitDetail detail = HitDetail::full;
   UnreadableFolderSink unreadable = {};  // told of each folder that cannot be read
+  // The content index of the source's folders, if any: a file or document
+  // it rules out for the needle is not read.
+  const ContentLookup* content = nullptr;
 };
 
 // Walks the roots of the criteria until done, cancelled or past the limit,
@@ -51,8 +56,9 @@ struct SearchRequest {
 // read (gone, refused) is skipped with what lies below it, and told to
 // the request's sink with the system's reason; an entry whose information
 // cannot be read is skipped too; the walk goes on. Folders are read from
-// the source; files whose content is searched are read from the disk. Safe
-// to run several at once.
+// the source; files whose content is searched are read from the disk,
+// unless the content index proves, for the size and time listed, that
+// they cannot hold the text. Safe to run several at once.
 WalkOutcome Search(const SearchRequest& request);
 
 // The roots as the walk takes them: trimmed, cleaned, a bare drive turned
