@@ -2,6 +2,7 @@
 // not their bytes.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -24,3 +25,19 @@ bool isTextDocument(std::string_view path);
 // each with its own scratch.
 bool documentContains(const std::string& path, std::string_view needle, const Cancellation& cancel,
                       ContentScratch& scratch, bool ignoreAccents = false, std::string* firstParagraph = nullptr);
+
+// How a reading of a document's text ended.
+enum class DocumentTextStatus {
+  complete,  // every paragraph or line was handed over
+  stopped,   // `take` asked to stop
+  failed,    // unreadable (see OfficeTextStatus, PdfTextStatus), or `cancel` fired
+};
+
+// Hands the text of the office document or PDF at path to `take`, as
+// documentContains searches it: each paragraph (office) or line (PDF) in
+// turn, with a function that makes it as a hit shows it. `take` returns
+// false to stop. Paragraphs handed over before a failure stand. Safe on
+// any number of threads at once.
+DocumentTextStatus forEachDocumentText(
+    const std::string& path, const Cancellation& cancel,
+    const std::function<bool(std::string_view text, const std::function<std::string()>& shown)>& take);
