@@ -18,6 +18,7 @@
 #include "desktop/launch_file.h"
 #include "desktop/launcher.h"
 #include "desktop/shell.h"
+#include "index/content_indexer.h"
 #include "index/index_api.h"
 #include "index/index_channel.h"
 #include "index/index_file.h"
@@ -111,19 +112,26 @@ int runApp(const std::vector<std::string>& args) {
   context.launchFile = launchFile.get();
   // Setup mode shows no searches, so it indexes nothing.
   QuickIndex index(systemChangeFeed(), context.setupMode ? "" : indexFilePath());
+  ContentIndexer content(index, context.setupMode ? "" : contentIndexFilePath());
   if (!context.setupMode) {
     const PlacesOrError places = startingPlaces();
     if (!places.error.empty()) writeStderr("seekwell: not indexed: " + places.error + "\n");
-    setIndexPlaces(index, places);
+    setIndexPlaces(index, content, places);
   }
   context.index = &index;
+  context.content = &content;
   // Searches from the command line ask this program to save its index.
   const std::unique_ptr<LocalChannelServer> indexChannel = context.setupMode ? nullptr : serveSavedIndex(index);
   registerRoutes(server, context);
 
   const PageAddress address{page, launchFile->path()};
 
-  std::thread([&index] { watchdog([&index] { index.save(); }); }).detach();
+  std::thread([&index, &content] {
+    watchdog([&index, &content] {
+      index.save();
+      content.save();
+    });
+  }).detach();
   std::thread([address, window] {
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
     launchWindow(address, window.width, window.height, window.profile);

@@ -76,11 +76,14 @@ void registerRoutes(httplib::Server& server, const AppContext& context) {
       {"/api/info", handleInfo},
       {"/api/ls", handleLs},
       {"/api/search",
-       [picker = FolderPicker([index = context.index](const std::vector<std::string>& roots) {
-          return index->foldersFor(roots);
+       [picker = FolderPicker([index = context.index, content = context.content](
+                                  const std::vector<std::string>& roots) {
+          std::optional<IndexedFolders> folders = index->foldersFor(roots);
+          if (folders) folders->content = content->lookup();
+          return folders;
         })](const httplib::Request& req, httplib::Response& res) { handleSearch(picker, req, res); }},
-      {"/api/index", [index = context.index](const httplib::Request& req,
-                                             httplib::Response& res) { handleIndex(*index, req, res); }},
+      {"/api/index", [index = context.index, content = context.content](
+                         const httplib::Request& req, httplib::Response& res) { handleIndex(*index, *content, req, res); }},
       {"/api/stop", handleStop},
       {"/api/query", handleQuery},
       {"/api/open", handleOpen},

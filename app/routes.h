@@ -7,6 +7,7 @@
 #include <string>
 
 #include "desktop/launch_file.h"
+#include "index/content_indexer.h"
 #include "index/quick_index.h"
 
 // Values fixed at start-up and read by request threads without a lock.
@@ -20,6 +21,9 @@ struct AppContext {
   // Answers searches inside its places; thread-safe itself. Outlives the
   // server.
   QuickIndex* index = nullptr;
+  // The index of the text inside the files of its places; thread-safe
+  // itself. Outlives the server.
+  ContentIndexer* content = nullptr;
 };
 
 // Registers the static pages and the sixteen guarded /api/ routes. Each

@@ -13,10 +13,19 @@ namespace {
 // Taken from checking a new list to handing it to the index, so that the
 // file and the index end with the same list.
 std::mutex placesMu;
+IndexPlaces lastPlaces;  // as last set, guarded by placesMu: a change keeps what it does not name
 
-void writeStatus(QuickIndex& index, httplib::Response& res) {
+void writeStatus(QuickIndex& index, const ContentIndexer& content, httplib::Response& res) {
   const IndexStatus s = index.status();
+  const ContentIndexStatus c = content.status();
   writeJSON(res, {{"computer", wholeComputerPlaces()},
+                  {"content",
+                   {{"diskBytes", c.diskBytes},
+                    {"files", c.files},
+                    {"pending", c.pending},
+                    {"residentBytes", c.residentBytes},
+                    {"state", c.state},
+                    {"textBytes", c.textBytes}}},
                   {"entries", s.entries},
                   {"pending", s.pending},
                   {"roots", s.roots},
@@ -26,27 +35,42 @@ void writeStatus(QuickIndex& index, httplib::Response& res) {
                   {"wholeComputer", s.wholeComputer}});
 }
 
+// Holding placesMu.
+void applyPlaces(QuickIndex& index, ContentIndexer& content, const IndexPlaces& places) {
+  lastPlaces = places;
+  index.setPlaces(expandPlaces(places, wholeComputerPlaces()), places.wholeComputer);
+  content.setEnabled(places.content);
+}
+
 }  // namespace
 
-void handleIndex(QuickIndex& index, const httplib::Request& req, httplib::Response& res) {
+void handleIndex(QuickIndex& index, ContentIndexer& content, const httplib::Request& req,
+                 httplib::Response& res) {
   if (req.method == "POST") {
     std::lock_guard lock(placesMu);
-    const PlacesOrError places = parsePlaces(req.body);
-    if (!places.error.empty()) {
-      replyText(res, 400, places.error);
+    const IndexChange change = parseIndexChange(req.body);
+    if (!change.error.empty()) {
+      replyText(res, 400, change.error);
       return;
     }
+    IndexPlaces places = lastPlaces;
+    if (change.places) {
+      places.roots = change.places->roots;
+      places.wholeComputer = change.places->wholeComputer;
+    }
+    if (change.content) places.content = *change.content;
     if (!savePlaces(placesPath(), places)) {
       replyText(res, 500, "cannot keep the places in the configuration folder");
       return;
     }
-    setIndexPlaces(index, places);
+    applyPlaces(index, content, places);
   }
-  writeStatus(index, res);
+  writeStatus(index, content, res);
 }
 
-void setIndexPlaces(QuickIndex& index, const IndexPlaces& places) {
-  index.setPlaces(expandPlaces(places, wholeComputerPlaces()), places.wholeComputer);
+void setIndexPlaces(QuickIndex& index, ContentIndexer& content, const IndexPlaces& places) {
+  std::lock_guard lock(placesMu);
+  applyPlaces(index, content, places);
 }
 
 namespace {
@@ -69,5 +93,6 @@ PlacesOrError startingPlaces() {
   const IndexPlaces asked = askedPlaces();
   PlacesOrError out = withoutInterfaces(asked.roots);
   out.wholeComputer = asked.wholeComputer;
+  out.content = asked.content;
   return out;
 }

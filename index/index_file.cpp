@@ -327,6 +327,8 @@ NodePtr nodeOf(const IndexFileView& view, IndexFileView::Folder folder) {
 
 std::string indexFilePath() { return configPath("index.bin"); }
 
+std::string contentIndexFilePath() { return configPath("index-content.bin"); }
+
 std::string indexSocketPath() { return configPath("index.sock"); }
 
 std::string withIndexHeader(std::string_view payload) {

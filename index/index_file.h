@@ -22,6 +22,10 @@ struct SavedPlace {
 // (see configPath).
 std::string indexFilePath();
 
+// "index-content.bin" beside it, the content index (index/content_indexer.h);
+// empty when the configuration folder may not be used.
+std::string contentIndexFilePath();
+
 // "index.sock" in the configuration folder (empty likewise): on Linux,
 // where a running program answers the command line's requests for the
 // saved index.

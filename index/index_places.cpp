@@ -28,11 +28,13 @@ std::string interfaceRefusal(const std::string& root) {
   return isNeverListed(root) ? "a system interface, not a folder of files: " + root : std::string();
 }
 
-// The "wholeComputer" member: absent is false.
-bool wholeComputerIn(const json& value) {
-  const auto found = value.find("wholeComputer");
+// A true/false member: absent (or anything else) is false.
+bool flagIn(const json& value, const char* name) {
+  const auto found = value.find(name);
   return found != value.end() && found->is_boolean() && found->get<bool>();
 }
+
+bool wholeComputerIn(const json& value) { return flagIn(value, "wholeComputer"); }
 
 PlacesOrError refused(std::string why) {
   PlacesOrError out;
@@ -68,6 +70,30 @@ PlacesOrError parsePlaces(std::string_view text) {
   return out;
 }
 
+IndexChange parseIndexChange(std::string_view text) {
+  const json value = json::parse(text, nullptr, false);
+  IndexChange out;
+  if (!value.is_object()) {
+    out.error = "expected {\"roots\":[…]}";
+    return out;
+  }
+  if (const auto content = value.find("content"); content != value.end()) {
+    if (!content->is_boolean()) {
+      out.error = "\"content\" must be true or false";
+      return out;
+    }
+    out.content = content->get<bool>();
+  }
+  if (out.content && !value.contains("roots") && !value.contains("wholeComputer")) return out;
+  out.places = parsePlaces(text);
+  if (!out.places->error.empty()) {
+    out.error = out.places->error;
+    out.places.reset();
+    out.content.reset();
+  }
+  return out;
+}
+
 PlacesOrError withoutInterfaces(std::vector<std::string> roots) {
   PlacesOrError out;
   for (std::string& root : roots) {
@@ -97,6 +123,7 @@ std::optional<IndexPlaces> loadPlaces(const std::string& path) {
   if (!value.is_object() || !value.contains("roots") || !value["roots"].is_array()) return std::nullopt;
   IndexPlaces places;
   places.wholeComputer = wholeComputerIn(value);
+  places.content = flagIn(value, "content");
   for (const json& item : value["roots"]) {
     if (!item.is_string() || !isAbsolutePath(item.get_ref<const std::string&>())) return std::nullopt;
     places.roots.push_back(cleanPath(item.get_ref<const std::string&>()));
@@ -107,5 +134,6 @@ std::optional<IndexPlaces> loadPlaces(const std::string& path) {
 bool savePlaces(const std::string& path, const IndexPlaces& places) {
   json value{{"roots", places.roots}};
   if (places.wholeComputer) value["wholeComputer"] = true;
+  if (places.content) value["content"] = true;
   return replaceFileContent(path, value.dump()).ok();
 }

@@ -13,6 +13,7 @@
 struct IndexPlaces {
   std::vector<std::string> roots;  // cleaned, each folder once
   bool wholeComputer = false;
+  bool content = false;  // the text inside their files is indexed too (index/content_indexer.h)
 };
 
 struct PlacesOrError : IndexPlaces {
@@ -31,6 +32,17 @@ std::string placeRefusal(const std::string& root);
 // case), in their first order.
 PlacesOrError parsePlaces(std::string_view json);
 
+// What a request asks to change: the places (as parsePlaces reads them,
+// when it names "roots" or "wholeComputer"), whether text inside files is
+// indexed ("content": true or false), or both; `error` says why a body asks
+// for neither or cannot be read, and then nothing is to change.
+struct IndexChange {
+  std::optional<PlacesOrError> places;
+  std::optional<bool> content;
+  std::string error;
+};
+IndexChange parseIndexChange(std::string_view json);
+
 // Leaves out the roots that can never be places (system interfaces), with
 // each one's reason in `error`; the rest are kept as they are, a missing
 // folder too (it may come back).
@@ -48,10 +60,11 @@ std::string placesPath();
 // The places kept in the file; nullopt when there is no readable file of
 // the user's own (the index then covers its first places: see
 // startingPlaces). A file written before the whole computer could be
-// chosen holds roots alone.
+// chosen holds roots alone; one written before text inside files could be
+// indexed has it off.
 std::optional<IndexPlaces> loadPlaces(const std::string& path);
 
 // Replaces the file's content (owner-only, never half-written) with
-// {"roots":[…]}, and "wholeComputer":true when it is chosen. False when it
-// could not be written.
+// {"roots":[…]}, "wholeComputer":true when it is chosen and "content":true
+// when text inside files is indexed. False when it could not be written.
 bool savePlaces(const std::string& path, const IndexPlaces& places);

@@ -42,6 +42,7 @@ struct IndexStatus {
   std::int64_t pending = 0;    // notices and scans taken but not yet applied
   std::int64_t unreadable = 0;  // folders under the places that could not be read
   bool wholeComputer = false;   // as setPlaces was told
+  std::uint64_t version = 0;    // grows with every change to the trees of the places
 };
 
 class QuickIndex {

@@ -192,11 +192,13 @@ void runUninstall() {
   // Nothing is removed from a configuration folder that is not the user's.
   std::vector<std::string> kept;
   for (const char* profile : kWindowProfiles) kept.push_back(configPath(profile));
-  // The quick index holds the names of the user's files; the places it
+  // The quick index holds the names of the user's files (and its content
+  // part what their text is made of); the places it
   // covers stay, like the news state. A program that ended without
   // cleaning up may have left its socket, and launch files that hold the
   // token of a server long gone.
   kept.push_back(indexFilePath());
+  kept.push_back(contentIndexFilePath());
   kept.push_back(indexSocketPath());
   kept.push_back(launchFolder());
   for (const std::string& path : kept)

@@ -1,0 +1,341 @@
+#include "index/content_indexer.h"
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "index/content_store.h"
+#include "platform/dirlist.h"
+#include "platform/file_ops.h"
+#include "platform/file_reader.h"
+#include "platform/paths.h"
+#include "platform/thread_priority.h"
+#include "search/document_content.h"
+#include "search/walked_entry.h"
+#include "search/work_stack.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// How often the trees' version is looked at: a change is in the index
+// within this and the reading of what it changed.
+constexpr auto kFollowEvery = std::chrono::milliseconds(50);
+// Changes are saved once none has come for this long, not after each: a
+// file being written sends notices for as long as it is written.
+constexpr auto kSettle = std::chrono::seconds(2);
+// Readers of one batch: reading is mostly waiting for the disk, and a few
+// threads at low priority keep a disk busy without taking the computer.
+constexpr int kReaders = 4;
+// Files found to read are read in batches of this many, so that what is
+// held of a build of hundreds of thousands of files stays small.
+constexpr size_t kBatch = 1024;
+// As the walk reads a file.
+constexpr size_t kReadBytes = 256 * 1024;
+
+struct ReadJob {
+  std::string path;
+  ContentKind kind;
+  ContentStamp stamp;
+};
+
+ContentStamp stampOf(const FileInfo& info) { return {info.size, info.modifiedMs}; }
+
+// The file's information now, as its folder's listing would give it.
+bool stillStamped(const std::string& path, const ContentStamp& stamp) {
+  FileInfo now;
+  return pathEntryInfo(path, now) && stampOf(now) == stamp;
+}
+
+// The grams of the first `size` bytes, as the walk reads them; false when
+// the file could not be read to there or `stop` fired.
+bool collectBytes(const std::string& path, std::int64_t size, const Cancellation& stop, GramCollector& grams,
+                  std::vector<char>& buffer) {
+  std::optional<FileReader> file = FileReader::open(path);
+  if (!file) return false;
+  std::int64_t left = size;
+  while (left > 0) {
+    if (stop.cancelled()) return false;
+    const std::int64_t got = file->read(buffer.data(), static_cast<size_t>(std::min<std::int64_t>(left, kReadBytes)));
+    if (got < 0) return false;
+    if (got == 0) break;
+    grams.addBytes({buffer.data(), static_cast<size_t>(got)});
+    left -= got;
+  }
+  grams.endBytes();
+  return true;
+}
+
+// The grams of a document's text, as documentContains reads it; false
+// unless it was read to its end (a PDF that ran out of time would be
+// wrongly known as holding less).
+bool collectText(const std::string& path, const Cancellation& stop, GramCollector& grams) {
+  return forEachDocumentText(path, stop, [&](std::string_view text, const std::function<std::string()>&) {
+           grams.addParagraph(text);
+           return true;
+         }) == DocumentTextStatus::complete;
+}
+
+// Reads one file and records its grams, unless it is not as the tree
+// listed it, or changes while it is read: a change on its way sends a
+// notice that brings it back.
+void readInto(ContentStore& store, const ReadJob& job, const Cancellation& stop, GramCollector& grams,
+              std::vector<char>& buffer) {
+  if (!stillStamped(job.path, job.stamp)) return;
+  grams.clear();
+  const bool read = job.kind == ContentKind::bytes ? collectBytes(job.path, job.stamp.size, stop, grams, buffer)
+                                                   : collectText(job.path, stop, grams);
+  if (!read || !stillStamped(job.path, job.stamp)) return;
+  store.put(job.path, job.kind, job.stamp, grams.grams(), grams.textBytes());
+}
+
+std::uint64_t pathKey(std::string_view path) { return std::hash<std::string_view>()(path); }
+
+bool isUnder(std::string_view path, const std::string& folder) {
+  if (!path.starts_with(folder)) return false;
+  return path.size() == folder.size() || folder.ends_with(pathSeparator()) || path[folder.size()] == pathSeparator();
+}
+
+// One pass's walk of a tree, gathering the files to read in batches.
+class TreePass {
+ public:
+  TreePass(ContentStore& store, const std::string& ownFolder, const Cancellation& stop, std::atomic<std::int64_t>& pending)
+      : store_(store), ownFolder_(ownFolder), stop_(stop), pending_(pending) {}
+
+  void walk(const FolderSource& source, const std::string& root) {
+    std::vector<std::string> folders{root};
+    std::string path;
+    while (!folders.empty() && !stop_.cancelled()) {
+      const std::string folder = std::move(folders.back());
+      folders.pop_back();
+      const std::unique_ptr<FolderEntries> listing = source.open(folder, nullptr);
+      // A file system that the index leaves out is read from the disk by
+      // the snapshot, and by every search: none of it is indexed.
+      if (!listing || listing->handle()) continue;
+      for (size_t i = 0; i < listing->size(); ++i) {
+        path = folder;
+        if (path.back() != pathSeparator()) path += pathSeparator();
+        path += listing->name(i);
+        const EntryKind kind = listing->kind(i);
+        FileInfo info;
+        bool haveInfo = walkNeedsInfo(kind) && listing->info(i, info);
+        const WalkedAs as = walkedAs(kind, haveInfo ? &info : nullptr);
+        if (as == WalkedAs::folder) folders.push_back(path);
+        if (as != WalkedAs::other || (!haveInfo && !listing->info(i, info))) continue;
+        file(path, info);
+      }
+    }
+    flush();
+  }
+
+  bool seen(std::string_view path) const { return seen_.count(pathKey(path)) != 0; }
+  bool changed() const { return changed_; }
+
+ private:
+  void file(const std::string& path, const FileInfo& info) {
+    seen_.insert(pathKey(path));
+    if (folderOf(path) == ownFolder_) return;  // the store's own file, changed by every save
+    const ContentStamp stamp = stampOf(info);
+    if (info.size <= kMaxContentIndexedSize) consider(path, ContentKind::bytes, stamp);
+    if (isTextDocument(path)) consider(path, ContentKind::text, stamp);
+  }
+
+  static std::string folderOf(const std::string& path) { return parentPath(path); }
+
+  void consider(const std::string& path, ContentKind kind, const ContentStamp& stamp) {
+    if (store_.stampOf(path, kind) == stamp) return;
+    batch_.push_back({path, kind, stamp});
+    pending_.fetch_add(1);
+    if (batch_.size() >= kBatch) flush();
+  }
+
+  void flush() {
+    if (batch_.empty()) return;
+    changed_ = true;
+    std::atomic<size_t> next{0};
+    onThreads(kReaders, [&] {
+      lowerThreadPriority();
+      GramCollector grams;
+      std::vector<char> buffer(kReadBytes);
+      for (size_t i; (i = next.fetch_add(1)) < batch_.size();) {
+        if (!stop_.cancelled()) readInto(store_, batch_[i], stop_, grams, buffer);
+        pending_.fetch_sub(1);
+      }
+    });
+    batch_.clear();
+  }
+
+  ContentStore& store_;
+  const std::string& ownFolder_;
+  const Cancellation& stop_;
+  std::atomic<std::int64_t>& pending_;
+  std::vector<ReadJob> batch_;
+  // Every file listed, by a hash of its path: a collision keeps a vanished
+  // file's entry, which no search consults (none lists it).
+  std::unordered_set<std::uint64_t> seen_;
+  bool changed_ = false;
+};
+
+}  // namespace
+
+ContentIndexer::ContentIndexer(QuickIndex& index, std::string file)
+    : index_(index), file_(std::move(file)), thread_([this] { run(); }) {}
+
+ContentIndexer::~ContentIndexer() {
+  {
+    std::lock_guard lock(mu_);
+    stopping_ = true;
+    pass_.cancel();
+  }
+  wake_.notify_all();
+  thread_.join();
+}
+
+void ContentIndexer::setEnabled(bool on) {
+  {
+    std::lock_guard lock(mu_);
+    wanted_ = on;
+    if (!on) pass_.cancel();
+  }
+  wake_.notify_all();
+}
+
+bool ContentIndexer::enabled() const {
+  std::lock_guard lock(mu_);
+  return wanted_;
+}
+
+std::shared_ptr<const ContentLookup> ContentIndexer::lookup() const {
+  std::shared_ptr<ContentStore> store;
+  {
+    std::lock_guard lock(mu_);
+    if (wanted_) store = store_;
+  }
+  return store ? store->lookup() : nullptr;
+}
+
+ContentIndexStatus ContentIndexer::status() const {
+  std::shared_ptr<ContentStore> store;
+  ContentIndexStatus out;
+  bool current = false;
+  std::uint64_t version = 0;
+  {
+    std::lock_guard lock(mu_);
+    if (!wanted_) return out;
+    store = store_;
+    current = current_;
+    version = passVersion_;
+  }
+  out.pending = pending_.load();
+  const IndexStatus trees = index_.status();
+  const bool ready = store && current && version == trees.version && trees.state == "ready" && trees.pending == 0;
+  out.state = ready ? "ready" : "building";
+  if (store) {
+    const ContentStore::Stats stats = store->stats();
+    out.files = stats.files;
+    out.textBytes = stats.textBytes;
+    out.diskBytes = stats.diskBytes;
+    out.residentBytes = stats.residentBytes;
+  }
+  return out;
+}
+
+bool ContentIndexer::save() {
+  std::shared_ptr<ContentStore> store;
+  {
+    std::lock_guard lock(mu_);
+    if (wanted_) store = store_;
+  }
+  return store && store->save();
+}
+
+void ContentIndexer::run() {
+  lowerThreadPriority();
+  // The trees as the last whole pass saw them; a pass that could not go
+  // through every place is tried again at the next look.
+  std::optional<std::pair<std::uint64_t, std::vector<std::string>>> passed;
+  bool unsaved = false;           // a change was made since the last save
+  Clock::time_point lastChange;  // of the last change
+  std::unique_lock lock(mu_);
+  while (!stopping_) {
+    wake_.wait_for(lock, kFollowEvery);
+    if (stopping_) break;
+    if (!wanted_) {
+      if (!store_) continue;
+      // Turned off: the room it took is given back.
+      store_.reset();
+      current_ = false;
+      passed.reset();
+      unsaved = false;
+      lock.unlock();
+      if (!file_.empty()) removeTree(file_);
+      lock.lock();
+      continue;
+    }
+    if (!store_) {
+      lock.unlock();
+      auto store = std::make_shared<ContentStore>(file_);
+      lock.lock();
+      store_ = std::move(store);
+    }
+    const std::shared_ptr<ContentStore> store = store_;
+    pass_ = Cancellation();
+    const Cancellation stop = pass_;
+    lock.unlock();
+
+    const IndexStatus trees = index_.status();
+    const bool due = !passed || passed->first != trees.version || passed->second != trees.roots;
+    bool whole = false, changed = false;
+    if (due) {
+      const auto [complete, anyChange] = reconcile(*store, trees, stop);
+      whole = complete;
+      changed = anyChange;
+    }
+    if (changed) {
+      unsaved = true;
+      lastChange = Clock::now();
+    } else if (unsaved && Clock::now() - lastChange >= kSettle && !stop.cancelled()) {
+      store->save();
+      unsaved = false;
+    }
+
+    lock.lock();
+    if (due && !stop.cancelled()) {
+      current_ = whole;
+      passVersion_ = trees.version;
+      if (whole) passed.emplace(trees.version, trees.roots);
+      else passed.reset();
+    }
+  }
+}
+
+std::pair<bool, bool> ContentIndexer::reconcile(ContentStore& store, const IndexStatus& trees,
+                                                const Cancellation& stop) {
+  const std::string ownFolder = file_.empty() ? std::string() : parentPath(file_);
+  TreePass pass(store, ownFolder, stop, pending_);
+  std::vector<std::string> unwalked;
+  for (const std::string& root : trees.roots) {
+    if (stop.cancelled()) return {false, pass.changed()};
+    const std::optional<IndexedFolders> folders = index_.foldersFor({root});
+    if (!folders || folders->catchingUp) {
+      unwalked.push_back(root);
+      continue;
+    }
+    pass.walk(*folders->folders, root);
+  }
+  if (stop.cancelled()) return {false, pass.changed()};
+  // What the trees no longer list, or lies in a place no longer indexed,
+  // is forgotten; a place not walked this time keeps what it has.
+  std::vector<std::string> gone;
+  store.forEach([&](std::string_view path, ContentKind, ContentStamp) {
+    if (pass.seen(path)) return;
+    for (const std::string& root : unwalked)
+      if (isUnder(path, root)) return;
+    if (gone.empty() || gone.back() != path) gone.emplace_back(path);
+  });
+  for (const std::string& path : gone) store.remove(path);
+  return {unwalked.empty(), pass.changed() || !gone.empty()};
+}
