@@ -76,11 +76,14 @@ void setIndexPlaces(QuickIndex& index, ContentIndexer& content, const IndexPlace
 namespace {
 
 IndexPlaces askedPlaces() {
+  const std::optional<IndexPlaces> kept = loadPlaces(placesPath());
   if (const std::string test = getEnv("SK_TEST_INDEX"); !test.empty()) {
+    // It chooses the places alone: whether their text is indexed is kept.
+    const bool content = kept && kept->content;
     if (test == "off" || !isAbsolutePath(test)) return {};
-    return {{cleanPath(test)}};
+    return {{cleanPath(test)}, false, content};
   }
-  if (std::optional<IndexPlaces> kept = loadPlaces(placesPath())) return *kept;
+  if (kept) return *kept;
   if (kIndexWholeComputerFirst) return {{}, true};
   const std::string home = homeDir();
   if (home.empty() || !isAbsolutePath(home)) return {};

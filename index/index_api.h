@@ -33,7 +33,8 @@ void setIndexPlaces(QuickIndex& index, ContentIndexer& content, const IndexPlace
 
 // The places to index at start: SK_TEST_INDEX when set ("off" or anything
 // but an absolute path for none, else that one folder, so that tests can
-// choose), else the kept ones, else the whole computer on Windows and the
+// choose; whether their text is indexed is still read from the kept
+// file), else the kept ones, else the whole computer on Windows and the
 // home folder on Linux; but never a system interface (see
 // withoutInterfaces), which is left out with its reason in `error`.
 PlacesOrError startingPlaces();
