@@ -109,7 +109,9 @@ class QuickIndexTest : public ScratchDirTest {
     FAIL() << "the index never became ready";
   }
 
-  std::set<std::string> hits(Criteria c, const FolderSource& source) {
+  // Each hit as its path, numbers and first matching line; `content`
+  // rules files out as a search from the index with its content part does.
+  std::set<std::string> hits(Criteria c, const FolderSource& source, const ContentLookup* content = nullptr) {
     if (c.Roots.empty()) c.Roots = {root_};
     std::vector<Result> results;
     ResultQueue queue(64);
@@ -123,7 +125,8 @@ class QuickIndexTest : public ScratchDirTest {
               .queue = queue,
               .progress = progress,
               .progressMu = mu,
-              .source = source});
+              .source = source,
+              .content = content});
     });
     while (queue.popSome(results, 100, std::chrono::steady_clock::now() + 5s) !=
            ResultQueue::PopStatus::closed) {
@@ -132,7 +135,7 @@ class QuickIndexTest : public ScratchDirTest {
     std::set<std::string> out;
     for (const Result& r : results)
       out.insert(resultPath(r) + (r.IsDir ? "/" : "") + " " + std::to_string(r.Size) + " " +
-                 std::to_string(r.Modified) + " " + std::to_string(r.Created));
+                 std::to_string(r.Modified) + " " + std::to_string(r.Created) + " " + r.Line);
     return out;
   }
 

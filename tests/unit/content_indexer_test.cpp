@@ -1,0 +1,302 @@
+// The content index against the walk of the disk: a quick index with its
+// content part over a scratch place, notices handed over by the test, must
+// find for every text of a table exactly the files that a walk with no
+// index finds, after building and after seeded batches of random changes
+// (SK_INDEX_SEED replays one). Also run under ThreadSanitizer and Wine.
+#include "index/content_indexer.h"
+
+#include <cstdlib>
+#include <random>
+
+#include "tests/unit/office_documents.h"
+#include "tests/unit/pdf_documents.h"
+#include "tests/unit/quick_index_fixture.h"
+
+namespace quick_index_test {
+namespace {
+
+// What the walk reads at a time: a match across two reads must be found.
+constexpr size_t kRead = 256 * 1024;
+
+// Words of the texts: common ones, a rare one, accents (one decomposed),
+// CJK, a tab; and what breaks runs: line ends, NUL.
+const std::vector<std::string> kWords = {"the",   "and",      "report",       "Quarterly", "zebra",
+                                         "Ärger", "Réunion",  "Re\xCC\x81union", "日本語",  "tab\there",
+                                         "line\r\nbreak", "ÉCOLE", "needle"};
+
+struct Query {
+  const char* name;
+  std::string content;
+  bool docs = false;
+  bool ignoreAccents = false;
+  bool narrows = true;  // the index can rule files out for it
+};
+
+const std::vector<Query> kQueries = {
+    {"rare word", "quetzalcoatl"},
+    {"common word", "the"},
+    {"two words", "the report"},
+    {"shorter than a gram", "ne", false, false, false},
+    {"accents kept", "ärger"},
+    {"accents kept, decomposed", "re\xCC\x81union"},
+    {"accents ignored", "reunion", false, true},
+    {"accents ignored, capital", "ecole", false, true},
+    {"CJK", "日本"},
+    {"tab inside", "tab\there"},
+    {"across a line end", "line\nbreak", false, false, false},
+    {"across two reads", "boundaryword"},
+    {"in a document", "needle", true},
+    {"in a document, accents ignored", "arger", true, true},
+    {"a document's bytes without docs", "word/document"},
+};
+
+class ContentIndexerTest : public QuickIndexTest {
+ protected:
+  void SetUp() override {
+    QuickIndexTest::SetUp();
+    place_ = dir_ / "place";
+    outside_ = dir_ / "outside";
+    fs::create_directories(place_);
+    fs::create_directories(outside_);
+    fs::create_directories(dir_ / "config");
+    root_ = place_.string();
+    const char* replay = std::getenv("SK_INDEX_SEED");
+    seed_ = replay ? static_cast<unsigned>(std::strtoul(replay, nullptr, 10)) : std::random_device{}();
+    random_.seed(seed_);
+  }
+
+  size_t below(size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(random_); }
+  template <class T>
+  const T& pick(const std::vector<T>& list) {
+    return list[below(list.size())];
+  }
+
+  std::string words(size_t count, const char* between = " ") {
+    std::string out;
+    for (size_t i = 0; i < count; ++i) {
+      if (i) out += between;
+      out += below(25) == 0 ? std::string("quetzalcoatl") : pick(kWords);
+    }
+    return out;
+  }
+
+  std::string binary() {
+    std::string bytes(below(3000), '\0');
+    for (char& b : bytes) b = static_cast<char>(below(256));
+    return bytes + '\0' + pick(kWords) + '\xff' + bytes.substr(0, 100);
+  }
+
+  // A document's words, without what would break its XML or a PDF string.
+  std::string plainWords(size_t count) {
+    std::string text = words(count);
+    for (char& c : text)
+      if (c == '\r' || c == '\n' || c == '\t') c = ' ';
+    return text;
+  }
+
+  // A new file of one of the kinds in the folder, with a time of its own:
+  // two versions of a file written within one millisecond would look alike.
+  fs::path addFile(const fs::path& folder) {
+    const fs::path base = folder / ("f" + std::to_string(++made_));
+    const size_t kind = below(10);
+    fs::path path;
+    if (kind == 0) {
+      path = base.string() + ".docx";
+      EXPECT_TRUE(writeZip(path.string(), wordDocument(plainWords(5))));
+    } else if (kind == 1) {
+      path = base.string() + ".pdf";
+      std::ofstream(path, std::ios::binary) << pdfOf({linesAt(72, {plainWords(4), plainWords(3)})});
+    } else if (kind == 2) {
+      path = base.string() + ".bin";
+      std::ofstream(path, std::ios::binary) << binary();
+    } else {
+      path = base.string() + ".txt";
+      std::ofstream(path, std::ios::binary) << words(1 + below(30), below(2) ? " " : "\n");
+    }
+    stamp(path);
+    return path;
+  }
+
+  void stamp(const fs::path& path) {
+    fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::hours(1 + below(20000)));
+  }
+
+  void addFolder(const fs::path& parent, int depth) {
+    const fs::path folder = parent / ("d" + std::to_string(++made_));
+    fs::create_directories(folder);
+    for (size_t i = 0, n = 1 + below(4); i < n; ++i) addFile(folder);
+    if (depth > 0)
+      for (size_t i = 0, n = below(3); i < n; ++i) addFolder(folder, depth - 1);
+  }
+
+  void noticeFor(const fs::path& folder) {
+    std::lock_guard lock(feed_->mu);
+    feed_->queued.push_back({fs::path(folder).make_preferred().string(), FolderChange::What::entries});
+    feed_->cond.notify_all();
+  }
+
+  // One random change, told to the index as the system would tell it.
+  std::string change() {
+    std::vector<fs::path> folders{place_}, files;
+    for (const auto& entry : fs::recursive_directory_iterator(place_))
+      (entry.is_directory() ? folders : files).push_back(entry.path());
+    const fs::path folder = pick(folders);
+    const fs::path file = files.empty() ? fs::path() : pick(files);
+    const bool text = !file.empty() && file.extension() == ".txt";
+    switch (below(11)) {
+      case 0:
+        noticeFor(addFile(folder).parent_path());
+        return "create file";
+      case 1:
+        addFolder(folder, 1);
+        noticeFor(folder);
+        return "create folder";
+      case 2:
+        if (!text) return "nothing";
+        std::ofstream(file, std::ios::binary) << words(1 + below(20));
+        stamp(file);
+        noticeFor(file.parent_path());
+        return "rewrite file";
+      case 3:
+        if (!text) return "nothing";
+        std::ofstream(file, std::ios::binary | std::ios::app) << " " << words(3);
+        noticeFor(file.parent_path());
+        return "append";
+      case 4:
+        if (file.empty()) return "nothing";
+        fs::resize_file(file, below(20));
+        noticeFor(file.parent_path());
+        return "truncate";
+      case 5:
+        if (file.empty()) return "nothing";
+        fs::rename(file, file.parent_path() / ("r" + std::to_string(++made_) + file.extension().string()));
+        noticeFor(file.parent_path());
+        return "rename file";
+      case 6:
+        if (file.empty()) return "nothing";
+        fs::remove(file);
+        noticeFor(file.parent_path());
+        return "delete file";
+      case 7:
+        if (file.empty()) return "nothing";
+        fs::rename(file, outside_ / file.filename());
+        noticeFor(file.parent_path());
+        return "move file out of the place";
+      case 8: {
+        const fs::path made = addFile(outside_);
+        fs::rename(made, folder / made.filename());
+        noticeFor(folder);
+        return "move file into the place";
+      }
+      case 9: {
+        if (folders.size() < 2) return "nothing";
+        const fs::path gone = folders[1 + below(folders.size() - 1)];
+        fs::remove_all(gone);
+        noticeFor(gone.parent_path());
+        return "delete folder";
+      }
+      default: {
+        const fs::path from = pick(folders);
+        if (from == place_ || folder.string().starts_with(from.string())) return "nothing";
+        fs::rename(from, folder / ("m" + std::to_string(++made_)));
+        noticeFor(from.parent_path());
+        noticeFor(folder);
+        return "move folder";
+      }
+    }
+  }
+
+  void waitContentReady(QuickIndex& index, ContentIndexer& content) {
+    for (int i = 0; i < 3000; ++i) {
+      const IndexStatus trees = index.status();
+      const ContentIndexStatus s = content.status();
+      if (trees.state == "ready" && trees.pending == 0 && s.state == "ready" && s.pending == 0) return;
+      std::this_thread::sleep_for(10ms);
+    }
+    FAIL() << "the content index never became ready (seed " << seed_ << ")";
+  }
+
+  // Every query of the table, from the index with its content part and by
+  // a walk of the disk.
+  void expectSameAsWalk(QuickIndex& index, ContentIndexer& content, const std::string& after) {
+    waitContentReady(index, content);
+    const std::optional<IndexedFolders> indexed = index.foldersFor({root_});
+    ASSERT_TRUE(indexed) << "the index does not answer";
+    const std::shared_ptr<const ContentLookup> lookup = content.lookup();
+    ASSERT_TRUE(lookup);
+    for (const Query& q : kQueries) {
+      SCOPED_TRACE(std::string(q.name) + " after " + after + " (seed " + std::to_string(seed_) + ")");
+      Criteria c = all();
+      c.Folders = false;
+      c.Content = q.content;
+      c.Docs = q.docs;
+      c.Accents = !q.ignoreAccents;
+      EXPECT_EQ(hits(c, *indexed->folders, lookup.get()), hits(c, diskFolders()));
+      EXPECT_EQ(lookup->candidates(q.content, q.ignoreAccents) != nullptr, q.narrows);
+    }
+  }
+
+  fs::path place_, outside_;
+  unsigned seed_ = 0;
+  std::mt19937 random_;
+  int made_ = 0;
+};
+
+TEST_F(ContentIndexerTest, FindsAsTheWalkAfterBuildingAndAfterRandomChanges) {
+  for (int i = 0; i < 4; ++i) addFolder(place_, 2);
+  for (int i = 0; i < 6; ++i) addFile(place_);
+  std::ofstream(place_ / "long.txt", std::ios::binary)
+      << std::string(kRead - 5, 'x') << "boundaryword" << std::string(1000, 'y');
+  QuickIndex index(std::make_unique<HandFeed>(feed_), "");
+  index.setPlaces({root_});
+  ContentIndexer content(index, (dir_ / "config" / "index-content.bin").string());
+  content.setEnabled(true);
+  expectSameAsWalk(index, content, "building");
+  EXPECT_GT(content.status().files, 20);
+
+  // The index rules files out: the rare word is in few of them.
+  const std::optional<IndexedFolders> indexed = index.foldersFor({root_});
+  ASSERT_TRUE(indexed);
+  const auto rare = content.lookup()->candidates("quetzalcoatl", false);
+  ASSERT_TRUE(rare);
+  const fs::path longFile = place_ / "long.txt";
+  EXPECT_TRUE(rare->ruledOut(longFile.string(), static_cast<std::int64_t>(fs::file_size(longFile)),
+                             std::chrono::duration_cast<std::chrono::milliseconds>(
+                                 std::chrono::file_clock::to_sys(fs::last_write_time(longFile)).time_since_epoch())
+                                 .count(),
+                             ContentKind::bytes));
+
+  for (int batch = 0; batch < 5; ++batch) {
+    std::string made;
+    for (int i = 0; i < 10; ++i) made += change() + ", ";
+    expectSameAsWalk(index, content, "batch " + std::to_string(batch) + ": " + made);
+  }
+}
+
+TEST_F(ContentIndexerTest, ADroppedPlaceIsForgottenAndTurningItOffRemovesTheFile) {
+  addFolder(place_, 1);
+  QuickIndex index(std::make_unique<HandFeed>(feed_), "");
+  index.setPlaces({root_});
+  const fs::path file = dir_ / "config" / "index-content.bin";
+  ContentIndexer content(index, file.string());
+  EXPECT_EQ(content.status().state, "off");
+  EXPECT_FALSE(content.lookup());
+  content.setEnabled(true);
+  waitContentReady(index, content);
+  EXPECT_GT(content.status().files, 0);
+  EXPECT_TRUE(content.save());
+  EXPECT_TRUE(fs::exists(file));
+
+  index.setPlaces({(dir_ / "outside").string()});
+  waitContentReady(index, content);
+  EXPECT_EQ(content.status().files, 0) << "the files of a place dropped are forgotten";
+
+  content.setEnabled(false);
+  for (int i = 0; i < 500 && fs::exists(file); ++i) std::this_thread::sleep_for(10ms);
+  EXPECT_FALSE(fs::exists(file));
+  EXPECT_FALSE(content.lookup());
+  EXPECT_EQ(content.status().state, "off");
+}
+
+}  // namespace
+}  // namespace quick_index_test
