@@ -45,6 +45,37 @@ TEST_F(IndexPlacesTest, TheWholeComputerIsAskedForBesideOrWithoutFolders) {
     EXPECT_NE(parsePlaces(refused).error, "") << refused;
 }
 
+// A change names the places, whether text inside files is indexed, or
+// both; what it leaves out stays as it was.
+TEST_F(IndexPlacesTest, AChangeNamesThePlacesTheContentIndexOrBoth) {
+  const std::string json = quoted(dir_.string());
+  const struct Row {
+    std::string body;
+    bool places;
+    std::optional<bool> content;
+  } accepted[] = {
+      {R"({"content":true})", false, true},
+      {R"({"content":false})", false, false},
+      {R"({"roots":[)" + json + R"(],"content":true})", true, true},
+      {R"({"wholeComputer":true,"content":false})", true, false},
+      {R"({"roots":[)" + json + "]}", true, std::nullopt},
+  };
+  for (const Row& row : accepted) {
+    const IndexChange got = parseIndexChange(row.body);
+    EXPECT_EQ(got.error, "") << row.body;
+    EXPECT_EQ(got.places.has_value(), row.places) << row.body;
+    EXPECT_EQ(got.content, row.content) << row.body;
+  }
+  const std::vector<std::string> refused = {R"({"content":"yes"})", R"({"content":null})", "{}", "[]",
+                                            R"({"constructor":true})", R"({"content":true,"roots":["x"]})",
+                                            R"({"content":1,"roots":[)" + json + "]}"};
+  for (const std::string& body : refused) {
+    const IndexChange got = parseIndexChange(body);
+    EXPECT_NE(got.error, "") << body;
+    EXPECT_FALSE(got.places || got.content) << body;
+  }
+}
+
 TEST_F(IndexPlacesTest, TheWholeComputerExpandsToWhatTheComputerHoldsNow) {
   const std::vector<std::string> computer = {"C:\\", "D:\\"};
   EXPECT_EQ(expandPlaces({{}, true}, computer), computer);
@@ -65,12 +96,16 @@ TEST_F(IndexPlacesTest, TheChoiceIsKeptAsAMarkerAndAnOlderFileStillLoads) {
   // Kept as the choice, not as today's drives: it follows the computer.
   EXPECT_EQ(readWhole(file), R"({"roots":[)" + quoted(folder) + R"(],"wholeComputer":true})");
 
+  ASSERT_TRUE(savePlaces(file, {{folder}, false, true}));
+  EXPECT_EQ(readWhole(file), R"({"content":true,"roots":[)" + quoted(folder) + "]}");
+  EXPECT_TRUE(loadPlaces(file)->content);
   ASSERT_TRUE(savePlaces(file, {{folder}, false}));
   EXPECT_EQ(readWhole(file), R"({"roots":[)" + quoted(folder) + "]}");
   std::ofstream(file) << R"({"roots":[)" << quoted(folder) << "]}";
   const std::optional<IndexPlaces> old = loadPlaces(file);
   ASSERT_TRUE(old);
   EXPECT_FALSE(old->wholeComputer);
+  EXPECT_FALSE(old->content);
   EXPECT_EQ(old->roots, std::vector<std::string>{folder});
 }
 
