@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -44,6 +45,35 @@ struct ReadJob {
 
 ContentStamp stampOf(const FileInfo& info) { return {info.size, info.modifiedMs}; }
 
+std::uint64_t pathKey(std::string_view path) { return std::hash<std::string_view>()(path); }
+
+// Files that could not be read as they are listed (refused, a document
+// that cannot be read whole): tried again only once they change, not at
+// every pass. Keyed by a hash of the path and kind; a collision at worst
+// has a file read again.
+class FailedReads {
+ public:
+  bool has(const std::string& path, ContentKind kind, const ContentStamp& stamp) const {
+    std::lock_guard lock(mu_);
+    const auto found = failed_.find(key(path, kind));
+    return found != failed_.end() && found->second == stamp;
+  }
+  void add(const std::string& path, ContentKind kind, const ContentStamp& stamp) {
+    std::lock_guard lock(mu_);
+    if (failed_.size() >= kKept) failed_.clear();
+    failed_[key(path, kind)] = stamp;
+  }
+
+ private:
+  // Enough for every unreadable file of a large tree, and little memory.
+  static constexpr size_t kKept = 100000;
+  static std::uint64_t key(const std::string& path, ContentKind kind) {
+    return pathKey(path) * 2 + static_cast<std::uint64_t>(kind);
+  }
+  mutable std::mutex mu_;
+  std::unordered_map<std::uint64_t, ContentStamp> failed_;
+};
+
 // The file's information now, as its folder's listing would give it.
 bool stillStamped(const std::string& path, const ContentStamp& stamp) {
   FileInfo now;
@@ -82,17 +112,19 @@ bool collectText(const std::string& path, const Cancellation& stop, GramCollecto
 // Reads one file and records its grams, unless it is not as the tree
 // listed it, or changes while it is read: a change on its way sends a
 // notice that brings it back.
-void readInto(ContentStore& store, const ReadJob& job, const Cancellation& stop, GramCollector& grams,
-              std::vector<char>& buffer) {
+void readInto(ContentStore& store, FailedReads& failed, const ReadJob& job, const Cancellation& stop,
+              GramCollector& grams, std::vector<char>& buffer) {
   if (!stillStamped(job.path, job.stamp)) return;
   grams.clear();
   const bool read = job.kind == ContentKind::bytes ? collectBytes(job.path, job.stamp.size, stop, grams, buffer)
                                                    : collectText(job.path, stop, grams);
-  if (!read || !stillStamped(job.path, job.stamp)) return;
-  store.put(job.path, job.kind, job.stamp, grams.grams(), grams.textBytes());
+  if (!stillStamped(job.path, job.stamp) || stop.cancelled()) return;
+  if (read) {
+    store.put(job.path, job.kind, job.stamp, grams.grams(), grams.textBytes());
+  } else {
+    failed.add(job.path, job.kind, job.stamp);
+  }
 }
-
-std::uint64_t pathKey(std::string_view path) { return std::hash<std::string_view>()(path); }
 
 bool isUnder(std::string_view path, const std::string& folder) {
   if (!path.starts_with(folder)) return false;
@@ -102,8 +134,9 @@ bool isUnder(std::string_view path, const std::string& folder) {
 // One pass's walk of a tree, gathering the files to read in batches.
 class TreePass {
  public:
-  TreePass(ContentStore& store, const std::string& ownFolder, const Cancellation& stop, std::atomic<std::int64_t>& pending)
-      : store_(store), ownFolder_(ownFolder), stop_(stop), pending_(pending) {}
+  TreePass(ContentStore& store, FailedReads& failed, const std::string& ownFolder, const Cancellation& stop,
+           std::atomic<std::int64_t>& pending)
+      : store_(store), failed_(failed), ownFolder_(ownFolder), stop_(stop), pending_(pending) {}
 
   void walk(const FolderSource& source, const std::string& root) {
     std::vector<std::string> folders{root};
@@ -146,7 +179,7 @@ class TreePass {
   static std::string folderOf(const std::string& path) { return parentPath(path); }
 
   void consider(const std::string& path, ContentKind kind, const ContentStamp& stamp) {
-    if (store_.stampOf(path, kind) == stamp) return;
+    if (store_.stampOf(path, kind) == stamp || failed_.has(path, kind, stamp)) return;
     batch_.push_back({path, kind, stamp});
     pending_.fetch_add(1);
     if (batch_.size() >= kBatch) flush();
@@ -161,7 +194,7 @@ class TreePass {
       GramCollector grams;
       std::vector<char> buffer(kReadBytes);
       for (size_t i; (i = next.fetch_add(1)) < batch_.size();) {
-        if (!stop_.cancelled()) readInto(store_, batch_[i], stop_, grams, buffer);
+        if (!stop_.cancelled()) readInto(store_, failed_, batch_[i], stop_, grams, buffer);
         pending_.fetch_sub(1);
       }
     });
@@ -169,6 +202,7 @@ class TreePass {
   }
 
   ContentStore& store_;
+  FailedReads& failed_;
   const std::string& ownFolder_;
   const Cancellation& stop_;
   std::atomic<std::int64_t>& pending_;
@@ -178,6 +212,41 @@ class TreePass {
   std::unordered_set<std::uint64_t> seen_;
   bool changed_ = false;
 };
+
+struct PassOutcome {
+  bool whole = false;    // every place was walked
+  bool changed = false;  // the store was changed
+};
+
+// One pass over the trees that the status names: whether it went through
+// every place (none was building, catching up or stale), and whether the
+// store changed.
+PassOutcome reconcile(QuickIndex& index, ContentStore& store, FailedReads& failed, const std::string& ownFolder,
+                      const IndexStatus& trees, const Cancellation& stop, std::atomic<std::int64_t>& pending) {
+  TreePass pass(store, failed, ownFolder, stop, pending);
+  std::vector<std::string> unwalked;
+  for (const std::string& root : trees.roots) {
+    if (stop.cancelled()) return {false, pass.changed()};
+    const std::optional<IndexedFolders> folders = index.foldersFor({root});
+    if (!folders || folders->catchingUp) {
+      unwalked.push_back(root);
+      continue;
+    }
+    pass.walk(*folders->folders, root);
+  }
+  if (stop.cancelled()) return {false, pass.changed()};
+  // What the trees no longer list, or lies in a place no longer indexed,
+  // is forgotten; a place not walked this time keeps what it has.
+  std::vector<std::string> gone;
+  store.forEach([&](std::string_view path, ContentKind, ContentStamp) {
+    if (pass.seen(path)) return;
+    for (const std::string& root : unwalked)
+      if (isUnder(path, root)) return;
+    if (gone.empty() || gone.back() != path) gone.emplace_back(path);
+  });
+  for (const std::string& path : gone) store.remove(path);
+  return {unwalked.empty(), pass.changed() || !gone.empty()};
+}
 
 }  // namespace
 
@@ -231,7 +300,9 @@ ContentIndexStatus ContentIndexer::status() const {
   }
   out.pending = pending_.load();
   const IndexStatus trees = index_.status();
-  const bool ready = store && current && version == trees.version && trees.state == "ready" && trees.pending == 0;
+  // With no places there is nothing to index: ready at once.
+  const bool ready = store && current && version == trees.version &&
+                     (trees.state == "ready" || trees.state == "off") && trees.pending == 0;
   out.state = ready ? "ready" : "building";
   if (store) {
     const ContentStore::Stats stats = store->stats();
@@ -254,6 +325,9 @@ bool ContentIndexer::save() {
 
 void ContentIndexer::run() {
   lowerThreadPriority();
+  // The store's own folder, whose files every save changes, is not indexed.
+  const std::string ownFolder = file_.empty() ? std::string() : parentPath(file_);
+  auto failed = std::make_unique<FailedReads>();
   // The trees as the last whole pass saw them; a pass that could not go
   // through every place is tried again at the next look.
   std::optional<std::pair<std::uint64_t, std::vector<std::string>>> passed;
@@ -270,6 +344,7 @@ void ContentIndexer::run() {
       current_ = false;
       passed.reset();
       unsaved = false;
+      failed = std::make_unique<FailedReads>();
       lock.unlock();
       if (!file_.empty()) removeTree(file_);
       lock.lock();
@@ -290,9 +365,9 @@ void ContentIndexer::run() {
     const bool due = !passed || passed->first != trees.version || passed->second != trees.roots;
     bool whole = false, changed = false;
     if (due) {
-      const auto [complete, anyChange] = reconcile(*store, trees, stop);
-      whole = complete;
-      changed = anyChange;
+      const PassOutcome outcome = reconcile(index_, *store, *failed, ownFolder, trees, stop, pending_);
+      whole = outcome.whole;
+      changed = outcome.changed;
     }
     if (changed) {
       unsaved = true;
@@ -312,30 +387,3 @@ void ContentIndexer::run() {
   }
 }
 
-std::pair<bool, bool> ContentIndexer::reconcile(ContentStore& store, const IndexStatus& trees,
-                                                const Cancellation& stop) {
-  const std::string ownFolder = file_.empty() ? std::string() : parentPath(file_);
-  TreePass pass(store, ownFolder, stop, pending_);
-  std::vector<std::string> unwalked;
-  for (const std::string& root : trees.roots) {
-    if (stop.cancelled()) return {false, pass.changed()};
-    const std::optional<IndexedFolders> folders = index_.foldersFor({root});
-    if (!folders || folders->catchingUp) {
-      unwalked.push_back(root);
-      continue;
-    }
-    pass.walk(*folders->folders, root);
-  }
-  if (stop.cancelled()) return {false, pass.changed()};
-  // What the trees no longer list, or lies in a place no longer indexed,
-  // is forgotten; a place not walked this time keeps what it has.
-  std::vector<std::string> gone;
-  store.forEach([&](std::string_view path, ContentKind, ContentStamp) {
-    if (pass.seen(path)) return;
-    for (const std::string& root : unwalked)
-      if (isUnder(path, root)) return;
-    if (gone.empty() || gone.back() != path) gone.emplace_back(path);
-  });
-  for (const std::string& path : gone) store.remove(path);
-  return {unwalked.empty(), pass.changed() || !gone.empty()};
-}

@@ -1,6 +1,7 @@
 // The quick index in Settings and in the status bar, against the real program.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
+import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { pageForAllTests, searchFor } from './helpers.mjs';
 
@@ -107,4 +108,30 @@ test('"Whole computer" is chosen as one place, shown as such, and taken away aga
   await page.unroute('**/api/index');
   await page.evaluate(() => { storeDel('sk_indexRoots'); storeDel('sk_indexWhole'); });
   await closeSettings();
+});
+
+test('text inside files: turned on, its state shown, a search for text says the index narrowed it; turned off', async () => {
+  const { page, app } = shared;
+  await openSettings();
+  await page.click('#sIndex');
+  await waitForState(/^Off · /);
+  await page.click('#sIndex');
+  await waitForState(/^Ready · \d+ items$/);
+  assert.equal(await page.isChecked('#sIndexContent'), false);
+  await page.click('#sIndexContent');
+  await waitForState(/^Ready · \d+ items · text of \d+ files$/);
+  assert.equal(await page.isChecked('#sIndexContent'), true);
+  await closeSettings();
+  writeFileSync(join(app.tree, 'docs', 'notes.txt'), 'other words');
+  await page.fill('#content', 'other words');
+  assert.match(await searchFor(page, join(app.tree, 'docs')),
+    /^Done · 1 found · .* · from the index · text from the index$/);
+
+  await openSettings();
+  await page.click('#sIndexContent');
+  await waitForState(/^Ready · \d+ items$/);
+  assert.equal(await page.isChecked('#sIndexContent'), false);
+  await closeSettings();
+  assert.match(await searchFor(page, join(app.tree, 'docs')), /^Done · 1 found · .* · from the index$/);
+  await page.fill('#content', '');
 });

@@ -4,6 +4,8 @@
 // ======================================================================
 // The program keeps the indexed places across runs; the page shows them,
 // changes them, and follows the index's progress while Settings is open.
+// Its content part, the index of the text inside the files, is a choice
+// of its own, which the program keeps with the places.
 // The places are the user's own folders and perhaps the whole computer,
 // which the program expands to the computer's drives at each start; the
 // places last chosen are remembered here, so that turning the index off
@@ -19,13 +21,20 @@ let indexWhole = false;
 let indexComputer = [];  // what the whole computer stands for now
 let indexTimer = 0;
 
+// What the content part adds to the state: nothing while it is off.
+function contentStateText(content) {
+  if (!content || content.state === 'off') return '';
+  const files = fmtN(Number(content.files) || 0) + ' files';
+  if (content.state === 'ready') return ' · text of ' + files;
+  return ' · indexing text: ' + files + ', ' + fmtN(Number(content.pending) || 0) + ' to read';
+}
 function indexStateText(info) {
   if (info.state === 'off') return 'Off · every search looks through the folders themselves';
   const state = INDEX_STATES.get(info.state) || 'Starting';
   const unreadable = Number(info.unreadable) || 0;
   return state + ' · ' + fmtN(Number(info.entries) || 0) + ' items' +
     (unreadable > 0 ? ' · ' + fmtN(unreadable) + (unreadable === 1 ? ' folder' : ' folders') + ' could not be read'
-      : '');
+      : '') + contentStateText(info.content);
 }
 function wholeComputerRow() {
   const what = indexComputer.join(', ');
@@ -48,6 +57,7 @@ function showIndex(info) {
   const whole = info.wholeComputer === true;
   showIndexPlaces(whole ? roots.filter((r) => !indexComputer.includes(r)) : roots, whole);
   $('sIndex').checked = info.state !== 'off';
+  $('sIndexContent').checked = Boolean(info.content) && info.content.state !== 'off';
   $('sIndexState').textContent = indexStateText(info);
 }
 function refreshIndex() {
@@ -77,6 +87,14 @@ function setIndexPlaces(list, whole = indexWhole) {
     })
     .catch(() => toast('The index could not be changed'));
 }
+function setIndexContent(on) {
+  return api('/api/index', { content: on })
+    .then((reply) => {
+      if (reply.error) toast(reply.error);
+      followIndex();
+    })
+    .catch(() => toast('The index could not be changed'));
+}
 function turnIndexOn() {
   const stored = load('indexRoots');
   const roots = Array.isArray(stored) ? stored : [];
@@ -93,6 +111,7 @@ function installQuickIndex() {
     if ($('sIndex').checked) turnIndexOn();
     else setIndexPlaces([], false);
   });
+  $('sIndexContent').addEventListener('change', () => setIndexContent($('sIndexContent').checked));
   $('sIndexPlaces').addEventListener('click', (e) => {
     if (e.target.closest('button[data-whole]')) {
       showIndexPlaces(indexPlaces, false);

@@ -156,6 +156,7 @@ function doneStatus(done) {
     'scanned ' + fmtN(done.scanned) + ' items in ' + (done.ms / 1000).toFixed(1) + 's'];
   if (done.indexed === true) parts.push('from the index');
   if (done.indexed === true && done.catchingUp === true) parts.push('checking');
+  if (done.indexed === true && done.contentIndexed === true) parts.push('text from the index');
   return parts.join(' · ');
 }
 function showEmpty(head, html) {
