@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Turns what bench/run left in its output folder into a Markdown table:
 per job and peer, the program's medians (API and command line, each also
-answered from the quick index), the peer's, their ratios and every side's
-hit count.
+answered from the quick index, and the API with its content index), the
+peer's, their ratios and every side's hit count; then the content index's
+size, building time and memory.
 
 usage: bench/report.py OUTPUT-FOLDER     (build/bench)
 """
@@ -11,7 +12,8 @@ import sys
 from pathlib import Path
 
 API, INDEX, CLI, CLI_INDEX = "seekwell API", "seekwell API, index", "seekwell search", "seekwell search, index"
-OURS = [API, INDEX, CLI, CLI_INDEX]
+CONTENT = "seekwell API, content index"
+OURS = [API, INDEX, CONTENT, CLI, CLI_INDEX]
 GOAL_MB = 200
 
 
@@ -61,6 +63,29 @@ def memory_lines(out):
     return lines
 
 
+def megabytes(n):
+    return f"{n / 1048576:.1f} MB"
+
+
+def content_lines(out):
+    path = out / "content-index"
+    if not path.exists():
+        return []
+    fields = dict(line.split("\t", 1) for line in path.read_text().splitlines() if "\t" in line)
+    status = json.loads(fields.get("status") or "{}").get("content", {})
+    disk, text = status.get("diskBytes", 0), status.get("textBytes", 0)
+    share = f"{disk / text:.2f}" if text else "n/a"
+    lines = [f"- Built in **{fields.get('build_seconds', 'n/a')} s** after the quick index was ready:"
+             f" {status.get('files', 0):,} files, {megabytes(text)} of text covered,"
+             f" **{megabytes(disk)}** on disk ({share} of the text; the goal is at most 0.5).",
+             f"- The store's own memory besides its mapping: {megabytes(status.get('residentBytes', 0))}"
+             " (the goal is at most 32 MB)."]
+    for key, what in (("peak_kb", "after building"), ("peak_after_kb", "after every job")):
+        if fields.get(key):
+            lines.append(f"- That process's peak resident memory {what}: {int(fields[key]) / 1024:.0f} MB.")
+    return lines
+
+
 def main():
     out = Path(sys.argv[1])
     jobs = (out / "jobs").read_text().split() if (out / "jobs").exists() else []
@@ -68,11 +93,14 @@ def main():
     print("A ratio is the program's median over the peer's: below 1 the program is faster.")
     print("\"API, index\": the same request to a second program that keeps the tree in its quick index;"
           " \"search, index\": the command line beside that program, reading the index it saved.")
-    print("Hits: API / API, index / search / search, index / peer; they should agree,"
+    print("\"API, content index\": the searches for text to a third program whose quick index also"
+          " indexes the text inside the files.")
+    print("Hits: API / API, index / API, content index / search / search, index / peer; they should agree,"
           " \"failed\" marks a side that did not run.")
     print()
-    header = ["job", "seekwell API", "API, index", "seekwell search", "search, index", "peer", "peer median",
-              "API / peer", "index / peer", "search / peer", "search, index / peer", "hits"]
+    header = ["job", "seekwell API", "API, index", "API, content index", "seekwell search", "search, index", "peer",
+              "peer median", "API / peer", "index / peer", "content index / peer", "search / peer",
+              "search, index / peer", "hits"]
     print("| " + " | ".join(header) + " |")
     print("|" + "---|" * len(header))
     for name in jobs:
@@ -85,6 +113,12 @@ def main():
     print("Peak resident memory of the server (VmHWM):")
     print()
     print("\n".join(memory_lines(out)))
+    content = content_lines(out)
+    if content:
+        print()
+        print("The content index (third program):")
+        print()
+        print("\n".join(content))
 
 
 if __name__ == "__main__":

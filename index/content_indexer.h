@@ -17,7 +17,6 @@
 #include <mutex>
 #include <string>
 #include <thread>
-#include <utility>
 
 #include "core/cancel.h"
 #include "index/quick_index.h"
@@ -69,9 +68,6 @@ class ContentIndexer {
 
  private:
   void run();
-  // One pass over the trees the status names: whether it went through
-  // every place (none was building or stale), and whether the store changed.
-  std::pair<bool, bool> reconcile(ContentStore& store, const IndexStatus& trees, const Cancellation& stop);
 
   QuickIndex& index_;
   const std::string file_;
