@@ -1,10 +1,10 @@
 #include "index/content_indexer.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -164,19 +164,19 @@ class TreePass {
     flush();
   }
 
-  bool seen(std::string_view path) const { return seen_.count(pathKey(path)) != 0; }
+  // Once the walks are done.
+  void sortSeen() { std::sort(seen_.begin(), seen_.end()); }
+  bool seen(std::string_view path) const { return std::binary_search(seen_.begin(), seen_.end(), pathKey(path)); }
   bool changed() const { return changed_; }
 
  private:
   void file(const std::string& path, const FileInfo& info) {
-    seen_.insert(pathKey(path));
-    if (folderOf(path) == ownFolder_) return;  // the store's own file, changed by every save
+    seen_.push_back(pathKey(path));
+    if (parentPath(path) == ownFolder_) return;  // the store's own files, changed by every save
     const ContentStamp stamp = stampOf(info);
     if (info.size <= kMaxContentIndexedSize) consider(path, ContentKind::bytes, stamp);
     if (isTextDocument(path)) consider(path, ContentKind::text, stamp);
   }
-
-  static std::string folderOf(const std::string& path) { return parentPath(path); }
 
   void consider(const std::string& path, ContentKind kind, const ContentStamp& stamp) {
     if (store_.stampOf(path, kind) == stamp || failed_.has(path, kind, stamp)) return;
@@ -207,9 +207,10 @@ class TreePass {
   const Cancellation& stop_;
   std::atomic<std::int64_t>& pending_;
   std::vector<ReadJob> batch_;
-  // Every file listed, by a hash of its path: a collision keeps a vanished
-  // file's entry, which no search consults (none lists it).
-  std::unordered_set<std::uint64_t> seen_;
+  // Every file listed, by a hash of its path (8 bytes a file, where a set
+  // of paths took some hundred): a collision keeps a vanished file's
+  // entry, which no search consults (none lists it).
+  std::vector<std::uint64_t> seen_;
   bool changed_ = false;
 };
 
@@ -235,6 +236,7 @@ PassOutcome reconcile(QuickIndex& index, ContentStore& store, FailedReads& faile
     pass.walk(*folders->folders, root);
   }
   if (stop.cancelled()) return {false, pass.changed()};
+  pass.sortSeen();
   // What the trees no longer list, or lies in a place no longer indexed,
   // is forgotten; a place not walked this time keeps what it has.
   std::vector<std::string> gone;

@@ -259,12 +259,10 @@ TEST_F(ContentIndexerTest, FindsAsTheWalkAfterBuildingAndAfterRandomChanges) {
   ASSERT_TRUE(indexed);
   const auto rare = content.lookup()->candidates("quetzalcoatl", false);
   ASSERT_TRUE(rare);
-  const fs::path longFile = place_ / "long.txt";
-  EXPECT_TRUE(rare->ruledOut(longFile.string(), static_cast<std::int64_t>(fs::file_size(longFile)),
-                             std::chrono::duration_cast<std::chrono::milliseconds>(
-                                 std::chrono::file_clock::to_sys(fs::last_write_time(longFile)).time_since_epoch())
-                                 .count(),
-                             ContentKind::bytes));
+  const std::string longFile = (place_ / "long.txt").make_preferred().string();
+  FileInfo listed;
+  ASSERT_TRUE(pathEntryInfo(longFile, listed));
+  EXPECT_TRUE(rare->ruledOut(longFile, listed.size, listed.modifiedMs, ContentKind::bytes));
 
   for (int batch = 0; batch < 5; ++batch) {
     std::string made;
