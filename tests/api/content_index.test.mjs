@@ -4,14 +4,15 @@
 // same files for every text of a table, after building and after every
 // batch of random changes. The seed is printed with every failure
 // (SK_INDEX_SEED replays one).
-import { test, before, after } from 'node:test';
+import { test, before } from 'node:test';
 import assert from 'node:assert/strict';
 import {
   mkdirSync, writeFileSync, appendFileSync, truncateSync, renameSync, utimesSync, copyFileSync, existsSync,
   readFileSync,
 } from 'node:fs';
 import { join, basename } from 'node:path';
-import { startApp, request, scratchDir, openStream, privateEnv, runSearch } from './helpers.mjs';
+import { request, scratchDir, runSearch } from './helpers.mjs';
+import { start, indexStatus } from './index_apps.mjs';
 import { docx } from './office.mjs';
 import { makePdfs } from './pdf.mjs';
 import { generator, Tree } from './random_tree.mjs';
@@ -82,12 +83,6 @@ class TextTree extends Tree {
   }
 }
 
-async function indexStatus(app) {
-  const res = await request(`${app.base}/api/index?t=${app.token}`);
-  assert.equal(res.status, 200);
-  return JSON.parse(res.body);
-}
-
 async function setContent(app, body) {
   return request(`${app.base}/api/index?t=${app.token}`, { method: 'POST', body: JSON.stringify(body) });
 }
@@ -110,22 +105,6 @@ async function settled(app) {
   }
   throw new Error(`the content index never settled (seed ${seed})`);
 }
-
-const started = [];
-async function start(home, index) {
-  const app = await startApp({ env: privateEnv(home, { SK_TEST_INDEX: index }) });
-  app.home = home;
-  app.alive = await openStream(`${app.base}/api/alive?t=${app.token}`);
-  started.push(app);
-  return app;
-}
-
-after(() => {
-  for (const app of started) {
-    app.alive.close();
-    app.proc.kill();
-  }
-});
 
 // [name, criteria, whether the index can narrow it]
 function table(root) {

@@ -2,7 +2,7 @@
 // tree, one answering from its index of the tree and one with the index
 // off, must give the same hits after every batch of random changes. The
 // seed is printed with every failure (SK_INDEX_SEED replays one).
-import { test, before, after } from 'node:test';
+import { test, before } from 'node:test';
 import assert from 'node:assert/strict';
 import {
   mkdirSync, writeFileSync, rmSync, renameSync, chmodSync, readFileSync, existsSync, lstatSync, copyFileSync,
@@ -10,16 +10,11 @@ import {
 } from 'node:fs';
 import { join } from 'node:path';
 import net from 'node:net';
-import { startApp, request, scratchDir, openStream, privateEnv, runSearch, runCommand } from './helpers.mjs';
+import { request, scratchDir, privateEnv, runSearch, runCommand } from './helpers.mjs';
+import { start, indexStatus } from './index_apps.mjs';
 import { generator, Tree } from './random_tree.mjs';
 
 const seed = Number(process.env.SK_INDEX_SEED || Date.now() % 100000);
-
-async function indexStatus(app) {
-  const res = await request(`${app.base}/api/index?t=${app.token}`);
-  assert.equal(res.status, 200);
-  return JSON.parse(res.body);
-}
 
 // Waits until the index has taken every notice and scan: "pending" 0 and
 // "updated" unchanged over a few polls.
@@ -57,22 +52,6 @@ function hitsOf(result) {
 function done(result) {
   return result.events.find((e) => e.event === 'done')?.data;
 }
-
-const started = [];
-async function start(home, index) {
-  const app = await startApp({ env: privateEnv(home, index === undefined ? {} : { SK_TEST_INDEX: index }) });
-  app.home = home;
-  app.alive = await openStream(`${app.base}/api/alive?t=${app.token}`);
-  started.push(app);
-  return app;
-}
-
-after(() => {
-  for (const app of started) {
-    app.alive.close();
-    app.proc.kill();
-  }
-});
 
 function criteriaFor(root) {
   const all = { roots: [root], subfolders: true, folders: true, hidden: true };
