@@ -131,12 +131,27 @@ bool isUnder(std::string_view path, const std::string& folder) {
   return path.size() == folder.size() || folder.ends_with(pathSeparator()) || path[folder.size()] == pathSeparator();
 }
 
+// What one pass works with, the follower thread's own.
+struct PassContext {
+  ContentStore& store;
+  FailedReads& failed;
+  const std::string& ownFolder;  // the store's, whose files are not indexed
+  const Cancellation& stop;
+  std::atomic<std::int64_t>& pending;  // files found to read, not yet read
+  // After each batch, with no reading under way.
+  std::function<void()> batchDone;
+};
+
 // One pass's walk of a tree, gathering the files to read in batches.
 class TreePass {
  public:
-  TreePass(ContentStore& store, FailedReads& failed, const std::string& ownFolder, const Cancellation& stop,
-           std::atomic<std::int64_t>& pending)
-      : store_(store), failed_(failed), ownFolder_(ownFolder), stop_(stop), pending_(pending) {}
+  explicit TreePass(const PassContext& context)
+      : store_(context.store),
+        failed_(context.failed),
+        ownFolder_(context.ownFolder),
+        stop_(context.stop),
+        pending_(context.pending),
+        batchDone_(context.batchDone) {}
 
   void walk(const FolderSource& source, const std::string& root) {
     std::vector<std::string> folders{root};
@@ -199,6 +214,7 @@ class TreePass {
       }
     });
     batch_.clear();
+    batchDone_();
   }
 
   ContentStore& store_;
@@ -206,6 +222,7 @@ class TreePass {
   const std::string& ownFolder_;
   const Cancellation& stop_;
   std::atomic<std::int64_t>& pending_;
+  const std::function<void()>& batchDone_;
   std::vector<ReadJob> batch_;
   // Every file listed, by a hash of its path (8 bytes a file, where a set
   // of paths took some hundred): a collision keeps a vanished file's
@@ -222,9 +239,10 @@ struct PassOutcome {
 // One pass over the trees that the status names: whether it went through
 // every place (none was building, catching up or stale), and whether the
 // store changed.
-PassOutcome reconcile(QuickIndex& index, ContentStore& store, FailedReads& failed, const std::string& ownFolder,
-                      const IndexStatus& trees, const Cancellation& stop, std::atomic<std::int64_t>& pending) {
-  TreePass pass(store, failed, ownFolder, stop, pending);
+PassOutcome reconcile(QuickIndex& index, const IndexStatus& trees, const PassContext& context) {
+  ContentStore& store = context.store;
+  const Cancellation& stop = context.stop;
+  TreePass pass(context);
   std::vector<std::string> unwalked;
   for (const std::string& root : trees.roots) {
     if (stop.cancelled()) return {false, pass.changed()};
@@ -299,6 +317,12 @@ ContentIndexStatus ContentIndexer::status() const {
     store = store_;
     current = current_;
     version = passVersion_;
+    if (store) {
+      out.files = stats_.files;
+      out.textBytes = stats_.textBytes;
+      out.diskBytes = stats_.diskBytes;
+      out.residentBytes = stats_.residentBytes;
+    }
   }
   out.pending = pending_.load();
   const IndexStatus trees = index_.status();
@@ -306,14 +330,13 @@ ContentIndexStatus ContentIndexer::status() const {
   const bool ready = store && current && version == trees.version &&
                      (trees.state == "ready" || trees.state == "off") && trees.pending == 0;
   out.state = ready ? "ready" : "building";
-  if (store) {
-    const ContentStore::Stats stats = store->stats();
-    out.files = stats.files;
-    out.textBytes = stats.textBytes;
-    out.diskBytes = stats.diskBytes;
-    out.residentBytes = stats.residentBytes;
-  }
   return out;
+}
+
+void ContentIndexer::noteStats(const ContentStore& store) {
+  const ContentStore::Stats stats = store.stats();
+  std::lock_guard lock(mu_);
+  stats_ = stats;
 }
 
 bool ContentIndexer::save() {
@@ -343,6 +366,7 @@ void ContentIndexer::run() {
       if (!store_) continue;
       // Turned off: the room it took is given back.
       store_.reset();
+      stats_ = {};
       current_ = false;
       passed.reset();
       unsaved = false;
@@ -355,6 +379,7 @@ void ContentIndexer::run() {
     if (!store_) {
       lock.unlock();
       auto store = std::make_shared<ContentStore>(file_);
+      noteStats(*store);
       lock.lock();
       store_ = std::move(store);
     }
@@ -367,16 +392,19 @@ void ContentIndexer::run() {
     const bool due = !passed || passed->first != trees.version || passed->second != trees.roots;
     bool whole = false, changed = false;
     if (due) {
-      const PassOutcome outcome = reconcile(index_, *store, *failed, ownFolder, trees, stop, pending_);
+      const PassOutcome outcome =
+          reconcile(index_, trees, {*store, *failed, ownFolder, stop, pending_, [&] { noteStats(*store); }});
       whole = outcome.whole;
       changed = outcome.changed;
     }
     if (changed) {
       unsaved = true;
       lastChange = Clock::now();
+      noteStats(*store);
     } else if (unsaved && Clock::now() - lastChange >= kSettle && !stop.cancelled()) {
       store->save();
       unsaved = false;
+      noteStats(*store);
     }
 
     lock.lock();

@@ -20,9 +20,8 @@
 
 #include "core/cancel.h"
 #include "index/quick_index.h"
+#include "index/content_store.h"
 #include "search/content_lookup.h"
-
-class ContentStore;
 
 // Files listed as larger than this are not indexed: a search reads them as
 // ever. Text files that large are rare; their reading would hold up the
@@ -68,6 +67,10 @@ class ContentIndexer {
 
  private:
   void run();
+  // Takes the store's figures for status(), on the thread that follows
+  // the trees while nothing is put: counting every entry costs a walk of
+  // them all, which a status asked for every second should not repeat.
+  void noteStats(const ContentStore& store);
 
   QuickIndex& index_;
   const std::string file_;
@@ -81,6 +84,7 @@ class ContentIndexer {
   bool current_ = false;    // the last pass went through every place at the trees' version
   std::uint64_t passVersion_ = 0;  // the trees' version the last whole pass saw
   std::atomic<std::int64_t> pending_{0};  // files of the pass under way still to read
+  ContentStore::Stats stats_;  // the store's figures as noteStats last took them
 
   std::thread thread_;
 };
