@@ -10,6 +10,7 @@ import http from 'node:http';
 import { copyFileSync, mkdirSync, readFileSync, rmSync, existsSync, writeFileSync } from 'node:fs';
 import { join, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import assert from 'node:assert/strict';
 
 export const root = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
 export const build = join(process.env.SK_BUILD_ROOT || join(root, 'build'), 'windows');
@@ -171,4 +172,28 @@ export async function startHeldSeekwell() {
     run.proc.kill();
     throw e;
   }
+}
+
+// A guarded request of the program at `page` (GET, or POST with `body`),
+// which must answer 200; its JSON.
+export async function apiCall(page, route, body) {
+  const res = await fetch(`${page.base}${route}`, {
+    method: body ? 'POST' : 'GET', headers: { 'X-Token': page.token }, body,
+  });
+  assert.equal(res.status, 200, route);
+  return res.json();
+}
+
+// One search to its end: its hits as sorted JSON lines, and its "done".
+export async function apiSearch(page, criteria) {
+  const q = encodeURIComponent(JSON.stringify(criteria));
+  const text = await (await fetch(`${page.base}/api/search?t=${page.token}&q=${q}`)).text();
+  const events = text.split('\n\n').filter(Boolean).map((block) => {
+    const [, event, data] = block.match(/^event: (.*)\ndata: (.*)$/);
+    return { event, data: JSON.parse(data) };
+  });
+  return {
+    hits: events.filter((e) => e.event === 'r').flatMap((e) => e.data).map((h) => JSON.stringify(h)).sort(),
+    done: events.find((e) => e.event === 'done').data,
+  };
 }

@@ -6,12 +6,14 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { appendFileSync, mkdirSync, mkdtempSync, renameSync, rmSync, utimesSync, writeFileSync } from 'node:fs';
 import { basename, join } from 'node:path';
-import { build, prefix, runWine, startHeldSeekwell, winPath } from './helpers.mjs';
+import { apiCall, apiSearch, build, prefix, runWine, startHeldSeekwell, winPath } from './helpers.mjs';
 
 const tree = mkdtempSync(join(prefix, 'drive_c', 'sk-index-'));
 const place = `C:\\${basename(tree)}`;
 let page;
 let stop;
+const call = (route, body) => apiCall(page, route, body);
+const search = (criteria) => apiSearch(page, criteria);
 
 before(async () => {
   for (const folder of ['docs', 'docs\\deep', 'Photos']) mkdirSync(join(tree, ...folder.split('\\')));
@@ -27,14 +29,6 @@ after(async () => {
   rmSync(tree, { recursive: true, force: true });
 });
 
-async function call(route, body) {
-  const res = await fetch(`${page.base}${route}`, {
-    method: body ? 'POST' : 'GET', headers: { 'X-Token': page.token }, body,
-  });
-  assert.equal(res.status, 200, route);
-  return res.json();
-}
-
 async function settled() {
   let last = null;
   let calm = 0;
@@ -49,19 +43,6 @@ async function settled() {
     await new Promise((r) => setTimeout(r, 100));
   }
   throw new Error('the index never settled');
-}
-
-async function search(criteria) {
-  const q = encodeURIComponent(JSON.stringify(criteria));
-  const text = await (await fetch(`${page.base}/api/search?t=${page.token}&q=${q}`)).text();
-  const events = text.split('\n\n').filter(Boolean).map((block) => {
-    const [, event, data] = block.match(/^event: (.*)\ndata: (.*)$/);
-    return { event, data: JSON.parse(data) };
-  });
-  return {
-    hits: events.filter((e) => e.event === 'r').flatMap((e) => e.data).map((h) => JSON.stringify(h)).sort(),
-    done: events.find((e) => e.event === 'done').data,
-  };
 }
 
 const all = { roots: [place], subfolders: true, folders: true, hidden: true };
