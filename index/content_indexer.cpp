@@ -28,9 +28,11 @@ constexpr auto kFollowEvery = std::chrono::milliseconds(50);
 // Changes are saved once none has come for this long, not after each: a
 // file being written sends notices for as long as it is written.
 constexpr auto kSettle = std::chrono::seconds(2);
-// Readers of one batch: reading is mostly waiting for the disk, and a few
-// threads at low priority keep a disk busy without taking the computer.
-constexpr int kReaders = 4;
+// Readers of one batch, as many as the quick index's scan takes, at the
+// same low priority: taking a file's grams costs more processor time than
+// reading it, and threads at a nice value of 10 (the idle I/O class) take
+// only what nothing else wants.
+constexpr int kReaders = 8;
 // Files found to read are read in batches of this many, so that what is
 // held of a build of hundreds of thousands of files stays small.
 constexpr size_t kBatch = 1024;
