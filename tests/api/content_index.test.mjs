@@ -13,6 +13,7 @@ import {
 import { join, basename } from 'node:path';
 import { request, scratchDir, runSearch } from './helpers.mjs';
 import { start, indexStatus } from './index_apps.mjs';
+import { settledIndex, contentIndexReady } from './settled.mjs';
 import { docx } from './office.mjs';
 import { makePdfs } from './pdf.mjs';
 import { generator, Tree } from './random_tree.mjs';
@@ -89,21 +90,10 @@ async function setContent(app, body) {
 
 // Waits until the index and its content part have taken every change.
 async function settled(app) {
-  let calm = 0;
-  let last = null;
-  for (let i = 0; i < 1200; i++) {
-    const s = await indexStatus(app);
-    const now = JSON.stringify([s.updated, s.content.files]);
-    if (s.state === 'ready' && s.pending === 0 && s.content.state === 'ready' && s.content.pending === 0 &&
-        now === last) {
-      if (++calm >= 3) return s;
-    } else {
-      calm = 0;
-    }
-    last = now;
-    await new Promise((r) => setTimeout(r, 100));
-  }
-  throw new Error(`the content index never settled (seed ${seed})`);
+  return settledIndex(() => indexStatus(app), {
+    ready: contentIndexReady, mark: (s) => [s.updated, s.content.files],
+    failure: `the content index never settled (seed ${seed})`, polls: 1200,
+  });
 }
 
 // [name, criteria, whether the index can narrow it]

@@ -12,6 +12,7 @@ import { join } from 'node:path';
 import net from 'node:net';
 import { request, scratchDir, privateEnv, runSearch, runCommand } from './helpers.mjs';
 import { start, indexStatus } from './index_apps.mjs';
+import { settledIndex, quickIndexReady } from './settled.mjs';
 import { generator, Tree } from './random_tree.mjs';
 
 const seed = Number(process.env.SK_INDEX_SEED || Date.now() % 100000);
@@ -19,19 +20,10 @@ const seed = Number(process.env.SK_INDEX_SEED || Date.now() % 100000);
 // Waits until the index has taken every notice and scan: "pending" 0 and
 // "updated" unchanged over a few polls.
 async function settled(app, state = 'ready') {
-  let last = null;
-  let calm = 0;
-  for (let i = 0; i < 600; i++) {
-    const s = await indexStatus(app);
-    if (s.state === state && s.pending === 0 && s.updated === last) {
-      if (++calm >= 3) return s;
-    } else {
-      calm = 0;
-    }
-    last = s.updated;
-    await new Promise((r) => setTimeout(r, 100));
-  }
-  throw new Error(`the index never settled (seed ${seed})`);
+  return settledIndex(() => indexStatus(app), {
+    ready: (s) => quickIndexReady(s, state), mark: (s) => s.updated,
+    failure: `the index never settled (seed ${seed})`,
+  });
 }
 
 // Hits as comparable lines; duplicate groups as sets of paths.

@@ -14,6 +14,7 @@ import { basename, join } from 'node:path';
 import { docx } from '../api/office.mjs';
 import { makePdfs } from '../api/pdf.mjs';
 import { generator } from '../api/random_tree.mjs';
+import { settledIndex, contentIndexReady } from '../api/settled.mjs';
 import { apiCall, apiSearch, prefix, startHeldSeekwell } from './helpers.mjs';
 
 const seed = Number(process.env.SK_INDEX_SEED || Date.now() % 100000);
@@ -82,21 +83,10 @@ after(async () => {
 });
 
 async function settled() {
-  let last = null;
-  let calm = 0;
-  for (let i = 0; i < 900; i++) {
-    const s = await call('/api/index');
-    const now = JSON.stringify([s.updated, s.content.files]);
-    if (s.state === 'ready' && s.pending === 0 && s.content.state === 'ready' && s.content.pending === 0 &&
-        now === last) {
-      if (++calm >= 3) return s;
-    } else {
-      calm = 0;
-    }
-    last = now;
-    await new Promise((r) => setTimeout(r, 100));
-  }
-  throw new Error(`the index never settled (seed ${seed})`);
+  return settledIndex(() => call('/api/index'), {
+    ready: contentIndexReady, mark: (s) => [s.updated, s.content.files],
+    failure: `the index never settled (seed ${seed})`, polls: 900,
+  });
 }
 
 const all = { subfolders: true, hidden: true };

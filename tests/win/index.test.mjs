@@ -7,6 +7,7 @@ import assert from 'node:assert/strict';
 import { appendFileSync, mkdirSync, mkdtempSync, renameSync, rmSync, utimesSync, writeFileSync } from 'node:fs';
 import { basename, join } from 'node:path';
 import { apiCall, apiSearch, build, prefix, runWine, startHeldSeekwell, winPath } from './helpers.mjs';
+import { settledIndex, quickIndexReady } from '../api/settled.mjs';
 
 const tree = mkdtempSync(join(prefix, 'drive_c', 'sk-index-'));
 const place = `C:\\${basename(tree)}`;
@@ -30,19 +31,9 @@ after(async () => {
 });
 
 async function settled() {
-  let last = null;
-  let calm = 0;
-  for (let i = 0; i < 600; i++) {
-    const s = await call('/api/index');
-    if (s.state === 'ready' && s.pending === 0 && s.updated === last) {
-      if (++calm >= 3) return s;
-    } else {
-      calm = 0;
-    }
-    last = s.updated;
-    await new Promise((r) => setTimeout(r, 100));
-  }
-  throw new Error('the index never settled');
+  return settledIndex(() => call('/api/index'), {
+    ready: quickIndexReady, mark: (s) => s.updated, failure: 'the index never settled',
+  });
 }
 
 const all = { roots: [place], subfolders: true, folders: true, hidden: true };
