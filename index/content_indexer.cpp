@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <future>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -360,13 +361,27 @@ void ContentIndexer::run() {
   std::optional<std::pair<std::uint64_t, std::vector<std::string>>> passed;
   bool unsaved = false;           // a change was made since the last save
   Clock::time_point lastChange;  // of the last change
+  // The save under way: it rewrites the whole file, seconds for a large
+  // index, so it runs beside the passes instead of holding up the next
+  // change. Its figures are taken once it is done.
+  std::future<void> saving;
+  bool savedSinceStats = false;
+  const auto savingDone = [&] {
+    return !saving.valid() || saving.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+  };
   std::unique_lock lock(mu_);
   while (!stopping_) {
     wake_.wait_for(lock, kFollowEvery);
     if (stopping_) break;
     if (!wanted_) {
       if (!store_) continue;
-      // Turned off: the room it took is given back.
+      // Turned off: the room it took is given back, once a save under way
+      // has written what it would.
+      if (saving.valid()) {
+        lock.unlock();
+        saving.wait();
+        lock.lock();
+      }
       store_.reset();
       stats_ = {};
       current_ = false;
@@ -403,10 +418,16 @@ void ContentIndexer::run() {
       unsaved = true;
       lastChange = Clock::now();
       noteStats(*store);
-    } else if (unsaved && Clock::now() - lastChange >= kSettle && !stop.cancelled()) {
-      store->save();
+    } else if (unsaved && Clock::now() - lastChange >= kSettle && !stop.cancelled() && savingDone()) {
+      saving = std::async(std::launch::async, [store] {
+        lowerThreadPriority();
+        store->save();
+      });
       unsaved = false;
+      savedSinceStats = true;
+    } else if (savedSinceStats && savingDone()) {
       noteStats(*store);
+      savedSinceStats = false;
     }
 
     lock.lock();
