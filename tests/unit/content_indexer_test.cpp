@@ -273,6 +273,14 @@ TEST_F(ContentIndexerTest, FindsAsTheWalkAfterBuildingAndAfterRandomChanges) {
 
 TEST_F(ContentIndexerTest, ADroppedPlaceIsForgottenAndTurningItOffRemovesTheFile) {
   addFolder(place_, 1);
+  const std::string known = addFile(place_).make_preferred().string();
+  FileInfo listed;
+  ASSERT_TRUE(pathEntryInfo(known, listed));
+  // Whether the content index holds the file: only then can it rule it out.
+  const auto holds = [&](const ContentIndexer& content) {
+    const auto candidates = content.lookup()->candidates("absent from every text", false);
+    return candidates && candidates->ruledOut(known, listed.size, listed.modifiedMs, ContentKind::bytes);
+  };
   QuickIndex index(std::make_unique<HandFeed>(feed_), "");
   index.setPlaces({root_});
   const fs::path file = dir_ / "config" / "index-content.bin";
@@ -282,12 +290,13 @@ TEST_F(ContentIndexerTest, ADroppedPlaceIsForgottenAndTurningItOffRemovesTheFile
   content.setEnabled(true);
   waitContentReady(index, content);
   EXPECT_GT(content.status().files, 0);
+  EXPECT_TRUE(holds(content));
   EXPECT_TRUE(content.save());
   EXPECT_TRUE(fs::exists(file));
 
   index.setPlaces({(dir_ / "outside").string()});
   waitContentReady(index, content);
-  EXPECT_EQ(content.status().files, 0) << "the files of a place dropped are forgotten";
+  EXPECT_FALSE(holds(content)) << "the files of a place dropped are forgotten";
 
   content.setEnabled(false);
   for (int i = 0; i < 500 && fs::exists(file); ++i) std::this_thread::sleep_for(10ms);
