@@ -34,9 +34,6 @@ constexpr auto kSettle = std::chrono::seconds(2);
 // reading it, and threads at a nice value of 10 (the idle I/O class) take
 // only what nothing else wants.
 constexpr int kReaders = 8;
-// Files found to read are read in batches of this many, so that what is
-// held of a build of hundreds of thousands of files stays small.
-constexpr size_t kBatch = 1024;
 // As the walk reads a file.
 constexpr size_t kReadBytes = 256 * 1024;
 
@@ -112,21 +109,22 @@ bool collectText(const std::string& path, const Cancellation& stop, GramCollecto
          }) == DocumentTextStatus::complete;
 }
 
-// Reads one file and records its grams, unless it is not as the tree
-// listed it, or changes while it is read: a change on its way sends a
+// Reads one file and records its grams (true), unless it is not as the
+// tree listed it, or changes while it is read: a change on its way sends a
 // notice that brings it back.
-void readInto(ContentStore& store, FailedReads& failed, const ReadJob& job, const Cancellation& stop,
+bool readInto(ContentStore& store, FailedReads& failed, const ReadJob& job, const Cancellation& stop,
               GramCollector& grams, std::vector<char>& buffer) {
-  if (!stillStamped(job.path, job.stamp)) return;
+  if (!stillStamped(job.path, job.stamp)) return false;
   grams.clear();
   const bool read = job.kind == ContentKind::bytes ? collectBytes(job.path, job.stamp.size, stop, grams, buffer)
                                                    : collectText(job.path, stop, grams);
-  if (!stillStamped(job.path, job.stamp) || stop.cancelled()) return;
-  if (read) {
-    store.put(job.path, job.kind, job.stamp, grams.grams(), grams.textBytes());
-  } else {
+  if (!stillStamped(job.path, job.stamp) || stop.cancelled()) return false;
+  if (!read) {
     failed.add(job.path, job.kind, job.stamp);
+    return false;
   }
+  store.put(job.path, job.kind, job.stamp, grams.grams(), grams.textBytes());
+  return true;
 }
 
 bool isUnder(std::string_view path, const std::string& folder) {
@@ -141,11 +139,14 @@ struct PassContext {
   const std::string& ownFolder;  // the store's, whose files are not indexed
   const Cancellation& stop;
   std::atomic<std::int64_t>& pending;  // files found to read, not yet read
-  // After each batch, with no reading under way.
-  std::function<void()> batchDone;
+  std::atomic<std::int64_t>& read;     // files read and put since the store's figures were taken
 };
 
-// One pass's walk of a tree, gathering the files to read in batches.
+// One pass's walk of a tree: the readers list its folders and read the
+// files that need it as they go, each file handed to whichever reader is
+// free (a folder of large photos must not hold one reader while the
+// others wait; a build in batches, each waiting for its slowest file, took
+// eight times as long).
 class TreePass {
  public:
   explicit TreePass(const PassContext& context)
@@ -154,70 +155,71 @@ class TreePass {
         ownFolder_(context.ownFolder),
         stop_(context.stop),
         pending_(context.pending),
-        batchDone_(context.batchDone) {}
+        read_(context.read) {}
 
   void walk(const FolderSource& source, const std::string& root) {
-    std::vector<std::string> folders{root};
-    std::string path;
-    while (!folders.empty() && !stop_.cancelled()) {
-      const std::string folder = std::move(folders.back());
-      folders.pop_back();
-      const std::unique_ptr<FolderEntries> listing = source.open(folder, nullptr);
-      // A file system that the index leaves out is read from the disk by
-      // the snapshot, and by every search: none of it is indexed.
-      if (!listing || listing->handle()) continue;
-      for (size_t i = 0; i < listing->size(); ++i) {
-        path = folder;
-        if (path.back() != pathSeparator()) path += pathSeparator();
-        path += listing->name(i);
-        const EntryKind kind = listing->kind(i);
-        FileInfo info;
-        bool haveInfo = walkNeedsInfo(kind) && listing->info(i, info);
-        const WalkedAs as = walkedAs(kind, haveInfo ? &info : nullptr);
-        if (as == WalkedAs::folder) folders.push_back(path);
-        if (as != WalkedAs::other || (!haveInfo && !listing->info(i, info))) continue;
-        file(path, info);
-      }
-    }
-    flush();
+    WorkStack<Work> work({{root, std::nullopt}}, &stop_);
+    onThreads(kReaders, [&] {
+      lowerThreadPriority();
+      GramCollector grams;
+      std::vector<char> buffer(kReadBytes);
+      std::vector<std::uint64_t> seen;
+      work.workThrough([&](Work& item, std::vector<Work>& found) {
+        if (item.job) {
+          if (readInto(store_, failed_, *item.job, stop_, grams, buffer)) read_.fetch_add(1);
+          pending_.fetch_sub(1);
+        } else {
+          list(source, item.path, found, seen);
+        }
+      });
+      // What a cancelled walk left queued is never read.
+      std::lock_guard lock(seenMu_);
+      seen_.insert(seen_.end(), seen.begin(), seen.end());
+    });
   }
 
   // Once the walks are done.
   void sortSeen() { std::sort(seen_.begin(), seen_.end()); }
   bool seen(std::string_view path) const { return std::binary_search(seen_.begin(), seen_.end(), pathKey(path)); }
-  bool changed() const { return changed_; }
+  bool changed() const { return changed_.load(); }
 
  private:
-  void file(const std::string& path, const FileInfo& info) {
-    seen_.push_back(pathKey(path));
-    if (parentPath(path) == ownFolder_) return;  // the store's own files, changed by every save
-    const ContentStamp stamp = stampOf(info);
-    if (info.size <= kMaxContentIndexedSize) consider(path, ContentKind::bytes, stamp);
-    if (isTextDocument(path)) consider(path, ContentKind::text, stamp);
+  // A folder to list, or (with `job`) a file to read.
+  struct Work {
+    std::string path;
+    std::optional<ReadJob> job;
+  };
+
+  void list(const FolderSource& source, const std::string& folder, std::vector<Work>& found,
+            std::vector<std::uint64_t>& seen) {
+    const std::unique_ptr<FolderEntries> listing = source.open(folder, nullptr);
+    // A file system that the index leaves out is read from the disk by
+    // the snapshot, and by every search: none of it is indexed.
+    if (!listing || listing->handle()) return;
+    std::string path;
+    for (size_t i = 0; i < listing->size(); ++i) {
+      path = folder;
+      if (path.back() != pathSeparator()) path += pathSeparator();
+      path += listing->name(i);
+      const EntryKind kind = listing->kind(i);
+      FileInfo info;
+      bool haveInfo = walkNeedsInfo(kind) && listing->info(i, info);
+      const WalkedAs as = walkedAs(kind, haveInfo ? &info : nullptr);
+      if (as == WalkedAs::folder) found.push_back({path, std::nullopt});
+      if (as != WalkedAs::other || (!haveInfo && !listing->info(i, info))) continue;
+      seen.push_back(pathKey(path));
+      if (parentPath(path) == ownFolder_) continue;  // the store's own files, changed by every save
+      const ContentStamp stamp = stampOf(info);
+      if (info.size <= kMaxContentIndexedSize) consider(path, ContentKind::bytes, stamp, found);
+      if (isTextDocument(path)) consider(path, ContentKind::text, stamp, found);
+    }
   }
 
-  void consider(const std::string& path, ContentKind kind, const ContentStamp& stamp) {
+  void consider(const std::string& path, ContentKind kind, const ContentStamp& stamp, std::vector<Work>& found) {
     if (store_.stampOf(path, kind) == stamp || failed_.has(path, kind, stamp)) return;
-    batch_.push_back({path, kind, stamp});
+    changed_.store(true);
     pending_.fetch_add(1);
-    if (batch_.size() >= kBatch) flush();
-  }
-
-  void flush() {
-    if (batch_.empty()) return;
-    changed_ = true;
-    std::atomic<size_t> next{0};
-    onThreads(kReaders, [&] {
-      lowerThreadPriority();
-      GramCollector grams;
-      std::vector<char> buffer(kReadBytes);
-      for (size_t i; (i = next.fetch_add(1)) < batch_.size();) {
-        if (!stop_.cancelled()) readInto(store_, failed_, batch_[i], stop_, grams, buffer);
-        pending_.fetch_sub(1);
-      }
-    });
-    batch_.clear();
-    batchDone_();
+    found.push_back({path, ReadJob{path, kind, stamp}});
   }
 
   ContentStore& store_;
@@ -225,13 +227,13 @@ class TreePass {
   const std::string& ownFolder_;
   const Cancellation& stop_;
   std::atomic<std::int64_t>& pending_;
-  const std::function<void()>& batchDone_;
-  std::vector<ReadJob> batch_;
+  std::atomic<std::int64_t>& read_;
+  std::mutex seenMu_;
   // Every file listed, by a hash of its path (8 bytes a file, where a set
   // of paths took some hundred): a collision keeps a vanished file's
   // entry, which no search consults (none lists it).
   std::vector<std::uint64_t> seen_;
-  bool changed_ = false;
+  std::atomic<bool> changed_{false};
 };
 
 struct PassOutcome {
@@ -321,7 +323,8 @@ ContentIndexStatus ContentIndexer::status() const {
     current = current_;
     version = passVersion_;
     if (store) {
-      out.files = stats_.files;
+      // While a pass reads, what it has put so far counts too.
+      out.files = stats_.files + readSinceStats_.load();
       out.textBytes = stats_.textBytes;
       out.diskBytes = stats_.diskBytes;
       out.residentBytes = stats_.residentBytes;
@@ -340,6 +343,7 @@ void ContentIndexer::noteStats(const ContentStore& store) {
   const ContentStore::Stats stats = store.stats();
   std::lock_guard lock(mu_);
   stats_ = stats;
+  readSinceStats_.store(0);
 }
 
 bool ContentIndexer::save() {
@@ -410,7 +414,7 @@ void ContentIndexer::run() {
     bool whole = false, changed = false;
     if (due) {
       const PassOutcome outcome =
-          reconcile(index_, trees, {*store, *failed, ownFolder, stop, pending_, [&] { noteStats(*store); }});
+          reconcile(index_, trees, {*store, *failed, ownFolder, stop, pending_, readSinceStats_});
       whole = outcome.whole;
       changed = outcome.changed;
     }

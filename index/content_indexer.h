@@ -68,8 +68,8 @@ class ContentIndexer {
  private:
   void run();
   // Takes the store's figures for status(), on the thread that follows
-  // the trees while nothing is put: counting every entry costs a walk of
-  // them all, which a status asked for every second should not repeat.
+  // the trees between passes, while nothing is put (the store's figures
+  // are not to be read beside its puts).
   void noteStats(const ContentStore& store);
 
   QuickIndex& index_;
@@ -85,6 +85,7 @@ class ContentIndexer {
   std::uint64_t passVersion_ = 0;  // the trees' version the last whole pass saw
   std::atomic<std::int64_t> pending_{0};  // files of the pass under way still to read
   ContentStore::Stats stats_;  // the store's figures as noteStats last took them
+  std::atomic<std::int64_t> readSinceStats_{0};  // files put since
 
   std::thread thread_;
 };

@@ -26,7 +26,7 @@ function contentStateText(content) {
   if (!content || content.state === 'off') return '';
   const files = fmtN(Number(content.files) || 0) + ' files';
   if (content.state === 'ready') return ' · text of ' + files;
-  return ' · indexing text: ' + files + ', ' + fmtN(Number(content.pending) || 0) + ' to read';
+  return ' · indexing text: ' + files + ' so far';
 }
 function indexStateText(info) {
   if (info.state === 'off') return 'Off · every search looks through the folders themselves';
