@@ -480,6 +480,10 @@ struct ContentStore::State {
   std::condition_variable spilled;
   LayerList layers;  // oldest first; the delta is newer than all
   std::shared_ptr<MemLayer> delta = std::make_shared<MemLayer>();
+  // Whether a snapshot may still be reading the delta, which is then copied
+  // before it changes. Set as a snapshot takes it, under the lock: the
+  // count of the delta's holders would order nothing between the threads.
+  mutable bool deltaShared = false;
   int spillsUnderWay = 0;
   std::uint64_t segmentsMade = 0;
   std::size_t spillBytes = kDefaultSpillBytes;
@@ -496,14 +500,28 @@ struct ContentStore::State {
 
   // The delta, for changing: a copy when a snapshot shares it.
   MemLayer& ownDelta() {
-    if (delta.use_count() > 1) delta = std::make_shared<MemLayer>(*delta);
+    if (deltaShared) {
+      delta = std::make_shared<MemLayer>(*delta);
+      deltaShared = false;
+    }
     saved = false;
     return *delta;
   }
   LayerList snapshotLayers() const {
     LayerList all = layers;
-    if (!delta->empty()) all.push_back(delta);
+    if (!delta->empty()) {
+      all.push_back(delta);
+      deltaShared = true;
+    }
     return all;
+  }
+  // The delta as a layer of its own, never changed again; an empty one
+  // takes its place.
+  std::shared_ptr<const Layer> takeDelta() {
+    std::shared_ptr<const Layer> frozen = std::move(delta);
+    delta = std::make_shared<MemLayer>();
+    deltaShared = false;
+    return frozen;
   }
   std::string newSegmentPath(const char* kind = "segment-") {
     return joinPath({parts, kind + std::to_string(segmentsMade++)});
@@ -537,8 +555,7 @@ void ContentStore::State::spillIfFull(std::unique_lock<std::mutex>& lock) {
   if (delta->residentBytes() < static_cast<std::int64_t>(spillBytes) && delta->entries() < kMaxDeltaEntries) return;
   spilled.wait(lock, [&] { return spillsUnderWay < kMaxSpillsUnderWay; });
   if (delta->residentBytes() < static_cast<std::int64_t>(spillBytes) && delta->entries() < kMaxDeltaEntries) return;
-  std::shared_ptr<const Layer> frozen = std::move(delta);
-  delta = std::make_shared<MemLayer>();
+  std::shared_ptr<const Layer> frozen = takeDelta();
   layers.push_back(frozen);
   ++spillsUnderWay;
   const std::string to = newSegmentPath();
@@ -694,8 +711,7 @@ bool ContentStore::save() {
   if (!s.saved) {
     // The delta, and any delta a failed spill left, become segments first.
     if (!s.delta->empty()) {
-      s.layers.push_back(std::move(s.delta));
-      s.delta = std::make_shared<MemLayer>();
+      s.layers.push_back(s.takeDelta());
     }
     LayerList inMemory;
     for (const std::shared_ptr<const Layer>& layer : s.layers)
@@ -711,8 +727,10 @@ bool ContentStore::save() {
       if (!written) return false;
       std::replace(s.layers.begin(), s.layers.end(), mem, written);
     }
-    // Spills meanwhile only add newer layers behind these.
-    const LayerList merged = s.layers;
+    // Spills meanwhile only add newer layers behind these, perhaps still
+    // in memory while their segments are written: those stay as they are.
+    const LayerList merged(s.layers.begin(), std::find_if(s.layers.begin(), s.layers.end(),
+                                                          [](const auto& layer) { return !layer->file(); }));
     const std::string to = s.newSegmentPath("main-");
     lock.unlock();
     createDirectories(s.parts);
