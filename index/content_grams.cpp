@@ -72,12 +72,16 @@ void GramCollector::add(Gram gram) {
 // as it would be within the whole file. No folded form of a character
 // that is no run breaker holds one (a unit test checks every code point),
 // so its bytes go into the run as they are. Binary files are mostly bytes
-// that start no character and two-byte sequences: both are decided here
-// without a call.
+// that are ASCII or start no character: one look at a table decides those
+// without a branch that random data would mispredict; only a byte that
+// may start a character of several bytes takes the longer way.
 void GramCollector::takeText(std::string_view text) {
-  // An ASCII byte lowered, or 0 where it breaks the run.
-  static constexpr auto kAscii = [] {
-    std::array<unsigned char, 128> t{};
+  // A byte that is a character alone, lowered, or 0 where it breaks the
+  // run: every ASCII byte, and bytes that neither start nor continue a
+  // character (a continuation byte met here follows no lead, so it is
+  // invalid too).
+  static constexpr auto kSingle = [] {
+    std::array<unsigned char, 256> t{};
     for (int c = 0; c < 128; ++c)
       t[c] = breaksAscii(static_cast<unsigned char>(c)) ? 0 : static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
     return t;
@@ -87,7 +91,8 @@ void GramCollector::takeText(std::string_view text) {
     used_.assign(seen_.size() / 64, 0);
   }
   const Form* forms = bmpForms();
-  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const auto* const begin = reinterpret_cast<const unsigned char*>(text.data());
+  const auto* p = begin;
   const auto* const end = p + text.size();
   std::uint32_t window = window_;
   std::uint32_t run = run_;
@@ -97,34 +102,30 @@ void GramCollector::takeText(std::string_view text) {
   };
   while (p < end) {
     const unsigned c = *p;
-    if (c < 0x80) {
+    // Leads of sequences, 0xC2 to 0xF4, are the only bytes that may start
+    // a character of several bytes.
+    if (c - 0xC2u > 0xF4u - 0xC2u) {
       ++p;
-      const unsigned char lowered = kAscii[c];
-      if (lowered) {
-        push(lowered);
-      } else {
-        run = 0;
-      }
+      const unsigned char single = kSingle[c];
+      window = ((window << 8) | single) & kGramMask;
+      run = single ? run + 1 : 0;
+      if (run >= 3) add(window);
       continue;
     }
-    char32_t cp;
-    if (c < 0xC2 || c > 0xF4) {
+    // A lead without a continuation byte after it, most of them in random
+    // data, is invalid alone.
+    if (end - p < 2 || (p[1] & 0xC0) != 0x80) {
       ++p;
       run = 0;
       continue;
     }
+    char32_t cp;
     if (c < 0xE0) {
-      if (end - p < 2 || (p[1] & 0xC0) != 0x80) {
-        ++p;
-        run = 0;
-        continue;
-      }
       cp = ((c & 0x1Fu) << 6) | (p[1] & 0x3Fu);
       p += 2;
     } else {
       std::size_t length = 1;
-      const std::size_t at = static_cast<std::size_t>(p - reinterpret_cast<const unsigned char*>(text.data()));
-      cp = decodeUtf8(text, at, length);
+      cp = decodeUtf8(text, static_cast<std::size_t>(p - begin), length);
       p += length;
       if (cp == kInvalidCodePoint || cp == 0xFFFD) {
         run = 0;
