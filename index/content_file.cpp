@@ -188,13 +188,24 @@ bool readHead(std::string_view& rest, ListHead& head) {
 void putList(std::string& out, Gram gram, const std::vector<std::uint32_t>& ids, std::uint32_t entries,
              std::string& scratch) {
   scratch.clear();
-  std::uint32_t last = 0;
-  for (std::size_t i = 0; i < ids.size(); ++i) {
-    putVarint(scratch, i == 0 ? ids[i] : ids[i] - last);
-    last = ids[i];
-  }
   const std::size_t bitmapBytes = (static_cast<std::size_t>(entries) + 7) / 8;
-  const bool bitmap = bitmapBytes < scratch.size();
+  // Each gap takes a byte at least: a list longer than the bitmap is never
+  // written as gaps, which spares encoding the lists of common grams.
+  if (ids.size() <= bitmapBytes) {
+    // Written through a pointer into room for the longest gaps: a string's
+    // += per byte is most of a save's time.
+    scratch.resize(5 * ids.size());
+    char* at = scratch.data();
+    std::uint32_t last = 0;
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+      std::uint32_t gap = i == 0 ? ids[i] : ids[i] - last;
+      for (; gap >= 0x80; gap >>= 7) *at++ = static_cast<char>((gap & 0x7F) | 0x80);
+      *at++ = static_cast<char>(gap);
+      last = ids[i];
+    }
+    scratch.resize(static_cast<std::size_t>(at - scratch.data()));
+  }
+  const bool bitmap = ids.size() > bitmapBytes || bitmapBytes < scratch.size();
   if (bitmap) {
     scratch.assign(bitmapBytes, '\0');
     for (const std::uint32_t id : ids) scratch[id >> 3] = static_cast<char>(scratch[id >> 3] | (1 << (id & 7)));
