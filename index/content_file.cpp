@@ -141,12 +141,16 @@ std::uint32_t slotsFor(std::uint32_t entries) {
   return slots > std::uint64_t{1} << 31 ? 0 : static_cast<std::uint32_t>(slots);
 }
 
+// Writes a varint at `at`, which has room for ten bytes; returns its end.
+char* writeVarint(char* at, std::uint64_t v) {
+  for (; v >= 0x80; v >>= 7) *at++ = static_cast<char>((v & 0x7F) | 0x80);
+  *at++ = static_cast<char>(v);
+  return at;
+}
+
 void putVarint(std::string& out, std::uint64_t v) {
-  while (v >= 0x80) {
-    out += static_cast<char>((v & 0x7F) | 0x80);
-    v >>= 7;
-  }
-  out += static_cast<char>(v);
+  char bytes[10];
+  out.append(bytes, writeVarint(bytes, v));
 }
 
 // A varint at p, within end; false when it runs past the end or is longer
@@ -192,15 +196,14 @@ void putList(std::string& out, Gram gram, const std::vector<std::uint32_t>& ids,
   // Each gap takes a byte at least: a list longer than the bitmap is never
   // written as gaps, which spares encoding the lists of common grams.
   if (ids.size() <= bitmapBytes) {
-    // Written through a pointer into room for the longest gaps: a string's
-    // += per byte is most of a save's time.
+    // Written through a pointer into room for the longest gaps, not by a
+    // string's += per byte, which checks for room and ends the string
+    // again at each one.
     scratch.resize(5 * ids.size());
     char* at = scratch.data();
     std::uint32_t last = 0;
     for (std::size_t i = 0; i < ids.size(); ++i) {
-      std::uint32_t gap = i == 0 ? ids[i] : ids[i] - last;
-      for (; gap >= 0x80; gap >>= 7) *at++ = static_cast<char>((gap & 0x7F) | 0x80);
-      *at++ = static_cast<char>(gap);
+      at = writeVarint(at, i == 0 ? ids[i] : ids[i] - last);
       last = ids[i];
     }
     scratch.resize(static_cast<std::size_t>(at - scratch.data()));
