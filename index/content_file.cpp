@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <bit>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <span>
+#include <thread>
 
 namespace {
 
@@ -189,7 +193,7 @@ bool readHead(std::string_view& rest, ListHead& head) {
   return true;
 }
 
-void putList(std::string& out, Gram gram, const std::vector<std::uint32_t>& ids, std::uint32_t entries,
+void putList(std::string& out, Gram gram, std::span<const std::uint32_t> ids, std::uint32_t entries,
              std::string& scratch) {
   scratch.clear();
   const std::size_t bitmapBytes = (static_cast<std::size_t>(entries) + 7) / 8;
@@ -488,6 +492,72 @@ class Output {
   FileStatus status_;
 };
 
+// A batch of a source's grams, each with the entries that hold it.
+struct GramBatch {
+  std::vector<Gram> grams;
+  std::vector<std::size_t> ends;  // where each gram's entries end in ids
+  std::vector<std::uint32_t> ids;
+  void clear() {
+    grams.clear();
+    ends.clear();
+    ids.clear();
+  }
+};
+
+// So many entries make a batch: some three batches, a megabyte, in flight.
+constexpr std::size_t kBatchIds = 1 << 16;
+
+// The source's grams, made on a thread of their own and handed over a
+// batch at a time: making the lists (merging the layers') and encoding
+// them take two processors at once instead of one after the other.
+void forEachGramBeside(const ContentFileSource& source,
+                       const std::function<void(Gram, std::span<const std::uint32_t>)>& visit) {
+  std::mutex mutex;
+  std::condition_variable changed;
+  GramBatch handed;
+  bool full = false, done = false;
+  std::thread maker([&] {
+    GramBatch filling;
+    const auto handOver = [&] {
+      std::unique_lock<std::mutex> lock(mutex);
+      changed.wait(lock, [&] { return !full; });
+      std::swap(handed, filling);
+      full = true;
+      changed.notify_all();
+      lock.unlock();
+      filling.clear();
+    };
+    source.forEachGram([&](Gram gram, const std::vector<std::uint32_t>& ids) {
+      filling.grams.push_back(gram);
+      filling.ids.insert(filling.ids.end(), ids.begin(), ids.end());
+      filling.ends.push_back(filling.ids.size());
+      if (filling.ids.size() >= kBatchIds) handOver();
+    });
+    handOver();
+    std::lock_guard<std::mutex> lock(mutex);
+    done = true;
+    changed.notify_all();
+  });
+  GramBatch taken;
+  while (true) {
+    {
+      std::unique_lock<std::mutex> lock(mutex);
+      changed.wait(lock, [&] { return full || done; });
+      if (!full) break;
+      std::swap(taken, handed);
+      full = false;
+      changed.notify_all();
+    }
+    std::size_t from = 0;
+    for (std::size_t k = 0; k < taken.grams.size(); ++k) {
+      visit(taken.grams[k], std::span<const std::uint32_t>(taken.ids).subspan(from, taken.ends[k] - from));
+      from = taken.ends[k];
+    }
+    taken.clear();
+  }
+  maker.join();
+}
+
 }  // namespace
 
 FileStatus writeContentFile(const std::string& path, const ContentFileSource& source) {
@@ -529,7 +599,7 @@ FileStatus writeContentFile(const std::string& path, const ContentFileSource& so
   slots = {};
   const std::uint64_t postingsAt = out.written();
   std::string sparse, list, scratch;
-  source.forEachGram([&](Gram gram, const std::vector<std::uint32_t>& ids) {
+  forEachGramBeside(source, [&](Gram gram, std::span<const std::uint32_t> ids) {
     if (t.grams % kSparseEvery == 0) {
       put(sparse, gram);
       put(sparse, std::uint32_t{0});

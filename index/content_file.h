@@ -137,7 +137,8 @@ struct ContentFileSource {
 
 // Writes a new file at `path` (nothing may be there yet), streamed: the
 // memory it takes is four bytes a table slot (two slots an entry) and a
-// few megabytes, however many the grams.
+// few megabytes, however many the grams. The source's grams are made on a
+// thread of its own while the lists are encoded and written.
 FileStatus writeContentFile(const std::string& path, const ContentFileSource& source);
 
 // The same file with its checksums made right, so that a test or a fuzzer
