@@ -4,6 +4,7 @@
 #include <bit>
 #include <condition_variable>
 #include <cstring>
+#include <exception>
 #include <mutex>
 #include <span>
 #include <thread>
@@ -507,55 +508,78 @@ struct GramBatch {
 // So many entries make a batch: some three batches, a megabyte, in flight.
 constexpr std::size_t kBatchIds = 1 << 16;
 
+// Thrown into the source's walk of its grams once the writer takes no more.
+struct WriterStopped {};
+
 // The source's grams, made on a thread of their own and handed over a
 // batch at a time: making the lists (merging the layers') and encoding
-// them take two processors at once instead of one after the other.
-void forEachGramBeside(const ContentFileSource& source,
-                       const std::function<void(Gram, std::span<const std::uint32_t>)>& visit) {
+// them take two processors at once instead of one after the other. A
+// failure on either side (memory for a merge's lists) ends both and is
+// the write's: it must not end the program from the making thread.
+FileStatus forEachGramBeside(const std::string& path, const ContentFileSource& source,
+                             const std::function<void(Gram, std::span<const std::uint32_t>)>& visit) {
   std::mutex mutex;
   std::condition_variable changed;
   GramBatch handed;
-  bool full = false, done = false;
+  bool full = false, done = false, stopped = false;
+  std::string failure;  // the first side's reason, under the mutex
+  const auto fail = [&](const std::exception& e) {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (failure.empty()) failure = e.what();
+    stopped = true;
+    changed.notify_all();
+  };
   std::thread maker([&] {
-    GramBatch filling;
-    const auto handOver = [&] {
-      std::unique_lock<std::mutex> lock(mutex);
-      changed.wait(lock, [&] { return !full; });
-      std::swap(handed, filling);
-      full = true;
-      changed.notify_all();
-      lock.unlock();
-      filling.clear();
-    };
-    source.forEachGram([&](Gram gram, const std::vector<std::uint32_t>& ids) {
-      filling.grams.push_back(gram);
-      filling.ids.insert(filling.ids.end(), ids.begin(), ids.end());
-      filling.ends.push_back(filling.ids.size());
-      if (filling.ids.size() >= kBatchIds) handOver();
-    });
-    handOver();
+    try {
+      GramBatch filling;
+      const auto handOver = [&] {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [&] { return !full || stopped; });
+        if (stopped) throw WriterStopped{};
+        std::swap(handed, filling);
+        full = true;
+        changed.notify_all();
+        lock.unlock();
+        filling.clear();
+      };
+      source.forEachGram([&](Gram gram, const std::vector<std::uint32_t>& ids) {
+        filling.grams.push_back(gram);
+        filling.ids.insert(filling.ids.end(), ids.begin(), ids.end());
+        filling.ends.push_back(filling.ids.size());
+        if (filling.ids.size() >= kBatchIds) handOver();
+      });
+      handOver();
+    } catch (const WriterStopped&) {
+    } catch (const std::exception& e) {
+      fail(e);
+    }
     std::lock_guard<std::mutex> lock(mutex);
     done = true;
     changed.notify_all();
   });
-  GramBatch taken;
-  while (true) {
-    {
-      std::unique_lock<std::mutex> lock(mutex);
-      changed.wait(lock, [&] { return full || done; });
-      if (!full) break;
-      std::swap(taken, handed);
-      full = false;
-      changed.notify_all();
+  try {
+    GramBatch taken;
+    while (true) {
+      {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [&] { return full || done; });
+        if (!full || stopped) break;
+        std::swap(taken, handed);
+        full = false;
+        changed.notify_all();
+      }
+      std::size_t from = 0;
+      for (std::size_t k = 0; k < taken.grams.size(); ++k) {
+        visit(taken.grams[k], std::span<const std::uint32_t>(taken.ids).subspan(from, taken.ends[k] - from));
+        from = taken.ends[k];
+      }
+      taken.clear();
     }
-    std::size_t from = 0;
-    for (std::size_t k = 0; k < taken.grams.size(); ++k) {
-      visit(taken.grams[k], std::span<const std::uint32_t>(taken.ids).subspan(from, taken.ends[k] - from));
-      from = taken.ends[k];
-    }
-    taken.clear();
+  } catch (const std::exception& e) {
+    fail(e);
   }
   maker.join();
+  return failure.empty() ? FileStatus::success() : FileStatus::failure("write " + path + ": " + failure);
 }
 
 }  // namespace
@@ -599,7 +623,7 @@ FileStatus writeContentFile(const std::string& path, const ContentFileSource& so
   slots = {};
   const std::uint64_t postingsAt = out.written();
   std::string sparse, list, scratch;
-  forEachGramBeside(source, [&](Gram gram, std::span<const std::uint32_t> ids) {
+  const FileStatus made = forEachGramBeside(path, source, [&](Gram gram, std::span<const std::uint32_t> ids) {
     if (t.grams % kSparseEvery == 0) {
       put(sparse, gram);
       put(sparse, std::uint32_t{0});
@@ -610,6 +634,7 @@ FileStatus writeContentFile(const std::string& path, const ContentFileSource& so
     putList(list, gram, ids, source.entries, scratch);
     out.add(list);
   });
+  if (!made.ok()) return made;
   t.postingsBytes = out.written() - postingsAt;
   t.sparse = static_cast<std::uint32_t>(sparse.size() / kSparseSize);
   out.add(sparse);

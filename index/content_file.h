@@ -138,7 +138,9 @@ struct ContentFileSource {
 // Writes a new file at `path` (nothing may be there yet), streamed: the
 // memory it takes is four bytes a table slot (two slots an entry) and a
 // few megabytes, however many the grams. The source's grams are made on a
-// thread of its own while the lists are encoded and written.
+// thread of its own while the lists are encoded and written; an exception
+// from the source (memory running out) fails the write with its reason,
+// and what was written is the caller's to remove.
 FileStatus writeContentFile(const std::string& path, const ContentFileSource& source);
 
 // The same file with its checksums made right, so that a test or a fuzzer

@@ -7,7 +7,9 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <numeric>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -364,6 +366,30 @@ TEST_F(ContentStoreTest, ASaveWhileASearchHoldsTheOldFileIsCompletedLater) {
   ContentStore again(file());
   for (const char* rel : {"a", "b", "c"})
     EXPECT_TRUE(again.stampOf(at(rel), ContentKind::bytes).has_value()) << rel;
+}
+
+// A source whose grams fail part way (memory running out while a merge
+// makes its lists) fails the write with its reason, whether the writer has
+// taken batches already or not; the program goes on.
+TEST_F(ContentStoreTest, AFailingSourceFailsTheWrite) {
+  std::vector<std::uint32_t> everyEntry(1000);
+  std::iota(everyEntry.begin(), everyEntry.end(), 0);
+  for (const int failAfter : {0, 200}) {
+    const std::string path = file() + std::to_string(failAfter);
+    ContentFileSource source;
+    source.entries = 1000;
+    source.forEachEntry = [](const std::function<void(const ContentEntry&)>& visit) {
+      for (int i = 0; i < 1000; ++i) visit(ContentEntry{"/f" + std::to_string(i), EntryType::bytes, {}, 0});
+    };
+    source.forEachGram = [&](const std::function<void(Gram, const std::vector<std::uint32_t>&)>& visit) {
+      // Each gram names every entry: 200 of them fill a few batches.
+      for (Gram g = 0; static_cast<int>(g) < failAfter; ++g) visit(g, everyEntry);
+      throw std::runtime_error("out of room");
+    };
+    const FileStatus status = writeContentFile(path, source);
+    EXPECT_FALSE(status.ok()) << failAfter;
+    EXPECT_NE(status.error.find("out of room"), std::string::npos) << failAfter << ": " << status.error;
+  }
 }
 
 // Puts, removals and saves on several threads while searches read
