@@ -7,6 +7,7 @@
 // have this one format.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -153,7 +154,7 @@ void PostingList::forEach(Take&& take) const {
     for (std::size_t byte = 0; byte < payload_.size(); ++byte) {
       unsigned bits = static_cast<unsigned char>(payload_[byte]);
       while (bits) {
-        const int bit = __builtin_ctz(bits);
+        const int bit = std::countr_zero(bits);
         if (!take(static_cast<std::uint32_t>(byte * 8 + bit))) return;
         bits &= bits - 1;
       }

@@ -485,6 +485,10 @@ struct ContentStore::State {
   // count of the delta's holders would order nothing between the threads.
   mutable bool deltaShared = false;
   int spillsUnderWay = 0;
+  // A segment could not be written (a full disk): its delta stays in
+  // memory, and puts are left out until a save writes everything, so that
+  // memory stays bounded. A file left out is read by searches as unknown.
+  bool unwritable = false;
   std::uint64_t segmentsMade = 0;
   std::size_t spillBytes = kDefaultSpillBytes;
   bool saved = true;     // the file at path holds everything in layers and delta
@@ -567,7 +571,11 @@ void ContentStore::State::spillIfFull(std::unique_lock<std::mutex>& lock) {
   lock.lock();
   // A segment that cannot be written leaves the delta in memory, a layer
   // of its own, until save() writes it or fails too.
-  if (written) std::replace(layers.begin(), layers.end(), frozen, written);
+  if (written) {
+    std::replace(layers.begin(), layers.end(), frozen, written);
+  } else {
+    unwritable = true;
+  }
   --spillsUnderWay;
   spilled.notify_all();
   lock.unlock();
@@ -638,6 +646,9 @@ ContentStore::~ContentStore() {
 bool ContentStore::State::renameMain() {
   if (!renameReplacing(renameFrom, path).ok()) return false;
   std::lock_guard<std::mutex> lock(mutex);
+  // The layer's file is the one at path now: its segment's name may be
+  // used again by a store opened later on the same file.
+  renameDue->keepFile();
   renameDue.reset();
   return true;
 }
@@ -667,6 +678,10 @@ void ContentStore::put(std::string_view path, ContentKind kind, ContentStamp sta
   }
   State& s = *state_;
   std::unique_lock<std::mutex> lock(s.mutex);
+  // Spilled before the put, not only after: threads that waited for a
+  // spill would otherwise each add one entry past what a delta may number.
+  while (!s.unwritable && s.delta->entries() >= kMaxDeltaEntries) s.spillIfFull(lock);
+  if (s.unwritable) return;
   s.ownDelta().put(path, entryTypeOf(kind), stamp, *taken, textBytes);
   s.spillIfFull(lock);
 }
@@ -727,6 +742,7 @@ bool ContentStore::save() {
       if (!written) return false;
       std::replace(s.layers.begin(), s.layers.end(), mem, written);
     }
+    s.unwritable = false;
     // Spills meanwhile only add newer layers behind these, perhaps still
     // in memory while their segments are written: those stay as they are.
     const LayerList merged(s.layers.begin(), std::find_if(s.layers.begin(), s.layers.end(),

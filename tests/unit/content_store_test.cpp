@@ -392,6 +392,33 @@ TEST_F(ContentStoreTest, AFailingSourceFailsTheWrite) {
   }
 }
 
+// A disk that takes no segment (here: a file where the segments' folder
+// goes) keeps the delta that failed in memory and takes no more puts, so
+// memory stays bounded; what was left out reads as unknown. A save once
+// there is room again writes everything and puts are taken again.
+TEST_F(ContentStoreTest, ADiskWithoutRoomLeavesPutsOutUntilASaveWritesEverything) {
+  ContentStore store(file());
+  store.setSpillBytes(4096);
+  const std::string parts = file() + ".parts";
+  { std::ofstream(parts) << "in the way"; }
+  for (int i = 0; i < 2000; ++i)
+    store.put(at(std::to_string(i)), ContentKind::bytes, {i, 1}, gramsOf("file number " + std::to_string(i)), 16);
+  const std::int64_t held = store.stats().residentBytes;
+  for (int i = 2000; i < 4000; ++i)
+    store.put(at(std::to_string(i)), ContentKind::bytes, {i, 1}, gramsOf("file number " + std::to_string(i)), 16);
+  EXPECT_EQ(store.stats().residentBytes, held) << "the puts after the failed spill were left out";
+  EXPECT_FALSE(store.stampOf(at("3999"), ContentKind::bytes));
+  EXPECT_TRUE(store.stampOf(at("0"), ContentKind::bytes)) << "what the failed spill held is still known";
+  const auto candidates = store.lookup()->candidates("number 3999", false);
+  EXPECT_FALSE(candidates->ruledOut(at("3999"), 3999, 1, ContentKind::bytes));
+  EXPECT_FALSE(store.save());
+
+  std::filesystem::remove(parts);
+  ASSERT_TRUE(store.save());
+  store.put(at("new"), ContentKind::bytes, {1, 1}, gramsOf("a new file"), 10);
+  EXPECT_TRUE(store.stampOf(at("new"), ContentKind::bytes));
+}
+
 // Puts, removals and saves on several threads while searches read
 // snapshots: run under ThreadSanitizer by the checked build.
 TEST_F(ContentStoreTest, ChangesAndSearchesOnManyThreads) {
