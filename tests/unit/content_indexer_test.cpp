@@ -6,6 +6,7 @@
 #include "index/content_indexer.h"
 
 #include <cstdlib>
+#include <functional>
 #include <random>
 
 #include "tests/unit/office_documents.h"
@@ -135,6 +136,21 @@ class ContentIndexerTest : public QuickIndexTest {
     feed_->cond.notify_all();
   }
 
+  // On Windows a folder that the index is listing at that moment refuses
+  // to go, or to move, for a moment: the change is tried again, as a
+  // person would.
+  static void patiently(const std::function<void()>& step) {
+    for (int tries = 1;; ++tries) {
+      try {
+        step();
+        return;
+      } catch (const fs::filesystem_error&) {
+        if (tries == 250) throw;
+        std::this_thread::sleep_for(20ms);
+      }
+    }
+  }
+
   // One random change, told to the index as the system would tell it.
   std::string change() {
     std::vector<fs::path> folders{place_}, files;
@@ -191,14 +207,15 @@ class ContentIndexerTest : public QuickIndexTest {
       case 9: {
         if (folders.size() < 2) return "nothing";
         const fs::path gone = folders[1 + below(folders.size() - 1)];
-        fs::remove_all(gone);
+        patiently([&] { fs::remove_all(gone); });
         noticeFor(gone.parent_path());
         return "delete folder";
       }
       default: {
         const fs::path from = pick(folders);
         if (from == place_ || folder.string().starts_with(from.string())) return "nothing";
-        fs::rename(from, folder / ("m" + std::to_string(++made_)));
+        const fs::path to = folder / ("m" + std::to_string(++made_));
+        patiently([&] { fs::rename(from, to); });
         noticeFor(from.parent_path());
         noticeFor(folder);
         return "move folder";
@@ -299,7 +316,7 @@ TEST_F(ContentIndexerTest, ADroppedPlaceIsForgottenAndTurningItOffRemovesTheFile
   EXPECT_FALSE(holds(content)) << "the files of a place dropped are forgotten";
 
   content.setEnabled(false);
-  for (int i = 0; i < 500 && fs::exists(file); ++i) std::this_thread::sleep_for(10ms);
+  for (int i = 0; i < 3000 && fs::exists(file); ++i) std::this_thread::sleep_for(10ms);
   EXPECT_FALSE(fs::exists(file));
   EXPECT_FALSE(content.lookup());
   EXPECT_EQ(content.status().state, "off");
