@@ -5,6 +5,7 @@
 #include <chrono>
 #include <functional>
 #include <future>
+#include <set>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -140,13 +141,14 @@ struct PassContext {
   const Cancellation& stop;
   std::atomic<std::int64_t>& pending;  // files found to read, not yet read
   std::atomic<std::int64_t>& read;     // files read and put since the store's figures were taken
+  PassCounters& counts;
 };
 
-// One pass's walk of a tree: the readers list its folders and read the
-// files that need it as they go, each file handed to whichever reader is
-// free (a folder of large photos must not hold one reader while the
-// others wait; a build in batches, each waiting for its slowest file, took
-// eight times as long).
+// One pass's walk of trees or folders: the readers list the folders and
+// read the files that need it as they go, each file handed to whichever
+// reader is free (a folder of large photos must not hold one reader while
+// the others wait; a build in batches, each waiting for its slowest file,
+// took eight times as long).
 class TreePass {
  public:
   explicit TreePass(const PassContext& context)
@@ -155,10 +157,36 @@ class TreePass {
         ownFolder_(context.ownFolder),
         stop_(context.stop),
         pending_(context.pending),
-        read_(context.read) {}
+        read_(context.read),
+        counts_(context.counts) {}
 
-  void walk(const FolderSource& source, const std::string& root) {
-    WorkStack<Work> work({{root, std::nullopt}}, &stop_);
+  // Every file at and below `root`.
+  void walk(const FolderSource& source, const std::string& root) { walk(source, {{root, true, std::nullopt}}); }
+  // The files of each folder of `folders`, and below those of `subtrees`.
+  void walk(const FolderSource& source, const std::vector<std::string>& folders,
+            const std::vector<std::string>& subtrees) {
+    std::vector<Work> first;
+    for (const std::string& folder : folders) first.push_back({folder, false, std::nullopt});
+    for (const std::string& folder : subtrees) first.push_back({folder, true, std::nullopt});
+    if (!first.empty()) walk(source, std::move(first));
+  }
+
+  // Once the walks are done.
+  void sortSeen() { std::sort(seen_.begin(), seen_.end()); }
+  bool seen(std::string_view path) const { return std::binary_search(seen_.begin(), seen_.end(), pathKey(path)); }
+  bool changed() const { return changed_.load(); }
+
+ private:
+  // A folder to list (and with `deep` its sub-folders), or (with `job`) a
+  // file to read.
+  struct Work {
+    std::string path;
+    bool deep = false;
+    std::optional<ReadJob> job;
+  };
+
+  void walk(const FolderSource& source, std::vector<Work> first) {
+    WorkStack<Work> work(std::move(first), &stop_);
     onThreads(kReaders, [&] {
       lowerThreadPriority();
       GramCollector grams;
@@ -169,7 +197,7 @@ class TreePass {
           if (readInto(store_, failed_, *item.job, stop_, grams, buffer)) read_.fetch_add(1);
           pending_.fetch_sub(1);
         } else {
-          list(source, item.path, found, seen);
+          list(source, item, found, seen);
         }
       });
       // What a cancelled walk left queued is never read.
@@ -178,38 +206,27 @@ class TreePass {
     });
   }
 
-  // Once the walks are done.
-  void sortSeen() { std::sort(seen_.begin(), seen_.end()); }
-  bool seen(std::string_view path) const { return std::binary_search(seen_.begin(), seen_.end(), pathKey(path)); }
-  bool changed() const { return changed_.load(); }
-
- private:
-  // A folder to list, or (with `job`) a file to read.
-  struct Work {
-    std::string path;
-    std::optional<ReadJob> job;
-  };
-
-  void list(const FolderSource& source, const std::string& folder, std::vector<Work>& found,
+  void list(const FolderSource& source, const Work& folder, std::vector<Work>& found,
             std::vector<std::uint64_t>& seen) {
-    const std::unique_ptr<FolderEntries> listing = source.open(folder, nullptr);
+    const std::unique_ptr<FolderEntries> listing = source.open(folder.path, nullptr);
     // A file system that the index leaves out is read from the disk by
     // the snapshot, and by every search: none of it is indexed.
     if (!listing || listing->handle()) return;
     std::string path;
     for (size_t i = 0; i < listing->size(); ++i) {
-      path = folder;
+      path = folder.path;
       if (path.back() != pathSeparator()) path += pathSeparator();
       path += listing->name(i);
       const EntryKind kind = listing->kind(i);
       FileInfo info;
       bool haveInfo = walkNeedsInfo(kind) && listing->info(i, info);
       const WalkedAs as = walkedAs(kind, haveInfo ? &info : nullptr);
-      if (as == WalkedAs::folder) found.push_back({path, std::nullopt});
+      if (as == WalkedAs::folder && folder.deep) found.push_back({path, true, std::nullopt});
       if (as != WalkedAs::other || (!haveInfo && !listing->info(i, info))) continue;
       seen.push_back(pathKey(path));
       if (parentPath(path) == ownFolder_) continue;  // the store's own files, changed by every save
       const ContentStamp stamp = stampOf(info);
+      counts_.filesCompared.fetch_add(1, std::memory_order_relaxed);
       if (info.size <= kMaxContentIndexedSize) consider(path, ContentKind::bytes, stamp, found);
       if (isTextDocument(path)) consider(path, ContentKind::text, stamp, found);
     }
@@ -219,7 +236,7 @@ class TreePass {
     if (store_.stampOf(path, kind) == stamp || failed_.has(path, kind, stamp)) return;
     changed_.store(true);
     pending_.fetch_add(1);
-    found.push_back({path, ReadJob{path, kind, stamp}});
+    found.push_back({path, false, ReadJob{path, kind, stamp}});
   }
 
   ContentStore& store_;
@@ -228,6 +245,7 @@ class TreePass {
   const Cancellation& stop_;
   std::atomic<std::int64_t>& pending_;
   std::atomic<std::int64_t>& read_;
+  PassCounters& counts_;
   std::mutex seenMu_;
   // Every file listed, by a hash of its path (8 bytes a file, where a set
   // of paths took some hundred): a collision keeps a vanished file's
@@ -236,41 +254,96 @@ class TreePass {
   std::atomic<bool> changed_{false};
 };
 
+bool isUnderAny(std::string_view path, const std::vector<std::string>& roots) {
+  return std::any_of(roots.begin(), roots.end(), [&](const std::string& root) { return isUnder(path, root); });
+}
+
+// What the follower knows of the trees between passes.
+struct Followed {
+  std::uint64_t version = 0;        // the trees' changes up to this one are in the store
+  std::vector<std::string> roots;   // the places as the last pass saw them
+  std::set<std::string> wholeDue;   // places whose every file is to be gone through
+  bool sweep = false;               // the places changed: what lies in none is to be forgotten
+  bool whole = false;               // the last pass went through every place
+};
+
 struct PassOutcome {
   bool whole = false;    // every place was walked
   bool changed = false;  // the store was changed
 };
 
-// One pass over the trees that the status names: whether it went through
-// every place (none was building, catching up or stale), and whether the
-// store changed.
-PassOutcome reconcile(QuickIndex& index, const IndexStatus& trees, const PassContext& context) {
+// One place's changes, as the folders to go through.
+struct PlaceChanges {
+  std::vector<std::string> folders;   // their own files
+  std::vector<std::string> subtrees;  // every file below
+};
+
+// Forgets what the changes say is gone and gives the folders to go
+// through; a folder or subtree named more than once is gone through once.
+PlaceChanges applyGone(ContentStore& store, const std::vector<TreeChange>& changes, const std::string& root) {
+  std::set<std::string> folders, subtrees;
+  for (const TreeChange& change : changes) {
+    if (!isUnder(change.path, root)) continue;
+    switch (change.what) {
+      case TreeChange::What::files: folders.insert(change.path); break;
+      case TreeChange::What::subtree: subtrees.insert(change.path); break;
+      case TreeChange::What::fileGone: store.remove(change.path); break;
+      case TreeChange::What::subtreeGone: store.removeBelow(change.path); break;
+    }
+  }
+  for (const std::string& subtree : subtrees) folders.erase(subtree);
+  return {{folders.begin(), folders.end()}, {subtrees.begin(), subtrees.end()}};
+}
+
+// One pass: the places due whole are gone through whole, the others only
+// in the folders the changes name, which are then in the store. A place
+// that cannot be walked now (building, catching up, being rescanned)
+// keeps what it has and is gone through whole once it can be.
+PassOutcome follow(QuickIndex& index, const IndexStatus& trees, const TreeChanges& changes, Followed& followed,
+                   const PassContext& context) {
   ContentStore& store = context.store;
   const Cancellation& stop = context.stop;
   TreePass pass(context);
-  std::vector<std::string> unwalked;
+  bool gone = false;
+  std::vector<std::string> unwalked, walkedWhole;
   for (const std::string& root : trees.roots) {
     if (stop.cancelled()) return {false, pass.changed()};
     const std::optional<IndexedFolders> folders = index.foldersFor({root});
     if (!folders || folders->catchingUp) {
+      const bool touched = std::any_of(changes.changes.begin(), changes.changes.end(),
+                                       [&](const TreeChange& change) { return isUnder(change.path, root); });
+      if (touched) followed.wholeDue.insert(root);
       unwalked.push_back(root);
       continue;
     }
-    pass.walk(*folders->folders, root);
+    if (followed.wholeDue.erase(root)) {
+      context.counts.wholeWalks.fetch_add(1);
+      pass.walk(*folders->folders, root);
+      walkedWhole.push_back(root);
+      continue;
+    }
+    const PlaceChanges place = applyGone(store, changes.changes, root);
+    gone = gone || std::any_of(changes.changes.begin(), changes.changes.end(), [&](const TreeChange& change) {
+             return (change.what == TreeChange::What::fileGone || change.what == TreeChange::What::subtreeGone) &&
+                    isUnder(change.path, root);
+           });
+    pass.walk(*folders->folders, place.folders, place.subtrees);
   }
   if (stop.cancelled()) return {false, pass.changed()};
-  pass.sortSeen();
-  // What the trees no longer list, or lies in a place no longer indexed,
-  // is forgotten; a place not walked this time keeps what it has.
-  std::vector<std::string> gone;
-  store.forEach([&](std::string_view path, ContentKind, ContentStamp) {
-    if (pass.seen(path)) return;
-    for (const std::string& root : unwalked)
-      if (isUnder(path, root)) return;
-    if (gone.empty() || gone.back() != path) gone.emplace_back(path);
-  });
-  for (const std::string& path : gone) store.remove(path);
-  return {unwalked.empty(), pass.changed() || !gone.empty()};
+  if (!walkedWhole.empty() || followed.sweep) {
+    followed.sweep = false;
+    pass.sortSeen();
+    // What a tree gone through whole no longer lists, or lies in no place
+    // indexed, is forgotten; a place not walked this time keeps what it has.
+    std::vector<std::string> forgotten;
+    store.forEach([&](std::string_view path, ContentKind, ContentStamp) {
+      const bool kept = isUnderAny(path, trees.roots) && (!isUnderAny(path, walkedWhole) || pass.seen(path));
+      if (!kept && (forgotten.empty() || forgotten.back() != path)) forgotten.emplace_back(path);
+    });
+    for (const std::string& path : forgotten) store.remove(path);
+    gone = gone || !forgotten.empty();
+  }
+  return {unwalked.empty(), pass.changed() || gone};
 }
 
 }  // namespace
@@ -309,6 +382,10 @@ std::shared_ptr<const ContentLookup> ContentIndexer::lookup() const {
     if (wanted_) store = store_;
   }
   return store ? store->lookup() : nullptr;
+}
+
+ContentIndexer::PassCounts ContentIndexer::passCounts() const {
+  return {counts_.passes.load(), counts_.wholeWalks.load(), counts_.filesCompared.load()};
 }
 
 ContentIndexStatus ContentIndexer::status() const {
@@ -360,9 +437,8 @@ void ContentIndexer::run() {
   // The store's own folder, whose files every save changes, is not indexed.
   const std::string ownFolder = file_.empty() ? std::string() : parentPath(file_);
   auto failed = std::make_unique<FailedReads>();
-  // The trees as the last whole pass saw them; a pass that could not go
-  // through every place is tried again at the next look.
-  std::optional<std::pair<std::uint64_t, std::vector<std::string>>> passed;
+  // Nothing followed yet: the first pass goes through every place.
+  std::optional<Followed> followed;
   bool unsaved = false;           // a change was made since the last save
   Clock::time_point lastChange;  // of the last change
   // The save under way: it rewrites the whole file, seconds for a large
@@ -389,7 +465,7 @@ void ContentIndexer::run() {
       store_.reset();
       stats_ = {};
       current_ = false;
-      passed.reset();
+      followed.reset();
       unsaved = false;
       failed = std::make_unique<FailedReads>();
       lock.unlock();
@@ -409,14 +485,32 @@ void ContentIndexer::run() {
     const Cancellation stop = pass_;
     lock.unlock();
 
+    // The status first: the changes then reach at least its version.
     const IndexStatus trees = index_.status();
-    const bool due = !passed || passed->first != trees.version || passed->second != trees.roots;
+    TreeChanges changes = index_.changesSince(followed ? followed->version : 0);
+    const bool opened = !followed;
+    if (opened) followed.emplace();
+    if (opened || followed->roots != trees.roots || !changes.complete) {
+      // Places taken or dropped, the store just opened, or changes let go:
+      // every place is gone through.
+      followed->sweep = followed->sweep || followed->roots != trees.roots;
+      followed->roots = trees.roots;
+      followed->wholeDue = {trees.roots.begin(), trees.roots.end()};
+      changes.changes.clear();
+    }
+    const bool due = !followed->whole || !followed->wholeDue.empty() || followed->sweep ||
+                     !changes.changes.empty() || changes.version != followed->version;
     bool whole = false, changed = false;
     if (due) {
-      const PassOutcome outcome =
-          reconcile(index_, trees, {*store, *failed, ownFolder, stop, pending_, readSinceStats_});
+      const PassOutcome outcome = follow(index_, trees, changes, *followed,
+                                         {*store, *failed, ownFolder, stop, pending_, readSinceStats_, counts_});
       whole = outcome.whole;
       changed = outcome.changed;
+      counts_.passes.fetch_add(1);
+      followed->whole = whole;
+      // Cancelled midway: what the changes named may not all be in.
+      if (stop.cancelled()) followed.reset();
+      else followed->version = changes.version;
     }
     if (changed) {
       unsaved = true;
@@ -438,8 +532,6 @@ void ContentIndexer::run() {
     if (due && !stop.cancelled()) {
       current_ = whole;
       passVersion_ = trees.version;
-      if (whole) passed.emplace(trees.version, trees.roots);
-      else passed.reset();
     }
   }
 }

@@ -4,10 +4,15 @@
 // files that may hold its text.
 //
 // One thread of its own follows the quick index: whenever its trees change
-// (a build, a notice applied, a place taken or dropped) it goes through the
-// trees of the ready places, has the files whose size or time differ from
+// (a build, a notice applied) it goes through the folders that changed (see
+// QuickIndex::changesSince), has the files whose size or time differ from
 // what the store recorded read again by a few threads at low priority, and
-// forgets what the trees no longer list. Callers use it from any thread.
+// forgets what the trees no longer list. It goes through every file of a
+// place when the store is opened, when the place is taken, when changes
+// came while the place could not be walked (a rescan under way), and of
+// every place when the quick index let changes go unasked; what lies in no
+// place is forgotten once the places change. Callers use it from any
+// thread.
 #pragma once
 
 #include <atomic>
@@ -27,6 +32,13 @@
 // ever. Text files that large are rare; their reading would hold up the
 // files behind them.
 inline constexpr std::int64_t kMaxContentIndexedSize = 64 * 1024 * 1024;
+
+// The live figures behind ContentIndexer::PassCounts.
+struct PassCounters {
+  std::atomic<std::int64_t> passes{0};
+  std::atomic<std::int64_t> wholeWalks{0};
+  std::atomic<std::int64_t> filesCompared{0};
+};
 
 struct ContentIndexStatus {
   std::string state = "off";  // "off", "building" or "ready"
@@ -65,6 +77,15 @@ class ContentIndexer {
   // file then holds the store (false when disabled). Any thread.
   bool save();
 
+  // How much the passes so far went through, for tests and measures. Any
+  // thread.
+  struct PassCounts {
+    std::int64_t passes = 0;         // passes made
+    std::int64_t wholeWalks = 0;     // places gone through whole
+    std::int64_t filesCompared = 0;  // files whose stamps were compared with the store's
+  };
+  PassCounts passCounts() const;
+
  private:
   void run();
   // Takes the store's figures for status(), on the thread that follows
@@ -86,6 +107,8 @@ class ContentIndexer {
   std::atomic<std::int64_t> pending_{0};  // files of the pass under way still to read
   ContentStore::Stats stats_;  // the store's figures as noteStats last took them
   std::atomic<std::int64_t> readSinceStats_{0};  // files put since
+
+  PassCounters counts_;
 
   std::thread thread_;
 };

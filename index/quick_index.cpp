@@ -111,9 +111,10 @@ struct QuickIndex::ScanJob {
 };
 
 QuickIndex::QuickIndex(std::unique_ptr<ChangeFeed> feed, std::string indexFile,
-                       std::chrono::milliseconds retry)
+                       std::chrono::milliseconds retry, size_t keptChanges)
     : feed_(std::move(feed)),
       firstRetry_(retry),
+      keptChanges_(keptChanges),
       store_(std::move(indexFile), [this] { return content(); }),
       retryDelay_(retry),
       nextRetry_(std::chrono::steady_clock::now() + retry) {
@@ -163,6 +164,20 @@ IndexStatus QuickIndex::status() const {
     catchingUp = catchingUp || place->state == PlaceState::catchingUp;
   }
   out.state = wantedRoots_.empty() ? "off" : building ? "building" : catchingUp ? "catching-up" : "ready";
+  return out;
+}
+
+TreeChanges QuickIndex::changesSince(std::uint64_t version) const {
+  std::lock_guard lock(mu_);
+  TreeChanges out;
+  out.version = version_;
+  if (version < changesFrom_) {
+    out.complete = false;
+    return out;
+  }
+  const auto first = std::upper_bound(changes_.begin(), changes_.end(), version,
+                                      [](std::uint64_t v, const auto& change) { return v < change.first; });
+  for (auto it = first; it != changes_.end(); ++it) out.changes.push_back(it->second);
   return out;
 }
 
@@ -381,12 +396,26 @@ ScanOptions QuickIndex::scanOptions(const Place& place, bool lowPriority) {
 }
 
 void QuickIndex::publish(Place& place, NodePtr tree, bool counts) {
+  // Found before taking the lock: only the applier changes the trees.
+  std::vector<TreeChange> changes;
+  const bool kept = !counts || diffTrees(place.tree.get(), tree.get(), place.root, keptChanges_, changes);
   std::lock_guard lock(mu_);
   place.tree = std::move(tree);
   updatedMs_ = nowMs();
   if (!counts) return;
   ++version_;
   changedAt_ = std::chrono::steady_clock::now();
+  if (!kept) {
+    changes_.clear();
+    changesFrom_ = version_;
+    return;
+  }
+  for (TreeChange& change : changes) changes_.emplace_back(version_, std::move(change));
+  // The oldest versions' changes go first, each version's all at once.
+  while (changes_.size() > keptChanges_) {
+    changesFrom_ = changes_.front().first;
+    while (!changes_.empty() && changes_.front().first == changesFrom_) changes_.pop_front();
+  }
 }
 
 void QuickIndex::installScans() {

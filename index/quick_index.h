@@ -18,6 +18,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -31,6 +32,7 @@
 #include "index/folder_node.h"
 #include "index/index_file.h"
 #include "index/index_store.h"
+#include "index/tree_changes.h"
 #include "index/tree_scan.h"
 #include "search/folder_source.h"
 
@@ -45,6 +47,20 @@ struct IndexStatus {
   std::uint64_t version = 0;    // grows with every change to the trees of the places
 };
 
+// What the trees' changes since a version were (see QuickIndex::changesSince).
+struct TreeChanges {
+  std::uint64_t version = 0;  // the trees' version they lead to
+  // False when changes since the version asked for were let go (too many
+  // came before they were asked for): every tree must be gone through.
+  bool complete = true;
+  std::vector<TreeChange> changes;  // in the order they were made
+};
+
+// Changes kept for changesSince, at most: some hundred bytes each, and
+// beyond a few thousand folders changed at once, going through every file
+// costs little more than going through the changes.
+inline constexpr size_t kKeptTreeChanges = 20000;
+
 class QuickIndex {
  public:
   // `feed` delivers the change notices. `indexFile`, when not empty, keeps
@@ -54,8 +70,9 @@ class QuickIndex {
   // Starts with no places. Folders that could not be watched (the system's
   // limit of watches reached) are listed and watched again `retry` later,
   // then twice as long after each try that leaves some refused.
+  // The changes of the trees are kept for changesSince up to `keptChanges`.
   QuickIndex(std::unique_ptr<ChangeFeed> feed, std::string indexFile,
-             std::chrono::milliseconds retry = std::chrono::minutes(1));
+             std::chrono::milliseconds retry = std::chrono::minutes(1), size_t keptChanges = kKeptTreeChanges);
   // Stops the background threads (without saving): waits for the scan
   // under way to see its cancellation and for the applier's current step,
   // at most the listing of one folder.
@@ -82,6 +99,13 @@ class QuickIndex {
   // "ready" with 0 pending means every change handed over so far is in.
   // Any thread; never waits for the applier or the scanner.
   IndexStatus status() const;
+
+  // What changed in the trees of the places after `version` (a version
+  // status() or an earlier call gave), up to the version now: the folders
+  // whose entries changed and the subtrees that came or went. A place taken
+  // or dropped is not among them (status() tells the places). Any thread;
+  // never waits for the applier or the scanner.
+  TreeChanges changesSince(std::uint64_t version) const;
 
   // Saves the index to its file now when it changed since it was last
   // saved. True when the file then holds the index; false without a file.
@@ -149,6 +173,7 @@ class QuickIndex {
   // Fixed at construction.
   const std::unique_ptr<ChangeFeed> feed_;  // its place calls under watchMu_; wait() by the applier only
   const std::chrono::milliseconds firstRetry_;
+  const size_t keptChanges_;
   IndexStore store_;  // thread-safe; calls content(), so never called holding mu_
 
   // The applier's own, used by no other thread: no lock.
@@ -176,6 +201,10 @@ class QuickIndex {
   std::int64_t pendingNotices_ = 0;                  // of the batch being applied
   std::int64_t updatedMs_ = 0;                       // Unix ms of the last change applied
   std::uint64_t version_ = 0;                        // changes that call for a save
+  // The changes of the versions after changesFrom_, each with its version,
+  // oldest first; at most keptChanges_.
+  std::deque<std::pair<std::uint64_t, TreeChange>> changes_;
+  std::uint64_t changesFrom_ = 0;
   std::chrono::steady_clock::time_point changedAt_;  // of the last such change
 
   // Guarded by mu_, written by more than one thread.
