@@ -288,6 +288,54 @@ TEST_F(ContentIndexerTest, FindsAsTheWalkAfterBuildingAndAfterRandomChanges) {
   }
 }
 
+// A change in one folder has the indexer compare that folder's files, not
+// every file of the place; when the quick index let changes go (here it
+// keeps too few for one notice), the place is gone through whole.
+TEST_F(ContentIndexerTest, AChangeIsFollowedInItsFolderAndChangesLetGoInEveryFile) {
+  for (const char* name : {"d0", "d1", "d2", "d3", "d4", "d5", "d6", "d7", "d8", "d9", "d10", "d11"}) {
+    fs::create_directories(place_ / name);
+    for (int j = 0; j < 5; ++j) addFile(place_ / name);
+  }
+  // Whether the index holds the file as it is now: only then can it rule
+  // it out for a text it lacks.
+  const auto holds = [&](const ContentIndexer& content, const fs::path& file) {
+    FileInfo listed;
+    const auto candidates = content.lookup()->candidates("absent from every text", false);
+    return pathEntryInfo(file.string(), listed) && candidates &&
+           candidates->ruledOut(file.string(), listed.size, listed.modifiedMs, ContentKind::bytes);
+  };
+  for (const size_t kept : {kKeptTreeChanges, size_t(1)}) {
+    SCOPED_TRACE("keeping " + std::to_string(kept));
+    QuickIndex index(std::make_unique<HandFeed>(feed_), "", std::chrono::minutes(1), kept);
+    index.setPlaces({root_});
+    fs::path file = dir_ / "config" / "index-content";
+    file += std::to_string(kept);
+    ContentIndexer content(index, file.string());
+    content.setEnabled(true);
+    waitContentReady(index, content);
+    const ContentIndexer::PassCounts built = content.passCounts();
+    EXPECT_EQ(built.wholeWalks, 1);
+    EXPECT_GE(built.filesCompared, 60);
+
+    const fs::path rewritten = (place_ / "d3" / "changed.txt").make_preferred();
+    std::ofstream(rewritten, std::ios::binary) << words(8) << " " << kept;
+    stamp(rewritten);
+    noticeFor(rewritten.parent_path());
+    ASSERT_TRUE(index.foldersFor({root_})) << "the notice is applied";
+    waitContentReady(index, content);
+    EXPECT_TRUE(holds(content, rewritten));
+    const ContentIndexer::PassCounts after = content.passCounts();
+    if (kept == 1) {
+      EXPECT_EQ(after.wholeWalks, built.wholeWalks + 1) << "changes let go have every file gone through";
+    } else {
+      EXPECT_EQ(after.wholeWalks, built.wholeWalks);
+      // The folder's files, and the place's own (none): not the others'.
+      EXPECT_LE(after.filesCompared - built.filesCompared, 6 * (after.passes - built.passes));
+    }
+    fs::remove(rewritten);
+  }
+}
+
 TEST_F(ContentIndexerTest, ADroppedPlaceIsForgottenAndTurningItOffRemovesTheFile) {
   addFolder(place_, 1);
   const std::string known = addFile(place_).make_preferred().string();

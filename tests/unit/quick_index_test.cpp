@@ -54,6 +54,57 @@ TEST_F(QuickIndexTest, NoticesBringChangesIn) {
   expectSameAsWalk(index, all());
 }
 
+// What the trees' changes altered, for a follower that goes through those
+// folders alone: each folder whose files changed, each subtree come or
+// gone, each file gone; and when more came than are kept, that some were
+// let go.
+TEST_F(QuickIndexTest, TheTreesTellWhatChangedSinceAVersion) {
+  file("a/one.txt");
+  file("a/two.txt");
+  file("b/deep/three.txt");
+  file("b/four.txt");
+  const auto path = [&](const std::string& rel) { return (dir_ / rel).make_preferred().string(); };
+  for (const size_t kept : {kKeptTreeChanges, size_t(3)}) {
+    SCOPED_TRACE("keeping " + std::to_string(kept));
+    QuickIndex index(std::make_unique<HandFeed>(feed_), "", std::chrono::minutes(1), kept);
+    index.setPlaces({root_});
+    waitReady(index);
+    const std::uint64_t built = index.status().version;
+    EXPECT_TRUE(index.changesSince(built).changes.empty());
+
+    std::ofstream(dir_ / "a" / "one.txt", std::ios::app) << "grown";
+    fs::rename(dir_ / "a" / "two.txt", dir_ / "a" / "moved.txt");
+    fs::remove_all(dir_ / "b" / "deep");
+    file("c/new.txt");
+    notify("a");
+    notify("b");
+    notify("");
+    ASSERT_TRUE(index.foldersFor({root_}));
+    const TreeChanges changes = index.changesSince(built);
+    EXPECT_EQ(changes.version, index.status().version);
+    using W = TreeChange::What;
+    const std::set<std::pair<W, std::string>> expected = {
+        {W::files, path("a")},      {W::fileGone, path("a/two.txt")}, {W::files, path("b")},
+        {W::subtreeGone, path("b/deep")}, {W::subtree, path("c")},     {W::files, root_}};
+    if (kept < expected.size()) {
+      EXPECT_FALSE(changes.complete) << "more changes than are kept must say so";
+      EXPECT_TRUE(changes.changes.empty());
+    } else {
+      EXPECT_TRUE(changes.complete);
+      std::set<std::pair<W, std::string>> got;
+      for (const TreeChange& change : changes.changes) got.emplace(change.what, change.path);
+      EXPECT_EQ(got, expected);
+    }
+    // Asked from the version now, nothing is missing.
+    const TreeChanges none = index.changesSince(changes.version);
+    EXPECT_TRUE(none.complete);
+    EXPECT_TRUE(none.changes.empty());
+    fs::rename(dir_ / "a" / "moved.txt", dir_ / "a" / "two.txt");
+    fs::remove_all(dir_ / "c");
+    file("b/deep/three.txt");
+  }
+}
+
 // The index keeps a folder's numbers by their difference from the folder's
 // smallest: entries brought in by notices with times a century away and a
 // size past 32 bits answer exactly as the walk reads them.
