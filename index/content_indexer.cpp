@@ -276,12 +276,14 @@ struct PassOutcome {
 struct PlaceChanges {
   std::vector<std::string> folders;   // their own files
   std::vector<std::string> subtrees;  // every file below
+  bool forgot = false;                // files were forgotten
 };
 
 // Forgets what the changes say is gone and gives the folders to go
 // through; a folder or subtree named more than once is gone through once.
 PlaceChanges applyGone(ContentStore& store, const std::vector<TreeChange>& changes, const std::string& root) {
   std::set<std::string> folders, subtrees;
+  bool forgot = false;
   for (const TreeChange& change : changes) {
     if (!isUnder(change.path, root)) continue;
     switch (change.what) {
@@ -290,9 +292,10 @@ PlaceChanges applyGone(ContentStore& store, const std::vector<TreeChange>& chang
       case TreeChange::What::fileGone: store.remove(change.path); break;
       case TreeChange::What::subtreeGone: store.removeBelow(change.path); break;
     }
+    forgot = forgot || change.what == TreeChange::What::fileGone || change.what == TreeChange::What::subtreeGone;
   }
   for (const std::string& subtree : subtrees) folders.erase(subtree);
-  return {{folders.begin(), folders.end()}, {subtrees.begin(), subtrees.end()}};
+  return {{folders.begin(), folders.end()}, {subtrees.begin(), subtrees.end()}, forgot};
 }
 
 // One pass: the places due whole are gone through whole, the others only
@@ -323,10 +326,7 @@ PassOutcome follow(QuickIndex& index, const IndexStatus& trees, const TreeChange
       continue;
     }
     const PlaceChanges place = applyGone(store, changes.changes, root);
-    gone = gone || std::any_of(changes.changes.begin(), changes.changes.end(), [&](const TreeChange& change) {
-             return (change.what == TreeChange::What::fileGone || change.what == TreeChange::What::subtreeGone) &&
-                    isUnder(change.path, root);
-           });
+    gone = gone || place.forgot;
     pass.walk(*folders->folders, place.folders, place.subtrees);
   }
   if (stop.cancelled()) return {false, pass.changed()};
