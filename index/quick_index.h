@@ -11,8 +11,8 @@
 // - the scanner builds and rescans whole places or folders, one job at a
 //   time (with threads of its own for the listing), so that a long scan
 //   never holds up notices or searches;
-// - callers, from any thread: setPlaces, status, foldersFor, readyFor and
-//   save.
+// - callers, from any thread: setPlaces, status, changesSince, foldersFor,
+//   readyFor and save.
 #pragma once
 
 #include <chrono>
