@@ -5,6 +5,7 @@
 #include <chrono>
 #include <functional>
 #include <future>
+#include <map>
 #include <set>
 #include <unordered_map>
 #include <utility>
@@ -263,6 +264,9 @@ struct Followed {
   std::uint64_t version = 0;        // the trees' changes up to this one are in the store
   std::vector<std::string> roots;   // the places as the last pass saw them
   std::set<std::string> wholeDue;   // places whose every file is to be gone through
+  // Changes of places that could not be walked when they came, oldest
+  // first, for when they can.
+  std::map<std::string, std::vector<TreeChange>> held;
   bool sweep = false;               // the places changed: what lies in none is to be forgotten
   bool whole = false;               // the last pass went through every place
 };
@@ -298,10 +302,22 @@ PlaceChanges applyGone(ContentStore& store, const std::vector<TreeChange>& chang
   return {{folders.begin(), folders.end()}, {subtrees.begin(), subtrees.end()}, forgot};
 }
 
+// Keeps a place's changes for when it can be walked; past as many as the
+// quick index keeps, it is gone through whole instead.
+void hold(Followed& followed, const std::string& root, const std::vector<TreeChange>& changes) {
+  std::vector<TreeChange>& held = followed.held[root];
+  for (const TreeChange& change : changes)
+    if (isUnder(change.path, root)) held.push_back(change);
+  if (held.size() > kKeptTreeChanges) {
+    followed.held.erase(root);
+    followed.wholeDue.insert(root);
+  }
+}
+
 // One pass: the places due whole are gone through whole, the others only
 // in the folders the changes name, which are then in the store. A place
 // that cannot be walked now (building, catching up, being rescanned)
-// keeps what it has and is gone through whole once it can be.
+// keeps what it has, and its changes for when it can be.
 PassOutcome follow(QuickIndex& index, const IndexStatus& trees, const TreeChanges& changes, Followed& followed,
                    const PassContext& context) {
   ContentStore& store = context.store;
@@ -313,11 +329,14 @@ PassOutcome follow(QuickIndex& index, const IndexStatus& trees, const TreeChange
     if (stop.cancelled()) return {false, pass.changed()};
     const std::optional<IndexedFolders> folders = index.foldersFor({root});
     if (!folders || folders->catchingUp) {
-      const bool touched = std::any_of(changes.changes.begin(), changes.changes.end(),
-                                       [&](const TreeChange& change) { return isUnder(change.path, root); });
-      if (touched) followed.wholeDue.insert(root);
+      if (!followed.wholeDue.contains(root)) hold(followed, root, changes.changes);
       unwalked.push_back(root);
       continue;
+    }
+    std::vector<TreeChange> held;
+    if (const auto found = followed.held.find(root); found != followed.held.end()) {
+      held = std::move(found->second);
+      followed.held.erase(found);
     }
     if (followed.wholeDue.erase(root)) {
       context.counts.wholeWalks.fetch_add(1);
@@ -325,7 +344,8 @@ PassOutcome follow(QuickIndex& index, const IndexStatus& trees, const TreeChange
       walkedWhole.push_back(root);
       continue;
     }
-    const PlaceChanges place = applyGone(store, changes.changes, root);
+    held.insert(held.end(), changes.changes.begin(), changes.changes.end());
+    const PlaceChanges place = applyGone(store, held, root);
     gone = gone || place.forgot;
     pass.walk(*folders->folders, place.folders, place.subtrees);
   }
@@ -496,6 +516,7 @@ void ContentIndexer::run() {
       followed->sweep = followed->sweep || followed->roots != trees.roots;
       followed->roots = trees.roots;
       followed->wholeDue = {trees.roots.begin(), trees.roots.end()};
+      followed->held.clear();
       changes.changes.clear();
     }
     const bool due = !followed->whole || !followed->wholeDue.empty() || followed->sweep ||

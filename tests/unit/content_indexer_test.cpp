@@ -336,6 +336,46 @@ TEST_F(ContentIndexerTest, AChangeIsFollowedInItsFolderAndChangesLetGoInEveryFil
   }
 }
 
+// While a folder of the place cannot be watched, the place cannot be
+// walked; a change elsewhere in it then waits, and is followed in its own
+// folder once the place can be walked again, not by going through it whole.
+TEST_F(ContentIndexerTest, AChangeWhileThePlaceCannotBeWalkedIsFollowedOnceItCan) {
+  for (const char* name : {"d0", "d1", "d2", "d3"}) {
+    fs::create_directories(place_ / name);
+    for (int j = 0; j < 5; ++j) addFile(place_ / name);
+  }
+  QuickIndex index(std::make_unique<HandFeed>(feed_), "", 100ms);
+  index.setPlaces({root_});
+  ContentIndexer content(index, (dir_ / "config" / "index-content.bin").string());
+  content.setEnabled(true);
+  waitContentReady(index, content);
+  const ContentIndexer::PassCounts built = content.passCounts();
+
+  const std::string refused = (place_ / "d1").make_preferred().string();
+  {
+    std::lock_guard lock(feed_->mu);
+    feed_->unwatchable.insert(refused);
+    feed_->queued.push_back({refused, FolderChange::What::everything});
+    feed_->cond.notify_all();
+  }
+  for (int i = 0; i < 500 && index.foldersFor({root_}); ++i) std::this_thread::sleep_for(10ms);
+  ASSERT_FALSE(index.foldersFor({root_})) << "the folder that cannot be watched is not answered from";
+  const fs::path rewritten = (place_ / "d3" / "changed.txt").make_preferred();
+  std::ofstream(rewritten, std::ios::binary) << words(8);
+  stamp(rewritten);
+  noticeFor(rewritten.parent_path());
+  ASSERT_TRUE(index.foldersFor({rewritten.parent_path().string()})) << "the notice is applied";
+  const std::int64_t passes = content.passCounts().passes;
+  for (int i = 0; i < 500 && content.passCounts().passes < passes + 2; ++i) std::this_thread::sleep_for(10ms);
+
+  {
+    std::lock_guard lock(feed_->mu);
+    feed_->unwatchable.clear();
+  }
+  expectSameAsWalk(index, content, "a change while a folder could not be watched");
+  EXPECT_EQ(content.passCounts().wholeWalks, built.wholeWalks);
+}
+
 TEST_F(ContentIndexerTest, ADroppedPlaceIsForgottenAndTurningItOffRemovesTheFile) {
   addFolder(place_, 1);
   const std::string known = addFile(place_).make_preferred().string();
