@@ -358,13 +358,17 @@ TEST_F(ContentIndexerTest, AChangeWhileThePlaceCannotBeWalkedIsFollowedOnceItCan
     feed_->queued.push_back({refused, FolderChange::What::everything});
     feed_->cond.notify_all();
   }
-  for (int i = 0; i < 500 && index.foldersFor({root_}); ++i) std::this_thread::sleep_for(10ms);
+  // Its rescan done (the place answers for its other folders meanwhile).
+  const std::string other = (place_ / "d3").make_preferred().string();
+  const auto settled = [&] { return index.status().pending == 0 && index.foldersFor({other}); };
+  for (int i = 0; i < 500 && (index.foldersFor({root_}) || !settled()); ++i) std::this_thread::sleep_for(10ms);
   ASSERT_FALSE(index.foldersFor({root_})) << "the folder that cannot be watched is not answered from";
   const fs::path rewritten = (place_ / "d3" / "changed.txt").make_preferred();
   std::ofstream(rewritten, std::ios::binary) << words(8);
   stamp(rewritten);
   noticeFor(rewritten.parent_path());
-  ASSERT_TRUE(index.foldersFor({rewritten.parent_path().string()})) << "the notice is applied";
+  for (int i = 0; i < 500 && !settled(); ++i) std::this_thread::sleep_for(10ms);
+  ASSERT_TRUE(settled()) << "the notice is applied";
   const std::int64_t passes = content.passCounts().passes;
   for (int i = 0; i < 500 && content.passCounts().passes < passes + 2; ++i) std::this_thread::sleep_for(10ms);
 
