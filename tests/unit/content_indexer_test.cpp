@@ -122,12 +122,13 @@ class ContentIndexerTest : public QuickIndexTest {
     fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::hours(1 + below(20000)));
   }
 
-  void addFolder(const fs::path& parent, int depth) {
+  fs::path addFolder(const fs::path& parent, int depth) {
     const fs::path folder = parent / ("d" + std::to_string(++made_));
     fs::create_directories(folder);
     for (size_t i = 0, n = 1 + below(4); i < n; ++i) addFile(folder);
     if (depth > 0)
       for (size_t i = 0, n = below(3); i < n; ++i) addFolder(folder, depth - 1);
+    return folder;
   }
 
   void noticeFor(const fs::path& folder) {
@@ -163,10 +164,17 @@ class ContentIndexerTest : public QuickIndexTest {
       case 0:
         noticeFor(addFile(folder).parent_path());
         return "create file";
-      case 1:
-        addFolder(folder, 1);
+      case 1: {
+        // The index may list the new folders while they are being filled
+        // (a notice before this one can have it list their parent): the
+        // system then tells of what was added to each after its watch.
+        const fs::path made = addFolder(folder, 1);
         noticeFor(folder);
+        noticeFor(made);
+        for (const auto& entry : fs::recursive_directory_iterator(made))
+          if (entry.is_directory()) noticeFor(entry.path());
         return "create folder";
+      }
       case 2:
         if (!text) return "nothing";
         std::ofstream(file, std::ios::binary) << words(1 + below(20));
