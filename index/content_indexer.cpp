@@ -129,11 +129,6 @@ bool readInto(ContentStore& store, FailedReads& failed, const ReadJob& job, cons
   return true;
 }
 
-bool isUnder(std::string_view path, const std::string& folder) {
-  if (!path.starts_with(folder)) return false;
-  return path.size() == folder.size() || folder.ends_with(pathSeparator()) || path[folder.size()] == pathSeparator();
-}
-
 // What one pass works with, the follower thread's own.
 struct PassContext {
   ContentStore& store;
@@ -256,7 +251,7 @@ class TreePass {
 };
 
 bool isUnderAny(std::string_view path, const std::vector<std::string>& roots) {
-  return std::any_of(roots.begin(), roots.end(), [&](const std::string& root) { return isUnder(path, root); });
+  return std::any_of(roots.begin(), roots.end(), [&](const std::string& root) { return isAtOrBelow(path, root); });
 }
 
 // What the follower knows of the trees between passes.
@@ -289,7 +284,7 @@ PlaceChanges applyGone(ContentStore& store, const std::vector<TreeChange>& chang
   std::set<std::string> folders, subtrees;
   bool forgot = false;
   for (const TreeChange& change : changes) {
-    if (!isUnder(change.path, root)) continue;
+    if (!isAtOrBelow(change.path, root)) continue;
     switch (change.what) {
       case TreeChange::What::files: folders.insert(change.path); break;
       case TreeChange::What::subtree: subtrees.insert(change.path); break;
@@ -307,7 +302,7 @@ PlaceChanges applyGone(ContentStore& store, const std::vector<TreeChange>& chang
 void hold(Followed& followed, const std::string& root, const std::vector<TreeChange>& changes) {
   std::vector<TreeChange>& held = followed.held[root];
   for (const TreeChange& change : changes)
-    if (isUnder(change.path, root)) held.push_back(change);
+    if (isAtOrBelow(change.path, root)) held.push_back(change);
   if (held.size() > kKeptTreeChanges) {
     followed.held.erase(root);
     followed.wholeDue.insert(root);

@@ -35,14 +35,7 @@ template <typename V>
 using StringMap = std::unordered_map<std::string, V, StringHash, std::equal_to<>>;
 using StringSet = std::unordered_set<std::string, StringHash, std::equal_to<>>;
 
-// path is the folder, or lies below it.
-bool isBelow(std::string_view path, std::string_view folder) {
-  const char sep = pathSeparator();
-  if (!path.starts_with(folder)) return false;
-  return path.size() == folder.size() || (!folder.empty() && folder.back() == sep) || path[folder.size()] == sep;
-}
-
-// Every folder that path lies below (itself too) as isBelow says: the
+// Every folder that path lies below (itself too) as isAtOrBelow says: the
 // prefixes that end before a separator or with one.
 template <typename Visit>
 bool anyFolderOf(std::string_view path, Visit&& visit) {
@@ -227,7 +220,7 @@ class MemLayer : public Layer {
   }
   void removeBelow(std::string_view folder) {
     for (auto it = paths_.begin(); it != paths_.end();) {
-      if (isBelow(it->first, folder)) {
+      if (isAtOrBelow(it->first, folder)) {
         for (std::optional<Entry>& slot : it->second.files) forget(slot);
         it = paths_.erase(it);
       } else {

@@ -4,12 +4,6 @@
 
 #include "platform/utf.h"
 
-bool isAtOrBelow(std::string_view path, std::string_view folder, PathStyle style) {
-  if (folder.empty() || !path.starts_with(folder)) return false;
-  const char separator = pathSeparator(style);
-  return path.size() == folder.size() || folder.back() == separator || path[folder.size()] == separator;
-}
-
 void FolderChangeSet::add(const std::string& folder, FolderChange::What what) {
   auto [it, added] = changes_.try_emplace(folder, what);
   if (!added && what == FolderChange::What::everything) it->second = what;

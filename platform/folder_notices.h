@@ -14,9 +14,6 @@
 #include "platform/folder_watch.h"
 #include "platform/paths.h"
 
-// True when the path is the folder or lies below it.
-bool isAtOrBelow(std::string_view path, std::string_view folder, PathStyle style = kNativePathStyle);
-
 // The folders reported during one wait, each once: `everything` wins over
 // `entries`, and a folder below one reported `everything` is left out of
 // what take() returns.

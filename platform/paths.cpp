@@ -186,3 +186,9 @@ std::string fileUrl(std::string_view path, PathStyle style) {
   }
   return out;
 }
+
+bool isAtOrBelow(std::string_view path, std::string_view folder, PathStyle style) {
+  if (folder.empty() || !path.starts_with(folder)) return false;
+  const char separator = pathSeparator(style);
+  return path.size() == folder.size() || folder.back() == separator || path[folder.size()] == separator;
+}

@@ -35,6 +35,11 @@ std::string parentPath(std::string_view path, PathStyle style = kNativePathStyle
 // The last element ("C:\a\b.exe" -> "b.exe"); empty for a root.
 std::string baseName(std::string_view path, PathStyle style = kNativePathStyle);
 
+// True when `path` is `folder` or lies below it, element by element: "/a/b"
+// lies below "/a" and "/", never below "/a/b2"; false for an empty folder.
+// Both as given, cleaned alike; letters are compared exactly.
+bool isAtOrBelow(std::string_view path, std::string_view folder, PathStyle style = kNativePathStyle);
+
 // True when the path names the same place whatever the working folder and
 // holds no NUL (which the system would take as the path's end): on Windows
 // a drive with its root ("C:\a"), a UNC path ("\\server\share") or an

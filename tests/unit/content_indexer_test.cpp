@@ -277,7 +277,9 @@ TEST_F(ContentIndexerTest, FindsAsTheWalkAfterBuildingAndAfterRandomChanges) {
   ContentIndexer content(index, (dir_ / "config" / "index-content.bin").string());
   content.setEnabled(true);
   expectSameAsWalk(index, content, "building");
-  EXPECT_GT(content.status().files, 20);
+  std::int64_t onDisk = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(place_)) onDisk += entry.is_regular_file() ? 1 : 0;
+  EXPECT_GE(content.status().files, onDisk) << "every file is indexed (a document twice: its bytes and its text)";
 
   // The index rules files out: the rare word is in few of them.
   const std::optional<IndexedFolders> indexed = index.foldersFor({root_});
