@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
+#include <limits>
 #include <string_view>
 #include <vector>
 
@@ -21,6 +23,9 @@ constexpr int kWalkers = 8;
 // Hits of one folder go to the queue together, at most this many at once:
 // one hand-off per hit woke the streaming thread for every file.
 constexpr size_t kHandOff = 256;
+// The walk's progress (the folder it is in, what it counted) is written at
+// most this often; the page shows it a few times a second.
+constexpr std::int64_t kProgressEveryUs = 2000;
 
 // System folders that hold nothing a user looks for, entered only when
 // hidden entries are asked for. Compared with the lower-cased name.
@@ -166,11 +171,18 @@ class Walk {
     });
   }
 
-  // Progress is for showing: a walker that finds it being written or read
-  // leaves it to the next folder.
+  // Progress is for showing: a walker that finds it being written or read,
+  // or written a moment ago, leaves it to a later folder. Eight walkers
+  // taking its lock for each of 41,000 small folders from the quick index
+  // spent a sixth of their time passing it between them.
   void setDir(const std::string& folder) {
+    const std::int64_t now = std::chrono::duration_cast<std::chrono::microseconds>(
+                                 std::chrono::steady_clock::now().time_since_epoch())
+                                 .count();
+    if (now - progressShownUs_.load(std::memory_order_relaxed) < kProgressEveryUs) return;
     std::unique_lock lock(progressMu_, std::try_to_lock);
     if (!lock) return;
+    progressShownUs_.store(now, std::memory_order_relaxed);
     progress_.Dir = folder;
     progress_.Scanned = scanned_.load();
     progress_.Found = found_.load();
@@ -324,6 +336,7 @@ class Walk {
   std::mutex& progressMu_;
   const UnreadableFolderSink& unreadable_;
   std::atomic<std::int64_t> scanned_{0};
+  std::atomic<std::int64_t> progressShownUs_{std::numeric_limits<std::int64_t>::min() / 2};
   std::atomic<std::int64_t> found_{0};
   std::atomic<bool> limitReached_{false};
 };
