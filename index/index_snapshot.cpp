@@ -48,7 +48,7 @@ class IndexEntries final : public FolderEntries {
 // The folders below a search's roots in one snapshot of the index. The
 // walk builds every folder's path from its root's spelling, so below a
 // root names compare exactly.
-class IndexSnapshot final : public FolderSource, public std::enable_shared_from_this<IndexSnapshot> {
+class IndexSnapshot final : public FolderSource {
  public:
   IndexSnapshot(std::vector<SnapshotRoot> roots, std::vector<std::string> fromDisk)
       : roots_(std::move(roots)), fromDisk_(std::move(fromDisk)) {}
@@ -62,8 +62,11 @@ class IndexSnapshot final : public FolderSource, public std::enable_shared_from_
     last.snapshot = id_;
     last.path = folder;
     last.node = node;
-    // The snapshot holds every node of its trees.
-    return indexEntries(std::shared_ptr<const FolderContents>(shared_from_this(), &node->contents()), folder);
+    // The snapshot holds every node of its trees, and a listing is read
+    // only while its source lives: a pointer that owns nothing, since
+    // eight walkers counting their holds on the one snapshot took longer
+    // than listing the folder.
+    return indexEntries(std::shared_ptr<const FolderContents>(std::shared_ptr<void>(), &node->contents()), folder);
   }
 
   // Only a folder read from the disk hands out a parent to open below.

@@ -38,6 +38,10 @@ class FileReader {
   // (> 0), 0 at the end of the file, or -1 on an error. One thread at a
   // time per reader.
   std::int64_t read(char* buffer, std::size_t size);
+  // Moves to `offset` bytes from the start, where the next read begins;
+  // false when the system refuses. Several readers of one file read its
+  // parts at once this way.
+  bool seek(std::int64_t offset);
 
  private:
   // A file descriptor on Linux, a HANDLE on Windows, kept as an integer so

@@ -43,6 +43,10 @@ std::int64_t FileReader::read(char* buffer, std::size_t size) {
   }
 }
 
+bool FileReader::seek(std::int64_t offset) {
+  return ::lseek(static_cast<int>(handle_), static_cast<off_t>(offset), SEEK_SET) == offset;
+}
+
 void FileReader::close() {
   if (handle_ != kClosed) ::close(static_cast<int>(handle_));
   handle_ = kClosed;

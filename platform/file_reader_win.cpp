@@ -29,6 +29,12 @@ std::int64_t FileReader::read(char* buffer, std::size_t size) {
   return got;
 }
 
+bool FileReader::seek(std::int64_t offset) {
+  LARGE_INTEGER to;
+  to.QuadPart = offset;
+  return SetFilePointerEx(reinterpret_cast<HANDLE>(handle_), to, nullptr, FILE_BEGIN) != 0;
+}
+
 void FileReader::close() {
   if (handle_ != kClosed) CloseHandle(reinterpret_cast<HANDLE>(handle_));
   handle_ = kClosed;

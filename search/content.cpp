@@ -128,9 +128,15 @@ bool fileContains(const std::string& path, std::string_view needle, std::int64_t
   return file && readerContains(*file, needle, size, cancel, scratch, ignoreAccents, firstLine);
 }
 
-bool readerContains(FileReader& file, std::string_view needle, std::int64_t size, const Cancellation& cancel,
-                    ContentScratch& scratch, bool ignoreAccents, std::string* firstLine) {
-  if (size > kMaxContentSearchSize || needle.empty()) return false;
+namespace {
+
+// Reads `size` bytes from where the file stands, 256 KiB at a time; the
+// first read takes `early` bytes more (at most kMaxCutCharacter), those of
+// a character that a whole read would have carried over from the read
+// before. `fileStart` when the reader stands at the start of the file.
+bool readsContain(FileReader& file, std::string_view needle, std::int64_t size, const Cancellation& cancel,
+                  ContentScratch& scratch, bool ignoreAccents, std::string* firstLine, bool fileStart,
+                  std::size_t early) {
   ContentScratch::Buffers& b = *scratch.buffers;
   const LoweredFinder& finder = finderFor(b, needle, ignoreAccents);
   b.carry.clear();
@@ -139,7 +145,7 @@ bool readerContains(FileReader& file, std::string_view needle, std::int64_t size
   // searched whole, and the line is left empty.
   const bool byLine = firstLine && needle.find('\n') == needle.npos;
   if (firstLine) firstLine->clear();
-  bool start = true;  // the first read, which may begin with a byte-order mark
+  bool start = fileStart;  // the first read, which may begin with a byte-order mark
   const std::size_t keep = needle.size() - 1;
   // Bytes that lower to at least `keep` bytes: no character lowers to
   // nothing, and none takes more than four bytes. With accents ignored a
@@ -151,7 +157,8 @@ bool readerContains(FileReader& file, std::string_view needle, std::int64_t size
   // here for as long as it grows.
   std::int64_t left = size;
   while (left > 0 && !cancel.cancelled()) {
-    const std::size_t want = static_cast<std::size_t>(std::min<std::int64_t>(left, kReadSize));
+    const std::size_t want = static_cast<std::size_t>(std::min<std::int64_t>(left, kReadSize + early));
+    early = 0;
     const std::int64_t n = file.read(b.raw.get() + cut, want);
     if (n < 0) return false;
     left = n == 0 ? 0 : left - n;
@@ -214,4 +221,59 @@ bool readerContains(FileReader& file, std::string_view needle, std::int64_t size
     cut = next;
   }
   return false;
+}
+
+// Where the whole read's read `read` begins: at read * kReadSize, less the
+// bytes of a character cut there, which the read before carried over.
+std::optional<std::int64_t> readBegins(FileReader& file, std::int64_t read) {
+  const std::int64_t grid = read * static_cast<std::int64_t>(kReadSize);
+  if (read == 0) return grid;
+  char before[kMaxCutCharacter];
+  if (!file.seek(grid - static_cast<std::int64_t>(kMaxCutCharacter))) return std::nullopt;
+  std::size_t got = 0;
+  while (got < kMaxCutCharacter) {
+    const std::int64_t n = file.read(before + got, kMaxCutCharacter - got);
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  // Short of the grid the file ended there: nothing is carried over.
+  if (got < kMaxCutCharacter) return grid;
+  return grid - static_cast<std::int64_t>(cutCharacterLength(std::string_view(before, got)));
+}
+
+}  // namespace
+
+bool readerContains(FileReader& file, std::string_view needle, std::int64_t size, const Cancellation& cancel,
+                    ContentScratch& scratch, bool ignoreAccents, std::string* firstLine) {
+  if (size > kMaxContentSearchSize || needle.empty()) return false;
+  return readsContain(file, needle, size, cancel, scratch, ignoreAccents, firstLine, true, 0);
+}
+
+std::int64_t contentReads(std::int64_t size) {
+  return (size + static_cast<std::int64_t>(kReadSize) - 1) / static_cast<std::int64_t>(kReadSize);
+}
+
+bool splitsExactly(std::string_view needle, bool ignoreAccents) {
+  // Each character of 4 bytes at most lowers to 1 byte at least, so a read
+  // lowers to more than such a needle: no match spans more than two reads,
+  // and the carry never reaches into the read before the one it follows.
+  // Ignoring accents, a read of combining marks folds to nothing.
+  return !ignoreAccents && !needle.empty() && needle.size() < kReadSize / 8;
+}
+
+bool readsOfFileContain(FileReader& file, std::int64_t firstRead, std::int64_t endRead, std::string_view needle,
+                        std::int64_t size, const Cancellation& cancel, ContentScratch& scratch,
+                        std::string* firstLine) {
+  if (size > kMaxContentSearchSize || needle.empty()) return false;
+  const std::optional<std::int64_t> from = readBegins(file, firstRead);
+  if (!from) return false;
+  std::int64_t to = size;
+  if (endRead < contentReads(size)) {
+    const std::optional<std::int64_t> end = readBegins(file, endRead);
+    if (!end) return false;
+    to = std::min(*end, size);
+  }
+  if (!file.seek(*from) || to <= *from) return false;
+  const auto early = static_cast<std::size_t>(firstRead * static_cast<std::int64_t>(kReadSize) - *from);
+  return readsContain(file, needle, to - *from, cancel, scratch, false, firstLine, firstRead == 0, early);
 }

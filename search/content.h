@@ -62,3 +62,22 @@ bool fileContains(const std::string& path, std::string_view needle, std::int64_t
 // to its folder), read from where the reader stands.
 bool readerContains(FileReader& file, std::string_view needle, std::int64_t size, const Cancellation& cancel,
                     ContentScratch& scratch, bool ignoreAccents = false, std::string* firstLine = nullptr);
+
+// A whole read of a large file split into parts that several threads
+// search at once. readerContains reads a file in reads of 256 KiB; this
+// many make up a file of `size` bytes.
+std::int64_t contentReads(std::int64_t size);
+
+// Whether readsOfFileContain finds exactly what readerContains finds for
+// this needle (not when accents are ignored: a read of nothing but
+// combining marks folds to nothing, and a match could span many reads).
+bool splitsExactly(std::string_view needle, bool ignoreAccents);
+
+// readerContains (accents kept) on the reads [firstRead, endRead) of the
+// file's whole read and across the seams between them: the same matches as
+// the whole read finds there, and the same line for the first of them. A
+// match from read endRead - 1 into read endRead is not seen here, so parts
+// that overlap by one read miss nothing. Positions the reader itself.
+bool readsOfFileContain(FileReader& file, std::int64_t firstRead, std::int64_t endRead, std::string_view needle,
+                        std::int64_t size, const Cancellation& cancel, ContentScratch& scratch,
+                        std::string* firstLine = nullptr);

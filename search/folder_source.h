@@ -37,10 +37,10 @@ class FolderEntries {
 class FolderSource {
  public:
   virtual ~FolderSource() = default;
-  // The folder's entries; nullptr when it cannot be listed, and then, with
-  // `whyNot`, the reason there when the folder could not be read (as
-  // DirListing::open tells it; a copy in memory has none to give). Safe to
-  // call from several threads at once.
+  // The folder's entries, valid while this source is; nullptr when it
+  // cannot be listed, and then, with `whyNot`, the reason there when the
+  // folder could not be read (as DirListing::open tells it; a copy in
+  // memory has none to give). Safe to call from several threads at once.
   virtual std::unique_ptr<FolderEntries> open(const std::string& folder, std::string* whyNot) const = 0;
   // The same for a sub-folder of `parent`, an open folder that one of this
   // source's listings handed out.

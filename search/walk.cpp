@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
+#include <limits>
 #include <string_view>
 #include <vector>
 
@@ -11,6 +13,7 @@
 #include "search/content.h"
 #include "search/document_content.h"
 #include "search/matcher.h"
+#include "search/split_read.h"
 #include "search/walked_entry.h"
 #include "search/work_stack.h"
 
@@ -20,6 +23,9 @@ constexpr int kWalkers = 8;
 // Hits of one folder go to the queue together, at most this many at once:
 // one hand-off per hit woke the streaming thread for every file.
 constexpr size_t kHandOff = 256;
+// The walk's progress (the folder it is in, what it counted) is written at
+// most this often; the page shows it a few times a second.
+constexpr std::int64_t kProgressEveryUs = 2000;
 
 // System folders that hold nothing a user looks for, entered only when
 // hidden entries are asked for. Compared with the lower-cased name.
@@ -35,16 +41,26 @@ bool isSkipFolder(std::string_view name) {
   return false;
 }
 
+// A large file read in pieces (see SplitRead), with the hit it makes
+// when it holds the needle.
+struct SplitFile {
+  std::shared_ptr<SplitRead> read;
+  Result hit;
+};
+
 // A folder waiting to be walked, with the open folder it was found in
 // while that is held for it; or, with `document`, a document found in a
 // folder whose text is still to be searched: reading a document's text
 // costs far more than testing a file (seconds for a long PDF), so the
 // documents of one folder go to whichever walkers are free, not one after
-// the other to the walker of their folder.
+// the other to the walker of their folder. Or, with `split`, one piece of
+// a large file's read, for the same reason.
 struct QueuedFolder {
   std::string path;
   std::shared_ptr<const DirHandle> parent;
   std::optional<Result> document;  // the hit it makes when its text matches
+  std::shared_ptr<SplitFile> split;
+  std::size_t piece = 0;
 };
 
 // Folders held open for their queued sub-folders: a wide or deep tree
@@ -122,8 +138,9 @@ class Walk {
 
   void run(const std::vector<std::string>& roots) {
     std::vector<QueuedFolder> first;
-    for (const std::string& root : roots) first.push_back({root, nullptr, std::nullopt});
+    for (const std::string& root : roots) first.push_back({root, nullptr, std::nullopt, nullptr, 0});
     WorkStack<QueuedFolder> folders(std::move(first), &stop_);
+    folders_ = &folders;
     onThreads(kWalkers, [&] { walker(folders); });
     std::lock_guard lock(progressMu_);
     progress_.Dir.clear();
@@ -144,17 +161,28 @@ class Walk {
         searchDocument(folder, batch, scratch);
         return;
       }
+      if (folder.split) {
+        searchPiece(*folder.split, folder.piece, batch, scratch);
+        return;
+      }
       processDir(folder, found, batch, scratch);
       folder.parent.reset();  // a folder walked holds its parent open no longer
       keepParentsWithinBudget(found);
     });
   }
 
-  // Progress is for showing: a walker that finds it being written or read
-  // leaves it to the next folder.
+  // Progress is for showing: a walker that finds it being written or read,
+  // or written a moment ago, leaves it to a later folder. Eight walkers
+  // taking its lock for each of 41,000 small folders from the quick index
+  // spent a sixth of their time passing it between them.
   void setDir(const std::string& folder) {
+    const std::int64_t now = std::chrono::duration_cast<std::chrono::microseconds>(
+                                 std::chrono::steady_clock::now().time_since_epoch())
+                                 .count();
+    if (now - progressShownUs_.load(std::memory_order_relaxed) < kProgressEveryUs) return;
     std::unique_lock lock(progressMu_, std::try_to_lock);
     if (!lock) return;
+    progressShownUs_.store(now, std::memory_order_relaxed);
     progress_.Dir = folder;
     progress_.Scanned = scanned_.load();
     progress_.Found = found_.load();
@@ -193,6 +221,27 @@ class Walk {
                                                c_.FirstLine ? &queued.document->Line : nullptr))
       return;
     emit(batch, std::move(*queued.document));
+  }
+
+  void searchPiece(SplitFile& file, std::size_t piece, std::vector<Result>& batch, ContentScratch& scratch) {
+    if (!file.read->search(piece, scratch) || stop_.cancelled()) return;
+    std::optional<std::string> line = file.read->answer();
+    if (!line) return;
+    file.hit.Line = std::move(*line);
+    emit(batch, std::move(file.hit));
+  }
+
+  // A large file goes to the walkers in pieces; true when it did.
+  bool splitRead(const std::string& path, const std::string& folder, std::string_view name, const FileInfo& info) {
+    std::shared_ptr<SplitRead> read = SplitRead::plan(path, info.size, matcher_.content(), matcher_.ignoresAccents(),
+                                                      c_.FirstLine, kWalkers, stop_);
+    if (!read) return false;
+    const auto file = std::make_shared<SplitFile>(SplitFile{read, toResult(folder, name, info)});
+    std::vector<QueuedFolder> pieces;
+    for (std::size_t piece = 0; piece < read->pieces(); ++piece)
+      pieces.push_back({path, nullptr, std::nullopt, file, piece});
+    folders_->share(pieces);
+    return true;
   }
 
   // Walks one folder; its sub-folders to walk are added to `found`.
@@ -242,7 +291,7 @@ class Walk {
       if (matcher_.reportsFolders() && matcher_.matchName(name) && needInfo() &&
           matcher_.matchTypeSizeDate(name, info) && matcher_.matchQuery(name, path, info))
         emit(batch, toResult(folder, name, info));
-      if (c_.Subfolders) found.push_back({path, listing.handle(), std::nullopt});
+      if (c_.Subfolders) found.push_back({path, listing.handle(), std::nullopt, nullptr, 0});
       return;
     }
 
@@ -257,10 +306,10 @@ class Walk {
       // With "docs" an office document or a PDF is searched by its text,
       // by the next free walker.
       if (matcher_.docs() && isTextDocument(path)) {
-        if (!ruledOut(path, info, ContentKind::text)) found.push_back({path, nullptr, toResult(folder, name, info)});
+        if (!ruledOut(path, info, ContentKind::text)) found.push_back({path, nullptr, toResult(folder, name, info), nullptr, 0});
         return;
       }
-      if (ruledOut(path, info, ContentKind::bytes)) return;
+      if (ruledOut(path, info, ContentKind::bytes) || splitRead(path, folder, name, info)) return;
       std::string line;
       if (!contentMatches(listing, index, path, info.size, scratch, line)) return;
       Result hit = toResult(folder, name, info);
@@ -272,6 +321,7 @@ class Walk {
   }
 
   const FolderSource& source_;
+  WorkStack<QueuedFolder>* folders_ = nullptr;  // while run() goes on
   const ContentCandidates* const candidates_;  // null: every file is read
   const Matcher& matcher_;
   const bool fileInfoOptional_;  // files need no information unless the criteria test it
@@ -286,6 +336,7 @@ class Walk {
   std::mutex& progressMu_;
   const UnreadableFolderSink& unreadable_;
   std::atomic<std::int64_t> scanned_{0};
+  std::atomic<std::int64_t> progressShownUs_{std::numeric_limits<std::int64_t>::min() / 2};
   std::atomic<std::int64_t> found_{0};
   std::atomic<bool> limitReached_{false};
 };

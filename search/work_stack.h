@@ -5,6 +5,7 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <functional>
@@ -17,10 +18,11 @@
 #include "core/cancel.h"
 
 // A stack, so that workers tend to go deep before wide and the stack stays
-// short. A worker hands over what it found in its item and takes its next
-// one under a single lock: with one lock per item and per found item, the
-// walkers of a fast source (the quick index) spent their time waiting for
-// each other. Safe to use from any number of threads.
+// short. A worker keeps what it found in its item for itself, and hands
+// over the older half of what it keeps only when another worker waits for
+// work: with the shared stack's lock taken for every item, the walkers of
+// a fast source (the quick index, 41,000 small folders in some 40 ms) spent
+// their time waking each other. Safe to use from any number of threads.
 template <class Item>
 class WorkStack {
  public:
@@ -40,6 +42,51 @@ class WorkStack {
     if (finishedOne) --active_;
     for (Item& item : found) items_.push_back(std::move(item));
     found.clear();
+    return take(lock);
+  }
+
+  // Queues `items` (emptied) for whichever workers are free, at once:
+  // work that one worker should not do alone (the pieces of a large
+  // file's read).
+  void share(std::vector<Item>& items) {
+    std::unique_lock lock(mu_);
+    for (Item& item : items) items_.push_back(std::move(item));
+    items.clear();
+    const size_t wake = std::min(items_.size(), waiting_.load());
+    lock.unlock();
+    for (size_t i = 0; i < wake; ++i) cond_.notify_one();
+  }
+
+  // Takes items until none is left, handing each to work(item, found);
+  // what work adds to `found` (empty on each call) is queued: kept by this
+  // worker and taken last first, unless other workers wait.
+  template <class Work>
+  void workThrough(Work&& work) {
+    std::vector<Item> mine, found, handed;
+    bool finishedOne = false;
+    while (std::optional<Item> item = next(handed, finishedOne)) {
+      mine.push_back(std::move(*item));
+      while (!mine.empty() && !(cancel_ && cancel_->cancelled())) {
+        Item current = std::move(mine.back());
+        mine.pop_back();
+        work(current, found);
+        for (Item& more : found) mine.push_back(std::move(more));
+        found.clear();
+        if (mine.size() > 1 && waiting_.load(std::memory_order_relaxed) > 0) {
+          // The oldest lie nearest the top of the tree: the most work.
+          const auto half = mine.begin() + static_cast<std::ptrdiff_t>(mine.size() / 2);
+          handed.assign(std::make_move_iterator(mine.begin()), std::make_move_iterator(half));
+          mine.erase(mine.begin(), half);
+          share(handed);
+        }
+      }
+      mine.clear();
+      finishedOne = true;
+    }
+  }
+
+ private:
+  std::optional<Item> take(std::unique_lock<std::mutex>& lock) {
     for (;;) {
       if (cancel_ && cancel_->cancelled()) items_.clear();
       if (!items_.empty() && !closed_) {
@@ -48,7 +95,7 @@ class WorkStack {
         ++active_;
         // Only as many waiters as there are items to take: waking them
         // all for one item cost each a trip through the lock.
-        const size_t wake = std::min(items_.size(), waiting_);
+        const size_t wake = std::min(items_.size(), waiting_.load());
         lock.unlock();
         for (size_t i = 0; i < wake; ++i) cond_.notify_one();
         return item;
@@ -66,25 +113,12 @@ class WorkStack {
     }
   }
 
-  // Takes items until none is left, handing each to work(item, found);
-  // what work adds to `found` (empty on each call) is queued.
-  template <class Work>
-  void workThrough(Work&& work) {
-    std::vector<Item> found;
-    bool finishedOne = false;
-    while (std::optional<Item> item = next(found, finishedOne)) {
-      work(*item, found);
-      finishedOne = true;
-    }
-  }
-
- private:
   const Cancellation* const cancel_;
   std::mutex mu_;  // guards the four fields below
   std::condition_variable cond_;
   std::vector<Item> items_;
   int active_ = 0;
-  size_t waiting_ = 0;
+  std::atomic<size_t> waiting_{0};  // read without the lock by workers deciding to share
   bool closed_ = false;
 };
 
