@@ -210,8 +210,9 @@ test('a configuration folder open to others is closed; another user\'s is not us
 test('Ctrl+C stops a long search with status 130; a reader that goes away ends it too', async () => {
   const slow = join(scratchDir('sk-cli-slow-'), 'zeros');
   mkdirSync(slow);
-  // Large files that cost no disk: holes read back as zeros.
-  for (let i = 0; i < 20; i++) {
+  // Large files that cost no disk: holes read back as zeros, which eight
+  // walkers read at many GB/s: 30 GB of them last a few seconds.
+  for (let i = 0; i < 200; i++) {
     const fd = openSync(join(slow, `z${i}.bin`), 'w');
     ftruncateSync(fd, 150 * 1024 * 1024);
     closeSync(fd);
