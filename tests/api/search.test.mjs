@@ -38,7 +38,9 @@ before(async () => {
   mkdirSync(join(tree, 'repeats'));
   for (let i = 0; i < 700; i++) writeFileSync(join(tree, 'repeats', `r${i}.txt`), `top\n#include "needle-${i % 3}.h"\n`);
   mkdirSync(join(tree, 'slow'));
-  for (let i = 0; i < 40; i++) sparse(join(tree, 'slow', `zeros${i}.bin`), 200 * 1024 * 1024);
+  // Enough that a content search of them outlasts its first progress tick
+  // however fast idle walkers read them in pieces (8 GB took 0.11 s).
+  for (let i = 0; i < 400; i++) sparse(join(tree, 'slow', `zeros${i}.bin`), 200 * 1024 * 1024);
   // Export shows its file through the desktop's tools; here they do nothing.
   const tools = scratchDir('sk-search-bin-');
   for (const name of ['xdg-open', 'dbus-send']) writeFileSync(join(tools, name), '#!/bin/sh\nexit 0\n', { mode: 0o755 });
