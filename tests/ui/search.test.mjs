@@ -25,8 +25,9 @@ Object.assign(files, {
 // Extensions that name properties every script object has.
 const oddExtensions = ['promo', 'constructor', '__proto__', 'toString', 'hasOwnProperty'];
 for (const ext of oddExtensions) files[`odd/x.${ext}`] = ext;
-// Large sparse files make a content search that runs long enough to stop.
-for (let i = 0; i < 12; i++) files[`slow/big-${i}.txt`] = { size: 200 * 1024 * 1024 };
+// Large sparse files make a content search that runs long enough to stop,
+// however fast idle walkers read them in pieces (2.4 GB take some 40 ms).
+for (let i = 0; i < 300; i++) files[`slow/big-${i}.txt`] = { size: 200 * 1024 * 1024 };
 
 let browser;
 let app;
