@@ -466,7 +466,13 @@ void ContentIndexer::run() {
   };
   std::unique_lock lock(mu_);
   while (!stopping_) {
-    wake_.wait_for(lock, kFollowEvery);
+    // Off, with nothing left to give back, there is nothing to follow until
+    // it is turned on: the thread sleeps instead of waking 20 times a second.
+    if (!wanted_ && !store_) {
+      wake_.wait(lock, [&] { return stopping_ || wanted_; });
+    } else {
+      wake_.wait_for(lock, kFollowEvery);
+    }
     if (stopping_) break;
     if (!wanted_) {
       if (!store_) continue;
